@@ -1,0 +1,197 @@
+#include "startlets/config_text.hpp"
+
+#include <cstdio>
+
+namespace startlets {
+namespace {
+
+constexpr char32_t kReplacementChar = 0xFFFD;
+
+bool isContinuationByte(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// Value of one hex digit, or -1.
+int hexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The code unit of a \uXXXX escape starting at `body[pos]` (the backslash),
+// or -1 when there is no complete \u escape there.
+long readUnicodeEscape(std::string_view body, std::size_t pos) {
+  if (pos + 6 > body.size() || body[pos] != '\\' || body[pos + 1] != 'u') return -1;
+  long value = 0;
+  for (std::size_t i = pos + 2; i < pos + 6; ++i) {
+    const int digit = hexDigitValue(body[i]);
+    if (digit < 0) return -1;
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
+bool isHighSurrogate(long unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool isLowSurrogate(long unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// Appends the text of the escape starting at `body[pos]` (a backslash) and
+// returns the position after it.
+std::size_t appendEscape(std::string& out, std::string_view body, std::size_t pos) {
+  const char kind = body[pos + 1];
+  switch (kind) {
+    case 'b': out.push_back('\b'); return pos + 2;
+    case 'f': out.push_back('\f'); return pos + 2;
+    case 'n': out.push_back('\n'); return pos + 2;
+    case 'r': out.push_back('\r'); return pos + 2;
+    case 't': out.push_back('\t'); return pos + 2;
+    case 'u': break;
+    default: out.push_back(kind); return pos + 2;  // " \ and /
+  }
+  const long unit = readUnicodeEscape(body, pos);
+  if (!isHighSurrogate(unit) && !isLowSurrogate(unit)) {
+    appendUtf8(out, static_cast<char32_t>(unit));
+    return pos + 6;
+  }
+  // A high surrogate pairs only with a low-surrogate escape right after it.
+  // Anything else leaves a lone surrogate, which becomes one U+FFFD; the
+  // following escape, if any, is then read on its own.
+  if (isHighSurrogate(unit)) {
+    const long next = readUnicodeEscape(body, pos + 6);
+    if (isLowSurrogate(next)) {
+      appendUtf8(out, 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
+                          (static_cast<char32_t>(next) - 0xDC00));
+      return pos + 12;
+    }
+  }
+  appendUtf8(out, kReplacementChar);
+  return pos + 6;
+}
+
+void appendHex(std::string& out, unsigned long value, int digits) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%0*lx", digits, value);
+  out += buffer;
+}
+
+}  // namespace
+
+Utf8Char readUtf8Char(std::string_view text, std::size_t pos) {
+  const auto byteAt = [&](std::size_t i) -> unsigned char {
+    return i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
+  };
+  const unsigned char lead = byteAt(pos);
+  if (lead < 0x80) return {lead, 1};
+
+  // Allowed range of the second byte; later bytes are plain continuations.
+  // The narrowed ranges rule out overlong forms, encoded surrogates and
+  // values above U+10FFFF.
+  unsigned char secondMin = 0x80, secondMax = 0xBF;
+  std::size_t length = 0;
+  char32_t value = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    value = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    value = lead & 0x0F;
+    if (lead == 0xE0) secondMin = 0xA0;
+    if (lead == 0xED) secondMax = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    value = lead & 0x07;
+    if (lead == 0xF0) secondMin = 0x90;
+    if (lead == 0xF4) secondMax = 0x8F;
+  } else {
+    return {};
+  }
+  const unsigned char second = byteAt(pos + 1);
+  if (second < secondMin || second > secondMax) return {};
+  value = (value << 6) | (second & 0x3F);
+  for (std::size_t i = 2; i < length; ++i) {
+    const unsigned char next = byteAt(pos + i);
+    if (!isContinuationByte(next)) return {};
+    value = (value << 6) | (next & 0x3F);
+  }
+  return {value, length};
+}
+
+void appendUtf8(std::string& out, char32_t codePoint) {
+  if (codePoint < 0x80) {
+    out.push_back(static_cast<char>(codePoint));
+  } else if (codePoint < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (codePoint >> 6)));
+    out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+  } else if (codePoint < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (codePoint >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (codePoint >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+  }
+}
+
+void appendStringLiteralText(std::string& out, std::string_view body) {
+  // Runs of bytes that need no change are copied in one piece; only escapes
+  // and broken UTF-8 are handled one at a time.
+  std::size_t runStart = 0;
+  std::size_t pos = 0;
+  while (pos < body.size()) {
+    const auto byte = static_cast<unsigned char>(body[pos]);
+    if (byte < 0x80 && byte != '\\') {
+      ++pos;
+      continue;
+    }
+    if (byte >= 0x80) {
+      const Utf8Char character = readUtf8Char(body, pos);
+      if (character.length != 0) {
+        pos += character.length;
+        continue;
+      }
+    }
+    out.append(body, runStart, pos - runStart);
+    if (byte == '\\') {
+      pos = appendEscape(out, body, pos);
+    } else {
+      appendUtf8(out, kReplacementChar);
+      ++pos;
+    }
+    runStart = pos;
+  }
+  out.append(body, runStart, pos - runStart);
+}
+
+std::string quoteCharForMessage(std::string_view text, std::size_t pos) {
+  const auto byte = static_cast<unsigned char>(text[pos]);
+  std::string quoted = "'";
+  if (byte < 0x80) {
+    switch (byte) {
+      case '\'': quoted += "\\'"; break;
+      case '\\': quoted += "\\\\"; break;
+      case '\n': quoted += "\\n"; break;
+      case '\r': quoted += "\\r"; break;
+      case '\t': quoted += "\\t"; break;
+      default:
+        if (byte < 0x20 || byte == 0x7F) {
+          quoted += "\\x";
+          appendHex(quoted, byte, 2);
+        } else {
+          quoted.push_back(static_cast<char>(byte));
+        }
+    }
+  } else if (const Utf8Char character = readUtf8Char(text, pos); character.length == 0) {
+    quoted += "\\x";
+    appendHex(quoted, byte, 2);
+  } else if (character.codePoint <= 0xFFFF) {
+    quoted += "\\u";
+    appendHex(quoted, character.codePoint, 4);
+  } else {
+    quoted += "\\U";
+    appendHex(quoted, character.codePoint, 8);
+  }
+  quoted += "'";
+  return quoted;
+}
+
+}  // namespace startlets

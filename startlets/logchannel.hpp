@@ -1,0 +1,78 @@
+// Log channels: each formats a line outside its lock, then writes it whole,
+// with one write per destination, under the lock, so that the lines of one
+// channel never mix. Usable from any thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <source_location>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "startlets/logline.hpp"
+
+namespace startlets {
+
+// A destination of log lines: standard output, standard error, "main.log".
+class LogSink {
+ public:
+  virtual ~LogSink() = default;
+  // Writes all of `bytes` in one call; false when the destination refused.
+  virtual bool write(std::string_view bytes) = 0;
+};
+
+// The local time of day, read when a logging call begins.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual TimeOfDay now() = 0;
+};
+
+class LogChannel {
+ public:
+  // `leadingPrefix` goes before the header (the error badge); `messagePrefix`
+  // after it (an entry's coloured name).
+  LogChannel(Clock& clock, std::string leadingPrefix, std::string messagePrefix,
+             std::vector<LogSink*> sinks);
+
+  LogChannel(const LogChannel&) = delete;
+  LogChannel& operator=(const LogChannel&) = delete;
+
+  // Writes one line. A destination that refuses the line does not keep it
+  // from the others: every destination gets its chance.
+  void print(std::string_view message,
+             std::source_location where = std::source_location::current());
+
+  // Replaces the destinations; only during start-up, before other threads run.
+  void setSinks(std::vector<LogSink*> sinks);
+
+  // Number of lines this channel has written (the error channel's count
+  // decides the exit status).
+  std::uint64_t lineCount() const { return lineCount_.load(); }
+
+ private:
+  Clock& clock_;
+  const std::string leadingPrefix_;
+  const std::string messagePrefix_;
+  std::vector<LogSink*> sinks_;
+  std::mutex lock_;
+  std::atomic<std::uint64_t> lineCount_{0};
+};
+
+// The error badge at the start of every error line: "ERROR:" on bright red.
+inline constexpr std::string_view kErrorPrefix = "\x1b[0;101mERROR:\x1b[0m ";
+
+// The colours of messages.
+inline constexpr std::string_view kGreen = "\x1b[1;92m";
+inline constexpr std::string_view kYellow = "\x1b[1;93m";
+inline constexpr std::string_view kReset = "\x1b[0m";
+
+// The two process-wide channels, handed to whoever logs.
+struct Logs {
+  LogChannel& general;  // standard output, then "main.log"
+  LogChannel& error;    // "main.log", then standard error, then standard output
+};
+
+}  // namespace startlets

@@ -1,0 +1,87 @@
+// The one seam between the program's logic and the operating system. The
+// Windows build implements it with the real Win32 calls; native tests use an
+// in-memory desktop. Everything here is a thin call: the decisions live in
+// the callers.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "startlets/procmap.hpp"
+#include "startlets/result.hpp"
+
+namespace startlets {
+
+using WindowHandle = std::uintptr_t;
+
+// A window's outer rectangle in screen coordinates.
+struct Rect {
+  std::int32_t Left = 0;
+  std::int32_t Top = 0;
+  std::int32_t Right = 0;
+  std::int32_t Bottom = 0;
+};
+
+// One top-level window as the enumeration reports it, with its owner.
+struct TopLevelWindow {
+  WindowHandle handle = 0;
+  std::uint32_t ownerPid = 0;
+};
+
+enum class FileKind { missing, file, directory };
+
+// What a started program gets: the program file to run, its command line,
+// its working directory (empty: the system's own) and its environment
+// ("NAME=value" items, in block order).
+struct ProcessLaunch {
+  std::string program;
+  std::string commandLine;
+  std::string workdir;
+  std::vector<std::string> environment;
+};
+
+// File system and environment, as far as the executable search needs them.
+class System {
+ public:
+  virtual ~System() = default;
+  // The variable's value, or nullopt when it is not set (names ignore case).
+  virtual std::optional<std::string> getenv(const std::string& name) = 0;
+  // The whole environment as "NAME=value" items, in the system's order.
+  virtual std::vector<std::string> environment() = 0;
+  // What `path` names, following symbolic links; relative paths are taken
+  // from the current directory.
+  virtual FileKind fileKind(const std::string& path) = 0;
+  // Whether two existing paths name the same file.
+  virtual bool sameFile(const std::string& a, const std::string& b) = 0;
+  // Succeeds when `path` names an existing file or directory (following
+  // symbolic links); the error reads "<operation> <path>: <system message>".
+  virtual Status checkExists(const std::string& operation, const std::string& path) = 0;
+  // The whole content of a file; errors read "<operation> <path>: <message>".
+  virtual Result<std::string> readFile(const std::string& path) = 0;
+};
+
+// Processes and windows of the interactive desktop.
+class Desktop : public System {
+ public:
+  // Every process of the platform's list, in the platform's order.
+  virtual Result<std::vector<ProcessEntry32W>> processList() = 0;
+  // Every top-level window, visible or not, in enumeration order.
+  virtual std::vector<TopLevelWindow> topLevelWindows() = 0;
+  virtual bool isWindowVisible(WindowHandle window) = 0;
+  virtual void showWindow(WindowHandle window, int command) = 0;
+  virtual void postMessage(WindowHandle window, std::uint32_t message) = 0;
+  virtual Rect windowRect(WindowHandle window) = 0;
+  virtual void setForegroundWindow(WindowHandle window) = 0;
+  virtual void setCursorPos(std::int32_t x, std::int32_t y) = 0;
+  virtual void mouseEvent(std::uint32_t flags, std::int32_t dx, std::int32_t dy) = 0;
+  // Pauses the calling thread; values of 0 or less return at once.
+  virtual void sleepMilliseconds(std::int64_t milliseconds) = 0;
+  // Starts a program and returns its process ID; the program is not waited
+  // for and keeps running on its own. The error names the operation and the
+  // program, then the system's message.
+  virtual Result<std::uint32_t> startProcess(const ProcessLaunch& launch) = 0;
+};
+
+}  // namespace startlets

@@ -1,0 +1,47 @@
+#include "startlets/procmap.hpp"
+
+#include "startlets/unicode.hpp"
+
+namespace startlets {
+
+std::string exeNameToUtf8(const char16_t (&units)[260]) {
+  std::size_t length = 0;
+  while (length < 260 && units[length] != 0) ++length;
+  return utf16ToUtf8(std::u16string_view(units, length));
+}
+
+void ProcessMap::add(const ProcessEntry32W& entry) {
+  if (!Map) Map = std::make_unique<std::map<std::uint32_t, ProcessMapNode*>>();
+  if (!NameIndex) NameIndex = std::make_unique<std::unordered_map<std::string, NodeList>>();
+
+  auto node = std::make_unique<ProcessMapNode>();
+  node->Proc = entry;
+  node->Name = exeNameToUtf8(entry.szExeFile);
+  ProcessMapNode* added = node.get();
+  nodes_.push_back(std::move(node));
+
+  (*NameIndex)[added->Name].push_back(added);
+  Map->emplace(entry.th32ProcessID, added);  // an existing node for the ID stays
+
+  // Link the process under its parent when the parent was entered before it.
+  // A process whose parent comes later (or never) stays without a parent link.
+  // A process that names itself as its parent (the idle process does) is not
+  // made its own child.
+  if (entry.th32ParentProcessID == entry.th32ProcessID) return;
+  auto parent = Map->find(entry.th32ParentProcessID);
+  if (parent == Map->end()) return;
+  ProcessMapNode* parentNode = parent->second;
+  if (!parentNode->Children) {
+    parentNode->Children = std::make_unique<std::map<std::uint32_t, ProcessMapNode*>>();
+  }
+  (*parentNode->Children)[entry.th32ProcessID] = Map->at(entry.th32ProcessID);
+}
+
+std::pair<const ProcessMap::NodeList*, bool> ProcessMap::findByName(const std::string& name) const {
+  if (!NameIndex) return {nullptr, false};
+  auto it = NameIndex->find(name);
+  if (it == NameIndex->end()) return {nullptr, false};
+  return {&it->second, true};
+}
+
+}  // namespace startlets

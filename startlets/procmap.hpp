@@ -1,0 +1,72 @@
+// The snapshot of the process list, indexed by executable name (the view the
+// runners use) and by process ID with parent-to-child links.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace startlets {
+
+// The platform's wide-character process entry, field for field in its 64-bit
+// layout (568 bytes), so that a node keeps a whole copy of what the platform
+// reported without depending on the platform's headers.
+struct ProcessEntry32W {
+  std::uint32_t dwSize;
+  std::uint32_t cntUsage;
+  std::uint32_t th32ProcessID;
+  std::uint64_t th32DefaultHeapID;
+  std::uint32_t th32ModuleID;
+  std::uint32_t cntThreads;
+  std::uint32_t th32ParentProcessID;
+  std::int32_t pcPriClassBase;
+  std::uint32_t dwFlags;
+  char16_t szExeFile[260];
+};
+static_assert(sizeof(ProcessEntry32W) == 568, "must match the platform's 64-bit layout");
+static_assert(offsetof(ProcessEntry32W, szExeFile) == 44, "must match the platform's layout");
+
+// Converts an executable name from UTF-16 up to its first zero unit (all 260
+// units when there is none). Surrogate pairs become their code point; an
+// unpaired surrogate is kept as its own three-byte sequence, so that no two
+// different names convert to the same text.
+std::string exeNameToUtf8(const char16_t (&units)[260]);
+
+struct ProcessMapNode {
+  ProcessEntry32W Proc;
+  std::string Name;
+  // Nodes entered as this node's children, by process ID (not owned here).
+  std::unique_ptr<std::map<std::uint32_t, ProcessMapNode*>> Children;
+};
+
+class ProcessMap {
+ public:
+  using NodeList = std::vector<ProcessMapNode*>;
+
+  ProcessMap() = default;
+  ProcessMap(ProcessMap&&) = default;
+  ProcessMap& operator=(ProcessMap&&) = default;
+
+  // Enters one process. Cannot fail.
+  void add(const ProcessEntry32W& entry);
+
+  // The nodes that bear exactly `name` (case and extension included), in the
+  // order they were entered; found is false when no process has that name.
+  std::pair<const NodeList*, bool> findByName(const std::string& name) const;
+
+  // Nodes by process ID; the first node entered for an ID stays.
+  std::unique_ptr<std::map<std::uint32_t, ProcessMapNode*>> Map;
+  // For each executable name, its nodes in the order they were entered.
+  std::unique_ptr<std::unordered_map<std::string, NodeList>> NameIndex;
+
+ private:
+  // Owns every node; nodes never move once created.
+  std::vector<std::unique_ptr<ProcessMapNode>> nodes_;
+};
+
+}  // namespace startlets

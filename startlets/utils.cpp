@@ -1,0 +1,69 @@
+#include "startlets/utils.hpp"
+
+#include "startlets/textformat.hpp"
+
+namespace startlets {
+namespace {
+
+constexpr int kShowMinimize = 6;             // SW_MINIMIZE
+constexpr std::uint32_t kCloseMessage = 0x0010;  // WM_CLOSE
+constexpr std::uint32_t kLeftDown = 0x0002;  // MOUSEEVENTF_LEFTDOWN
+constexpr std::uint32_t kLeftUp = 0x0004;    // MOUSEEVENTF_LEFTUP
+constexpr std::int64_t kClickPauseMs = 350;
+
+}  // namespace
+
+Result<ProcessMap> BuildProcessMap(Desktop& desktop) {
+  auto processes = desktop.processList();
+  if (!processes) return processes.error();
+  ProcessMap map;
+  for (const ProcessEntry32W& entry : processes.value()) map.add(entry);
+  return map;
+}
+
+std::vector<WindowHandle> getProcessWindows(Desktop& desktop, LogChannel& general,
+                                            std::uint32_t pid) {
+  general.print(concat("Getting windows for process: ", pid));
+  std::vector<WindowHandle> windows;
+  for (const TopLevelWindow& window : desktop.topLevelWindows()) {
+    if (window.ownerPid == pid) windows.push_back(window.handle);
+  }
+  return windows;
+}
+
+bool isWindowVisible(Desktop& desktop, WindowHandle window) {
+  return desktop.isWindowVisible(window);
+}
+
+void hideWindow(Desktop& desktop, WindowHandle window) {
+  desktop.showWindow(window, kShowMinimize);
+}
+
+void closeWindow(Desktop& desktop, WindowHandle window) {
+  desktop.postMessage(window, kCloseMessage);
+}
+
+void clickWindow(Desktop& desktop, LogChannel& general, WindowHandle window, std::int64_t x,
+                 std::int64_t y) {
+  const Rect rect = desktop.windowRect(window);
+  general.print(
+      concat("Window rect: ", rectFieldsText(rect.Left, rect.Top, rect.Right, rect.Bottom)));
+  desktop.setForegroundWindow(window);
+  desktop.sleepMilliseconds(kClickPauseMs);
+  // Wrapping arithmetic: offsets are passed through unclamped, as given.
+  const auto actualX = static_cast<std::int64_t>(static_cast<std::uint64_t>(x) +
+                                                 static_cast<std::uint64_t>(rect.Left));
+  const auto actualY = static_cast<std::int64_t>(static_cast<std::uint64_t>(y) +
+                                                 static_cast<std::uint64_t>(rect.Top));
+  general.print(concat("Clicking window ", window, " at ", actualX, ", ", actualY));
+  // The platform takes 32-bit coordinates.
+  const auto cursorX = static_cast<std::int32_t>(actualX);
+  const auto cursorY = static_cast<std::int32_t>(actualY);
+  desktop.setCursorPos(cursorX, cursorY);
+  desktop.sleepMilliseconds(kClickPauseMs);
+  desktop.mouseEvent(kLeftDown, cursorX, cursorY);
+  desktop.sleepMilliseconds(kClickPauseMs);
+  desktop.mouseEvent(kLeftUp, cursorX, cursorY);
+}
+
+}  // namespace startlets

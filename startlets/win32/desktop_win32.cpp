@@ -1,0 +1,252 @@
+#include "startlets/win32/desktop_win32.hpp"
+
+#include <cstring>
+#include <new>
+
+#include "startlets/textformat.hpp"
+#include "startlets/win32/handle.hpp"
+#include "startlets/win32/user32_bindings.hpp"
+#include "startlets/win32/win32_text.hpp"
+#include "startlets/win32/windows_api.hpp"
+// The process snapshot declarations need <windows.h> first.
+#include <tlhelp32.h>
+
+namespace startlets::win32 {
+namespace {
+
+static_assert(sizeof(PROCESSENTRY32W) == sizeof(ProcessEntry32W),
+              "the snapshot record must mirror the platform's process entry");
+static_assert(offsetof(PROCESSENTRY32W, th32ProcessID) == offsetof(ProcessEntry32W, th32ProcessID));
+static_assert(offsetof(PROCESSENTRY32W, th32ParentProcessID) ==
+              offsetof(ProcessEntry32W, th32ParentProcessID));
+static_assert(offsetof(PROCESSENTRY32W, szExeFile) == offsetof(ProcessEntry32W, szExeFile));
+
+HWND toHwnd(WindowHandle window) { return reinterpret_cast<HWND>(window); }
+
+// Opens a path for attribute queries only, following symbolic links; a
+// directory opens too.
+OwnedHandle openForQuery(const std::string& path) {
+  return OwnedHandle(CreateFileW(widen(path).c_str(), 0,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
+BOOL CALLBACK collectWindow(HWND window, LPARAM context) {
+  auto* windows = reinterpret_cast<std::vector<TopLevelWindow>*>(context);
+  DWORD owner = 0;
+  windowFunctions().GetWindowThreadProcessId(window, &owner);
+  windows->push_back(TopLevelWindow{reinterpret_cast<WindowHandle>(window), owner});
+  return TRUE;  // always go on: every window is listed
+}
+
+// A handle on the null device that a started program inherits.
+OwnedHandle openNullDevice(DWORD access) {
+  SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  return OwnedHandle(CreateFileW(L"NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+}  // namespace
+
+std::optional<std::string> Win32Desktop::getenv(const std::string& name) {
+  const std::wstring wideName = widen(name);
+  std::wstring value(64, L'\0');
+  for (;;) {
+    SetLastError(ERROR_SUCCESS);
+    const DWORD length = GetEnvironmentVariableW(wideName.c_str(), value.data(),
+                                                 static_cast<DWORD>(value.size()));
+    if (length == 0) {
+      if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+      return std::string();
+    }
+    if (length < value.size()) {
+      value.resize(length);
+      return narrow(value);
+    }
+    value.assign(length, L'\0');
+  }
+}
+
+std::vector<std::string> Win32Desktop::environment() {
+  std::vector<std::string> items;
+  wchar_t* block = GetEnvironmentStringsW();
+  if (block == nullptr) return items;
+  for (const wchar_t* item = block; *item != L'\0'; item += std::wcslen(item) + 1) {
+    items.push_back(narrow(item));
+  }
+  FreeEnvironmentStringsW(block);
+  return items;
+}
+
+FileKind Win32Desktop::fileKind(const std::string& path) {
+  OwnedHandle file = openForQuery(path);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!file.valid() || !GetFileInformationByHandle(file.get(), &info)) return FileKind::missing;
+  return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? FileKind::directory : FileKind::file;
+}
+
+bool Win32Desktop::sameFile(const std::string& a, const std::string& b) {
+  OwnedHandle first = openForQuery(a);
+  OwnedHandle second = openForQuery(b);
+  BY_HANDLE_FILE_INFORMATION x, y;
+  if (!first.valid() || !second.valid() || !GetFileInformationByHandle(first.get(), &x) ||
+      !GetFileInformationByHandle(second.get(), &y)) {
+    return false;
+  }
+  return x.dwVolumeSerialNumber == y.dwVolumeSerialNumber && x.nFileIndexHigh == y.nFileIndexHigh &&
+         x.nFileIndexLow == y.nFileIndexLow;
+}
+
+Status Win32Desktop::checkExists(const std::string& operation, const std::string& path) {
+  OwnedHandle file = openForQuery(path);
+  if (!file.valid()) return systemError(operation, path, GetLastError());
+  return Ok();
+}
+
+Result<std::string> Win32Desktop::readFile(const std::string& path) {
+  OwnedHandle file(CreateFileW(widen(path).c_str(), GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return systemError("open", path, GetLastError());
+  std::string content;
+  LARGE_INTEGER size{};
+  try {
+    if (GetFileSizeEx(file.get(), &size) && size.QuadPart > 0) {
+      content.reserve(static_cast<std::size_t>(size.QuadPart));
+    }
+    char buffer[1 << 16];
+    for (;;) {
+      DWORD got = 0;
+      if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) {
+        return systemError("read", path, GetLastError());
+      }
+      if (got == 0) break;
+      content.append(buffer, got);
+    }
+  } catch (const std::bad_alloc&) {
+    return Error{concat("read ", path, ": file too large to hold in memory")};
+  }
+  return content;
+}
+
+Result<std::vector<ProcessEntry32W>> Win32Desktop::processList() {
+  OwnedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot.valid()) return systemError("CreateToolhelp32Snapshot", "processes", GetLastError());
+  std::vector<ProcessEntry32W> processes;
+  PROCESSENTRY32W entry;
+  std::memset(&entry, 0, sizeof entry);
+  entry.dwSize = sizeof(PROCESSENTRY32W);
+  // Any failed fetch ends the list, the normal end included.
+  for (BOOL fetched = Process32FirstW(snapshot.get(), &entry); fetched;
+       fetched = Process32NextW(snapshot.get(), &entry)) {
+    ProcessEntry32W copy;
+    std::memcpy(&copy, &entry, sizeof copy);
+    processes.push_back(copy);
+  }
+  return processes;
+}
+
+std::vector<TopLevelWindow> Win32Desktop::topLevelWindows() {
+  std::vector<TopLevelWindow> windows;
+  windowFunctions().EnumWindows(collectWindow, reinterpret_cast<LPARAM>(&windows));
+  return windows;
+}
+
+bool Win32Desktop::isWindowVisible(WindowHandle window) {
+  return windowFunctions().IsWindowVisible(toHwnd(window)) != 0;
+}
+
+void Win32Desktop::showWindow(WindowHandle window, int command) {
+  windowFunctions().ShowWindow(toHwnd(window), command);
+}
+
+void Win32Desktop::postMessage(WindowHandle window, std::uint32_t message) {
+  windowFunctions().PostMessageA(toHwnd(window), message, 0, 0);
+}
+
+Rect Win32Desktop::windowRect(WindowHandle window) {
+  RECT rect{0, 0, 0, 0};
+  windowFunctions().GetWindowRect(toHwnd(window), &rect);
+  return Rect{rect.left, rect.top, rect.right, rect.bottom};
+}
+
+void Win32Desktop::setForegroundWindow(WindowHandle window) {
+  windowFunctions().SetForegroundWindow(toHwnd(window));
+}
+
+void Win32Desktop::setCursorPos(std::int32_t x, std::int32_t y) {
+  windowFunctions().SetCursorPos(x, y);
+}
+
+void Win32Desktop::mouseEvent(std::uint32_t flags, std::int32_t dx, std::int32_t dy) {
+  windowFunctions().mouse_event(flags, static_cast<DWORD>(dx), static_cast<DWORD>(dy), 0, 0);
+}
+
+void Win32Desktop::sleepMilliseconds(std::int64_t milliseconds) {
+  // Sleep takes 32 bits and treats all ones as forever: go in day-long steps.
+  constexpr std::int64_t kStep = 24LL * 60 * 60 * 1000;
+  while (milliseconds > 0) {
+    const std::int64_t step = milliseconds < kStep ? milliseconds : kStep;
+    Sleep(static_cast<DWORD>(step));
+    milliseconds -= step;
+  }
+}
+
+Result<std::uint32_t> Win32Desktop::startProcess(const ProcessLaunch& launch) {
+  OwnedHandle input = openNullDevice(GENERIC_READ);
+  if (!input.valid()) return systemError("open", "NUL", GetLastError());
+  OwnedHandle output = openNullDevice(GENERIC_WRITE);
+  if (!output.valid()) return systemError("open", "NUL", GetLastError());
+
+  // Only the two null-device handles may be inherited, whatever else is
+  // inheritable in this process at the moment (other runners start too).
+  HANDLE inherited[] = {input.get(), output.get()};
+  SIZE_T listSize = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &listSize);
+  std::vector<unsigned char> listMemory(listSize);
+  auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(listMemory.data());
+  if (!InitializeProcThreadAttributeList(attributes, 1, 0, &listSize)) {
+    return systemError("CreateProcess", launch.program, GetLastError());
+  }
+  struct ListGuard {
+    LPPROC_THREAD_ATTRIBUTE_LIST list;
+    ~ListGuard() { DeleteProcThreadAttributeList(list); }
+  } listGuard{attributes};
+  if (!UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
+                                 sizeof inherited, nullptr, nullptr)) {
+    return systemError("CreateProcess", launch.program, GetLastError());
+  }
+
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = input.get();
+  startup.StartupInfo.hStdOutput = output.get();
+  startup.StartupInfo.hStdError = output.get();
+  startup.lpAttributeList = attributes;
+
+  std::wstring environmentBlock;
+  for (const std::string& item : launch.environment) {
+    environmentBlock += widen(item);
+    environmentBlock.push_back(L'\0');
+  }
+  if (environmentBlock.empty()) environmentBlock.push_back(L'\0');
+  environmentBlock.push_back(L'\0');
+
+  const std::wstring program = widen(launch.program);
+  std::wstring commandLine = widen(launch.commandLine);  // CreateProcessW may write to it
+  const std::wstring workdir = widen(launch.workdir);
+  PROCESS_INFORMATION started{};
+  if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                      CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT,
+                      environmentBlock.data(), workdir.empty() ? nullptr : workdir.c_str(),
+                      &startup.StartupInfo, &started)) {
+    return systemError("CreateProcess", launch.program, GetLastError());
+  }
+  // The program is not ours to wait for or stop.
+  CloseHandle(started.hThread);
+  CloseHandle(started.hProcess);
+  return static_cast<std::uint32_t>(started.dwProcessId);
+}
+
+}  // namespace startlets::win32

@@ -1,0 +1,31 @@
+// The real desktop: Win32 processes, windows, files and environment.
+#pragma once
+
+#include "startlets/platform.hpp"
+
+namespace startlets::win32 {
+
+// Uses the windowing functions bound at start-up (setWindowFunctions).
+class Win32Desktop : public Desktop {
+ public:
+  std::optional<std::string> getenv(const std::string& name) override;
+  std::vector<std::string> environment() override;
+  FileKind fileKind(const std::string& path) override;
+  bool sameFile(const std::string& a, const std::string& b) override;
+  Status checkExists(const std::string& operation, const std::string& path) override;
+  Result<std::string> readFile(const std::string& path) override;
+
+  Result<std::vector<ProcessEntry32W>> processList() override;
+  std::vector<TopLevelWindow> topLevelWindows() override;
+  bool isWindowVisible(WindowHandle window) override;
+  void showWindow(WindowHandle window, int command) override;
+  void postMessage(WindowHandle window, std::uint32_t message) override;
+  Rect windowRect(WindowHandle window) override;
+  void setForegroundWindow(WindowHandle window) override;
+  void setCursorPos(std::int32_t x, std::int32_t y) override;
+  void mouseEvent(std::uint32_t flags, std::int32_t dx, std::int32_t dy) override;
+  void sleepMilliseconds(std::int64_t milliseconds) override;
+  Result<std::uint32_t> startProcess(const ProcessLaunch& launch) override;
+};
+
+}  // namespace startlets::win32

@@ -1,0 +1,53 @@
+#include "startlets/win32/user32_bindings.hpp"
+
+#include <bit>
+#include <string>
+
+#include "startlets/textformat.hpp"
+#include "startlets/win32/win32_text.hpp"
+
+namespace startlets::win32 {
+namespace {
+
+WindowFunctions gFunctions;
+
+template <class Function>
+bool lookUp(HMODULE module, const char* library, const char* name, Function& slot,
+            std::string& failure) {
+  FARPROC address = GetProcAddress(module, name);
+  if (address == nullptr) {
+    failure = concat("failed to find ", name, " in ", library, ": ", systemMessage(GetLastError()));
+    return false;
+  }
+  slot = std::bit_cast<Function>(address);
+  return true;
+}
+
+}  // namespace
+
+Result<WindowFunctions> bindWindowFunctions(const char* library) {
+  HMODULE module = LoadLibraryW(widen(library).c_str());
+  if (module == nullptr) {
+    return Error{concat("failed to load ", library, ": ", systemMessage(GetLastError()))};
+  }
+  WindowFunctions f;
+  std::string failure;
+  const bool ok = lookUp(module, library, "EnumWindows", f.EnumWindows, failure) &&
+                  lookUp(module, library, "GetWindowThreadProcessId", f.GetWindowThreadProcessId,
+                         failure) &&
+                  lookUp(module, library, "ShowWindow", f.ShowWindow, failure) &&
+                  lookUp(module, library, "PostMessageA", f.PostMessageA, failure) &&
+                  lookUp(module, library, "IsWindowVisible", f.IsWindowVisible, failure) &&
+                  lookUp(module, library, "GetWindowRect", f.GetWindowRect, failure) &&
+                  lookUp(module, library, "SetForegroundWindow", f.SetForegroundWindow, failure) &&
+                  lookUp(module, library, "SetCursorPos", f.SetCursorPos, failure) &&
+                  lookUp(module, library, "mouse_event", f.mouse_event, failure);
+  if (!ok) return Error{failure};
+  return f;  // the library stays loaded for the life of the process
+}
+
+const WindowFunctions& windowFunctions() { return gFunctions; }
+
+void setWindowFunctions(const WindowFunctions& functions) { gFunctions = functions; }
+
+}  // namespace startlets::win32

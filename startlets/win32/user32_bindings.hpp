@@ -1,0 +1,31 @@
+// The windowing functions, bound by name from the windowing library at
+// start-up and only read afterwards.
+#pragma once
+
+#include "startlets/result.hpp"
+#include "startlets/win32/windows_api.hpp"
+
+namespace startlets::win32 {
+
+struct WindowFunctions {
+  BOOL(WINAPI* EnumWindows)(WNDENUMPROC, LPARAM) = nullptr;
+  DWORD(WINAPI* GetWindowThreadProcessId)(HWND, LPDWORD) = nullptr;
+  BOOL(WINAPI* ShowWindow)(HWND, int) = nullptr;
+  BOOL(WINAPI* PostMessageA)(HWND, UINT, WPARAM, LPARAM) = nullptr;
+  BOOL(WINAPI* IsWindowVisible)(HWND) = nullptr;
+  BOOL(WINAPI* GetWindowRect)(HWND, LPRECT) = nullptr;
+  BOOL(WINAPI* SetForegroundWindow)(HWND) = nullptr;
+  BOOL(WINAPI* SetCursorPos)(int, int) = nullptr;
+  VOID(WINAPI* mouse_event)(DWORD, DWORD, DWORD, DWORD, ULONG_PTR) = nullptr;
+};
+
+// Loads `library` and looks the nine functions up in their order. On failure
+// the message names the library that failed to load, or the function that
+// was not found and the library, followed by the system's reason.
+Result<WindowFunctions> bindWindowFunctions(const char* library);
+
+// The process-wide table; set once by main before any other thread runs.
+const WindowFunctions& windowFunctions();
+void setWindowFunctions(const WindowFunctions& functions);
+
+}  // namespace startlets::win32

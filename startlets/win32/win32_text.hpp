@@ -1,0 +1,22 @@
+// Text helpers for Win32 calls: wide strings and system error messages.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "startlets/result.hpp"
+#include "startlets/win32/windows_api.hpp"
+
+namespace startlets::win32 {
+
+std::wstring widen(std::string_view utf8);
+std::string narrow(std::wstring_view wide);
+
+// The system's message for an error code, in US English where available,
+// without the trailing line end.
+std::string systemMessage(DWORD code);
+
+// "<operation> <subject>: <system message>" for the error code.
+Error systemError(std::string_view operation, std::string_view subject, DWORD code);
+
+}  // namespace startlets::win32
