@@ -1,0 +1,70 @@
+// Runs the driver against the in-memory desktop and gives the output back as
+// lines with their time and source headers removed, so tests compare exact
+// message texts.
+#pragma once
+
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fake_desktop.hpp"
+#include "startlets/driver.hpp"
+
+namespace startlets::testing {
+
+// Splits at line ends and drops "HH:MM:SS.ffffff file:line: " from each line.
+inline std::vector<std::string> messages(const std::string& text) {
+  static const std::regex header(R"(^((?:\x1b\[0;101mERROR:\x1b\[0m )?)\d\d:\d\d:\d\d\.\d{6} [a-z_]+\.cpp:\d+: )");
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) out.push_back(std::regex_replace(line, header, "$1"));
+  return out;
+}
+
+// Removes an entry log's coloured name prefix: "<colour>Name<reset>: ".
+inline std::string withoutEntryPrefix(const std::string& line, const std::string& name) {
+  static const std::regex prefix(R"(^\x1b\[1;4;38;5;\d+m)");
+  std::string rest = std::regex_replace(line, prefix, "");
+  const std::string tail = name + "\x1b[0m: ";
+  return rest.rfind(tail, 0) == 0 ? rest.substr(tail.size()) : line;
+}
+
+struct RunOutput {
+  int status = -1;
+  std::string out, err, logFile;
+  std::vector<std::string> outLines() const { return messages(out); }
+  std::vector<std::string> errLines() const { return messages(err); }
+  std::vector<std::string> logLines() const { return messages(logFile); }
+};
+
+inline RunOutput runStartlets(FakeDesktop& desktop) {
+  FixedClock clock;
+  MemorySink out, err, file;
+  LogChannel general(clock, "", "", {&out, &file});
+  LogChannel error(clock, std::string(kErrorPrefix), "", {&file, &err, &out});
+  RunnerServices services{desktop, clock, Logs{general, error}, {&out}};
+  RunOutput run;
+  run.status = runDriver(services);
+  run.out = out.text();
+  run.err = err.text();
+  run.logFile = file.text();
+  return run;
+}
+
+// A desktop whose configuration file holds `json` and whose program paths
+// in `existing` exist as files.
+inline void configure(FakeDesktop& desktop, const std::string& json,
+                      const std::vector<std::string>& existing = {}) {
+  desktop.fileContents["startlets.json"] = json;
+  desktop.files["."] = FileKind::directory;
+  for (const std::string& path : existing) desktop.files[path] = FileKind::file;
+}
+
+inline const std::string kError = "\x1b[0;101mERROR:\x1b[0m ";
+inline const std::string kG = "\x1b[1;92m";
+inline const std::string kY = "\x1b[1;93m";
+inline const std::string kR = "\x1b[0m";
+
+}  // namespace startlets::testing

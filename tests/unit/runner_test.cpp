@@ -1,0 +1,376 @@
+// The driver and the runners against the in-memory desktop: adoption,
+// launch, delay, rescans, the three actions and every failure line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <regex>
+
+#include "run_harness.hpp"
+
+namespace startlets::testing {
+namespace {
+
+// The runner's own lines for entry `name`, prefix removed, in order.
+std::vector<std::string> entryLines(const RunOutput& run, const std::string& name) {
+  std::vector<std::string> out;
+  const std::string tail = name + "\x1b[0m: ";
+  for (const std::string& line : run.outLines()) {
+    if (line.rfind("\x1b[1;4;38;5;", 0) == 0 && line.find(tail) != std::string::npos) {
+      out.push_back(withoutEntryPrefix(line, name));
+    }
+  }
+  return out;
+}
+
+bool contains(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+class RunnerTest : public ::testing::Test {
+ protected:
+  FakeDesktop desktop;
+  void SetUp() override {
+    desktop.processes = {processEntry(4, 0, u"System"), processEntry(4312, 4, u"editor.exe"),
+                         processEntry(5120, 4, u"editor.exe"), processEntry(77, 4, u"tray.exe"),
+                         processEntry(78, 4, u"Tray.exe")};
+    desktop.windows = {{1001, 4312, true, {100, 50, 900, 650}},
+                       {1002, 4312, false, {0, 0, 10, 10}},
+                       {2001, 5120, true, {10, 20, 30, 40}},
+                       {3001, 77, true, {5, 5, 50, 50}}};
+    desktop.env = {"path=C:\\Windows", "SystemRoot=C:\\Windows"};
+  }
+};
+
+TEST_F(RunnerTest, AdoptsEveryRunningProcessWithoutLaunchOrDelay) {
+  configure(desktop, R"({"entries":[{"name":"Editor","path":"C:/e/editor.exe","procname":"editor.exe",
+      "action":"hide","actiondelay":5000}]})", {"C:/e/editor.exe"});
+  RunOutput run = runStartlets(desktop);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(entryLines(run, "Editor"),
+            (std::vector<std::string>{
+                "Processing startlet",
+                kG + "Already running" + kR + " with pids: 4312 5120",
+                "Post startlet",
+                kG + "Hiding windows for process: 4312" + kR,
+                "Windows for process 4312: [1001 1002]",
+                kY + "Window 1002 hidden, nothing to hide" + kR,
+                kG + "Hiding windows for process: 5120" + kR,
+                "Windows for process 5120: [2001]",
+            }));
+  EXPECT_TRUE(desktop.launches().empty());
+  EXPECT_EQ(desktop.totalSleep(), 0);
+  EXPECT_EQ(desktop.calls(), (std::vector<std::string>{"ShowWindow 1001 6", "ShowWindow 2001 6"}));
+  EXPECT_TRUE(contains(run.outLines(), "Getting windows for process: 4312"));
+}
+
+TEST_F(RunnerTest, LaunchesWithQuotedCommandLineEnvironmentAndDelay) {
+  desktop.env = {"Path=C:\\bin", "FOO=1", "foo=2", "SystemRoot=C:\\Windows"};
+  configure(desktop, R"({"entries":[{"name":"Tool","path":"C:/My Tools/tool.exe","procname":"",
+      "flags":["", "a b", "say \"hi\"", "C:\\my dir\\"],"workdir":"C:/work/./sub/..",
+      "actiondelay":1500}]})", {"C:/My Tools/tool.exe"});
+  desktop.files["C:/work"] = FileKind::directory;
+  RunOutput run = runStartlets(desktop);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(entryLines(run, "Tool"),
+            (std::vector<std::string>{
+                "Processing startlet",
+                kY + "Not running, starting with command 'C:/My Tools/tool.exe  a b say \"hi\" "
+                     "C:\\my dir\\'" + kR,
+                "Changing workdir to: C:/work",
+                "Workdir changed to: C:/work",
+                kY + "Process started with pid: 5000" + kR,
+                "Waiting for 1.50 seconds before post startlet for Tool",
+                "Post startlet",
+                kG + "Nothing to do" + kR,
+            }));
+  ASSERT_EQ(desktop.launches().size(), 1u);
+  const ProcessLaunch launch = desktop.launches()[0];
+  EXPECT_EQ(launch.program, "C:/My Tools/tool.exe");
+  EXPECT_EQ(launch.commandLine,
+            R"("C:/My Tools/tool.exe" "" "a b" "say \"hi\"" "C:\my dir\\")");
+  EXPECT_EQ(launch.workdir, "C:/work");
+  EXPECT_EQ(launch.environment,
+            (std::vector<std::string>{"Path=C:\\bin", "foo=2", "SystemRoot=C:\\Windows"}));
+  EXPECT_EQ(desktop.totalSleep(), 1500);
+}
+
+TEST_F(RunnerTest, EmptyProcnameNeverMatchesAndMissingWorkdirOnlyWarns) {
+  desktop.processes.push_back(processEntry(9, 4, u""));  // a process reporting no name
+  configure(desktop, R"({"entries":[{"name":"","path":"C:/e/editor.exe","workdir":"D:/gone"}]})",
+            {"C:/e/editor.exe"});
+  RunOutput run = runStartlets(desktop);
+  EXPECT_EQ(run.status, 0);
+  const auto lines = entryLines(run, "");
+  EXPECT_TRUE(contains(lines, kY + "Warning workdir 'D:/gone' does not exist" + kR));
+  ASSERT_EQ(desktop.launches().size(), 1u);
+  EXPECT_EQ(desktop.launches()[0].workdir, "");
+  // An empty name: the prefix is only the colour, the reset, a colon and a space.
+  EXPECT_TRUE(std::regex_search(run.out, std::regex("\\x1b\\[1;4;38;5;\\d+m\\x1b\\[0m: Processing startlet\n")));
+}
+
+TEST_F(RunnerTest, FailedStartLogsErrorRunsPostPhaseAndExitsFour) {
+  desktop.startFailure = "The system cannot find the file specified.";
+  configure(desktop, R"({"entries":[{"name":"Gone","path":"C:/x/gone.exe","action":"close",
+      "actiondelay":3000}]})", {"C:/x/gone.exe"});
+  RunOutput run = runStartlets(desktop);
+  EXPECT_EQ(run.status, kExitRunnerErrors);
+  const std::string errorLine = kError +
+      "Error starting process: CreateProcess C:/x/gone.exe: The system cannot find the file specified.";
+  EXPECT_EQ(run.errLines(), std::vector<std::string>{errorLine});
+  EXPECT_TRUE(contains(run.logLines(), errorLine));
+  EXPECT_EQ(entryLines(run, "Gone").back(), "Post startlet");
+  EXPECT_EQ(desktop.totalSleep(), 0);
+}
+
+TEST_F(RunnerTest, EmptyPathPassesTheCheckAndFailsAtStart) {
+  configure(desktop, R"({"entries":[null]})");
+  RunOutput run = runStartlets(desktop);
+  EXPECT_EQ(run.status, kExitRunnerErrors);
+  EXPECT_EQ(run.errLines(),
+            std::vector<std::string>{kError + "Error starting process: start: no command"});
+}
+
+TEST_F(RunnerTest, ProcsRescanAddsEveryProcessOfEachNameWithFallbackAction) {
+  configure(desktop, R"({"entries":[{"name":"E","path":"C:/e/editor.exe","procname":"editor.exe",
+      "action":"close","procs":["tray.exe","missing.exe","editor.exe"]}]})", {"C:/e/editor.exe"});
+  RunOutput run = runStartlets(desktop);
+  EXPECT_EQ(run.status, 0);
+  const auto lines = entryLines(run, "E");
+  EXPECT_TRUE(contains(lines, "Scanning for additional procs"));
+  EXPECT_TRUE(contains(lines, "Found 3 additional procs"));
+  // Own two processes, then tray.exe, then both editors again: duplicates kept.
+  std::vector<std::string> closing;
+  for (const auto& line : lines) {
+    if (line.find("Closing windows for process") != std::string::npos) closing.push_back(line);
+  }
+  EXPECT_EQ(closing, (std::vector<std::string>{kG + "Closing windows for process: 4312" + kR,
+                                               kG + "Closing windows for process: 5120" + kR,
+                                               kG + "Closing windows for process: 77" + kR,
+                                               kG + "Closing windows for process: 4312" + kR,
+                                               kG + "Closing windows for process: 5120" + kR}));
+  const auto calls = desktop.calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "PostMessageA 3001 16"), 1);
+}
+
+TEST_F(RunnerTest, ProcsPresentButEmptyRescansAndAbsentDoesNot) {
+  configure(desktop, R"({"entries":[{"name":"A","path":"C:/e/editor.exe","procname":"editor.exe","procs":[]},
+      {"name":"B","path":"C:/e/editor.exe","procname":"editor.exe"}]})", {"C:/e/editor.exe"});
+  RunOutput run = runStartlets(desktop);
+  EXPECT_TRUE(contains(entryLines(run, "A"), "Found 0 additional procs"));
+  EXPECT_FALSE(contains(entryLines(run, "B"), "Scanning for additional procs"));
+}
+
+TEST_F(RunnerTest, FailedRescanStopsEveryActionOfThatRunner) {
+  desktop.snapshotsBeforeFailure = 1;  // the driver's snapshot works, the rescan fails
+  configure(desktop, R"({"entries":[{"name":"E","path":"C:/e/editor.exe","procname":"editor.exe",
+      "action":"hide","procs":["tray.exe"]}]})", {"C:/e/editor.exe"});
+  RunOutput run = runStartlets(desktop);
+  EXPECT_EQ(run.status, kExitRunnerErrors);
+  EXPECT_EQ(run.errLines(), std::vector<std::string>{
+      kError + "Error building process map: CreateToolhelp32Snapshot processes: Access is denied."});
+  EXPECT_TRUE(desktop.calls().empty());
+}
+
+TEST_F(RunnerTest, ActionNamesAreExactAndCaseSensitive) {
+  configure(desktop, R"({"entries":[{"name":"E","path":"C:/e/editor.exe","procname":"tray.exe",
+      "action":"Hide"}]})", {"C:/e/editor.exe"});
+  RunOutput run = runStartlets(desktop);
+  EXPECT_EQ(entryLines(run, "E").back(), kG + "Nothing to do" + kR);
+  EXPECT_TRUE(desktop.calls().empty());
+}
+
+TEST_F(RunnerTest, ClickMovesToOuterTopLeftPlusOffsetWithThreePauses) {
+  configure(desktop, R"({"entries":[{"name":"E","path":"C:/e/editor.exe","procname":"tray.exe",
+      "action":"click","actionparams":["10","-10","ignored"]}]})", {"C:/e/editor.exe"});
+  RunOutput run = runStartlets(desktop);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(desktop.calls(), (std::vector<std::string>{
+      "GetWindowRect 3001", "SetForegroundWindow 3001", "Sleep 350", "SetCursorPos 15 -5",
+      "Sleep 350", "mouse_event 2 15 -5", "Sleep 350", "mouse_event 4 15 -5"}));
+  EXPECT_TRUE(contains(run.outLines(), "Window rect: {Left:5 Top:5 Right:50 Bottom:50}"));
+  EXPECT_TRUE(contains(run.outLines(), "Clicking window 3001 at 15, -5"));
+  EXPECT_TRUE(contains(entryLines(run, "E"), kG + "Clicking windows for process: 77" + kR));
+}
+
+TEST_F(RunnerTest, ClickParameterErrorsStopTheActionBeforeAnyWindowIsListed) {
+  struct Case {
+    const char* params;
+    std::string error;
+  } cases[] = {
+      {R"(["abc","1"])", "Error converting x to int: parsing \"abc\": invalid syntax"},
+      {R"(["1"," 2"])", "Error converting y to int: parsing \" 2\": invalid syntax"},
+      {R"(["9223372036854775808","0"])",
+       "Error converting x to int: parsing \"9223372036854775808\": value out of range"},
+      {R"(["0x10","0"])", "Error converting x to int: parsing \"0x10\": invalid syntax"},
+  };
+  for (const Case& c : cases) {
+    FakeDesktop d;
+    d.processes = {processEntry(77, 4, u"tray.exe")};
+    d.windows = {{3001, 77, true, {5, 5, 50, 50}}};
+    configure(d, std::string(R"({"entries":[{"name":"E","path":"C:/e.exe","procname":"tray.exe",
+        "action":"click","actionparams":)") + c.params + "}]}", {"C:/e.exe"});
+    RunOutput run = runStartlets(d);
+    EXPECT_EQ(run.status, kExitRunnerErrors) << c.params;
+    EXPECT_EQ(run.errLines(), std::vector<std::string>{kError + c.error}) << c.params;
+    EXPECT_TRUE(d.calls().empty()) << c.params;
+    EXPECT_EQ(run.out.find("Getting windows"), std::string::npos) << c.params;
+  }
+}
+
+TEST_F(RunnerTest, ClickAcceptsSignedParameters) {
+  configure(desktop, R"({"entries":[{"name":"E","path":"C:/e/editor.exe","procname":"tray.exe",
+      "action":"click","actionparams":["+5","-5"]}]})", {"C:/e/editor.exe"});
+  RunOutput run = runStartlets(desktop);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(contains(run.outLines(), "Clicking window 3001 at 10, 0"));
+}
+
+TEST_F(RunnerTest, TooFewClickParametersPrintTheRunnerRecordForEveryProcess) {
+  configure(desktop, R"({"entries":[{"name":"E","path":"C:/e/editor.exe","procname":"editor.exe",
+      "action":"click","actionparams":["7"],"flags":["-x"]}]})", {"C:/e/editor.exe"});
+  RunOutput run = runStartlets(desktop);
+  EXPECT_EQ(run.status, kExitRunnerErrors);
+  const auto errors = run.errLines();
+  ASSERT_EQ(errors.size(), 2u);
+  const std::regex record(
+      "\\x1b\\[0;101mERROR:\\x1b\\[0m Not enough action params for click: "
+      "&\\{\\{E C:/e/editor.exe false editor.exe \\[\\]  \\[-x\\]  click \\[7\\] 0\\} "
+      "0x[0-9a-f]+ 0x[0-9a-f]+ 0x[0-9a-f]+ \\[\\{ 4312\\} \\{ 5120\\}\\]\\}");
+  for (const auto& line : errors) EXPECT_TRUE(std::regex_match(line, record)) << line;
+  EXPECT_EQ(errors[0], errors[1]);
+  EXPECT_TRUE(desktop.calls().empty());
+}
+
+TEST_F(RunnerTest, ProcessWithoutWindowsListsEmpty) {
+  desktop.processes.push_back(processEntry(600, 4, u"svc.exe"));
+  configure(desktop, R"({"entries":[{"name":"S","path":"C:/e/editor.exe","procname":"svc.exe",
+      "action":"close"}]})", {"C:/e/editor.exe"});
+  RunOutput run = runStartlets(desktop);
+  EXPECT_EQ(entryLines(run, "S").back(), "Windows for process 600: []");
+}
+
+TEST_F(RunnerTest, DisabledEntryIsReportedWithEveryFieldAndNotRun) {
+  configure(desktop, R"({"entries":[{"name":"Editor","path":"C:/Tools/editor.exe","disabled":true,
+      "flags":["-a","-b"]}]})", {"C:/Tools/editor.exe"});
+  RunOutput run = runStartlets(desktop);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.outLines().back(),
+            kY + "Startlet disabled: {Name:Editor Path:C:/Tools/editor.exe Disabled:true "
+                 "Procname: Procs:[] ProcsAction: Flags:[-a -b] Workdir: Action: ActionParams:[] "
+                 "ActionDelay:0}" + kR);
+  EXPECT_EQ(run.out.find("\x1b[1;4;38;5;"), std::string::npos);  // no colour handed out
+  EXPECT_TRUE(desktop.launches().empty());
+}
+
+// ---- the driver's own steps -------------------------------------------------
+
+TEST(DriverTest, EmptyConfigurationPrintsTheFourProgressLines) {
+  FakeDesktop desktop;
+  configure(desktop, "{\"entries\":[]}\n");
+  RunOutput run = runStartlets(desktop);
+  EXPECT_EQ(run.status, 0);
+  const std::vector<std::string> expected{"Parsing startlets: {\"entries\":[]}",
+                                          "Validating paths of startlets", "Building process map",
+                                          "Processing startlets"};
+  EXPECT_EQ(run.outLines(), expected);
+  EXPECT_EQ(run.logLines(), expected);
+  EXPECT_EQ(run.err, "");
+}
+
+TEST(DriverTest, EveryDriverFailureWritesOneErrorLineAndExitsThree) {
+  struct Case {
+    const char* name;
+    std::function<void(FakeDesktop&)> setUp;
+    std::string error;
+  } cases[] = {
+      {"missing file", [](FakeDesktop&) {},
+       "Error reading startlets file: open startlets.json: The system cannot find the file specified."},
+      {"empty STARTLETS_PATH",
+       [](FakeDesktop& d) {
+         configure(d, "{}");
+         d.env = {"STARTLETS_PATH="};
+       },
+       "Error reading startlets file: open : The system cannot find the file specified."},
+      {"syntax", [](FakeDesktop& d) { configure(d, "{x"); },
+       "Error parsing startlets file: invalid character 'x' looking for beginning of object key string"},
+      {"type", [](FakeDesktop& d) { configure(d, R"({"entries":[{"actiondelay":"500"}]})"); },
+       "Error parsing startlets file: cannot decode string into field entries.actiondelay of type int64"},
+      {"path", [](FakeDesktop& d) {
+         configure(d, R"({"entries":[{"path":"C:/Tools/../app.exe","disabled":true}]})");
+       },
+       "Error checking path: stat C:/app.exe: The system cannot find the file specified."},
+      {"snapshot", [](FakeDesktop& d) {
+         configure(d, "null");
+         d.snapshotFails = true;
+       },
+       "Error building process map: CreateToolhelp32Snapshot processes: Access is denied."},
+  };
+  for (const Case& c : cases) {
+    FakeDesktop desktop;
+    c.setUp(desktop);
+    RunOutput run = runStartlets(desktop);
+    EXPECT_EQ(run.status, kExitDriverFailed) << c.name;
+    EXPECT_EQ(run.errLines(), std::vector<std::string>{kError + c.error}) << c.name;
+    EXPECT_EQ(run.outLines().back(), kError + c.error) << c.name;
+    EXPECT_EQ(run.logLines().back(), kError + c.error) << c.name;
+    EXPECT_TRUE(desktop.launches().empty()) << c.name;
+  }
+}
+
+TEST(DriverTest, FileEndingWithLineEndGetsNoSecondOne) {
+  FakeDesktop desktop;
+  configure(desktop, "{\n}\n");
+  RunOutput run = runStartlets(desktop);
+  EXPECT_NE(run.out.find("Parsing startlets: {\n}\n"), std::string::npos);
+  EXPECT_EQ(run.out.find("Parsing startlets: {\n}\n\n"), std::string::npos);
+}
+
+// ---- many runners at once ---------------------------------------------------
+
+TEST(ManyRunnersTest, HundredsShareSnapshotCounterAndChannelsWithoutMixedLines) {
+  FakeDesktop desktop;
+  desktop.processes = {processEntry(10, 4, u"app.exe"), processEntry(11, 4, u"app.exe")};
+  desktop.windows = {{1, 10, true, {}}, {2, 11, false, {}}};
+  std::string json = R"({"entries":[)";
+  constexpr int kRunners = 300;
+  for (int i = 0; i < kRunners; ++i) {
+    if (i > 0) json += ",";
+    json += concat(R"({"name":"R)", i, R"(","path":"C:/app.exe","procname":")",
+                   i % 3 == 0 ? "none.exe" : "app.exe", R"(","action":"hide","procs":["app.exe"]})");
+  }
+  json += "]}";
+  configure(desktop, json, {"C:/app.exe"});
+  RunOutput run = runStartlets(desktop);
+  EXPECT_EQ(run.status, 0);
+  // Every physical line starts with a header and carries at most one entry
+  // prefix: no line was split or joined by another.
+  auto hasHeader = [](const std::string& line) {
+    static const std::string shape = "00:00:00.000000 ";
+    if (line.size() < shape.size()) return false;
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+      if ((shape[i] == '0') != (std::isdigit(static_cast<unsigned char>(line[i])) != 0)) return false;
+      if (shape[i] != '0' && shape[i] != line[i]) return false;
+    }
+    return line.find(".cpp:", shape.size()) != std::string::npos;
+  };
+  std::istringstream in(run.out);
+  int postLines = 0;
+  int lines = 0;
+  for (std::string line; std::getline(in, line); ++lines) {
+    EXPECT_TRUE(hasHeader(line)) << line;
+    std::size_t prefixes = 0;
+    for (auto at = line.find("\x1b[1;4;38;5;"); at != std::string::npos;
+         at = line.find("\x1b[1;4;38;5;", at + 1)) {
+      ++prefixes;
+    }
+    EXPECT_LE(prefixes, 1u) << line;
+    if (line.find("m: Post startlet") != std::string::npos) ++postLines;
+  }
+  EXPECT_EQ(postLines, kRunners);
+  EXPECT_GT(lines, kRunners * 5);
+  EXPECT_EQ(desktop.launches().size(), static_cast<std::size_t>(kRunners / 3));
+}
+
+}  // namespace
+}  // namespace startlets::testing
