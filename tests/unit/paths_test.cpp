@@ -1,0 +1,154 @@
+// Path cleaning, command-line quoting, the child's environment and the
+// executable search.
+#include <gtest/gtest.h>
+
+#include "fake_desktop.hpp"
+#include "startlets/cmdline.hpp"
+#include "startlets/envblock.hpp"
+#include "startlets/exesearch.hpp"
+#include "startlets/pathclean.hpp"
+
+namespace startlets {
+namespace {
+
+TEST(CleanPath, OnlyForwardSlashSeparates) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", "."},
+      {".", "."},
+      {"/", "/"},
+      {"//a//b//", "/a/b"},
+      {"a/./b/.", "a/b"},
+      {"C:/Tools/../app.exe", "C:/app.exe"},
+      {"/../a", "/a"},
+      {"../a/../../b", "../../b"},
+      {"a/b/../..", "."},
+      {"C:\\Tools\\..\\app.exe", "C:\\Tools\\..\\app.exe"},
+      {"C:\\Tools/../x", "x"},
+      {"a/../../", ".."},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(cleanPath(in), out) << in;
+}
+
+TEST(QuoteArgument, FollowsTheUsualParserRules) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", "\"\""},
+      {"plain", "plain"},
+      {"a b", "\"a b\""},
+      {"tab\there", "\"tab\there\""},
+      {"C:\\my dir\\", "\"C:\\my dir\\\\\""},
+      {"say \"hi\"", "\"say \\\"hi\\\"\""},
+      {"back\\slash", "back\\slash"},
+      {"trail\\", "trail\\"},
+      {"a\\\"b", "a\\\\\\\"b"},
+      {"q\"", "q\\\""},
+      {"x \\\\", "\"x \\\\\\\\\""},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(quoteArgument(in), out) << in;
+  EXPECT_EQ(buildCommandLine("C:/Program Files/x.exe", {"-a", ""}),
+            "\"C:/Program Files/x.exe\" -a \"\"");
+}
+
+TEST(ChildEnvironment, LastOfEachNameWinsAndSystemRootIsAdded) {
+  EXPECT_EQ(childEnvironment({"=C:=C:\\x", "Path=a", "FOO=1", "PATH=b", "foo=2", "=D:=D:\\"},
+                             std::string("C:\\Windows")),
+            (std::vector<std::string>{"=C:=C:\\x", "PATH=b", "foo=2", "=D:=D:\\",
+                                      "SYSTEMROOT=C:\\Windows"}));
+  EXPECT_EQ(childEnvironment({"SystemRoot=C:\\W", "A=1"}, std::string("C:\\Windows")),
+            (std::vector<std::string>{"SystemRoot=C:\\W", "A=1"}));
+  EXPECT_EQ(childEnvironment({"A=1"}, std::nullopt), std::vector<std::string>{"A=1"});
+}
+
+TEST(ExtensionList, FromPathextWithDefaults) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(extensionList(std::nullopt), (V{".com", ".exe", ".bat", ".cmd"}));
+  EXPECT_EQ(extensionList(std::string()), (V{".com", ".exe", ".bat", ".cmd"}));
+  EXPECT_EQ(extensionList(std::string(".EXE;;BAT;.Cmd;")), (V{".exe", ".bat", ".cmd"}));
+}
+
+// A scratch tree and environment for the executable search.
+class ExeSearchTest : public ::testing::Test {
+ protected:
+  testing::FakeDesktop system;
+  void SetUp() override {
+    system.files = {{"C:\\bin\\tool.exe", FileKind::file},
+                    {"C:\\bin\\both.exe", FileKind::file},
+                    {"C:\\other\\both.exe", FileKind::file},
+                    {"C:\\bin\\script.bat", FileKind::file},
+                    {"C:\\bin\\dir.exe", FileKind::directory},
+                    {"C:\\other\\dir.exe", FileKind::file},
+                    {"here.exe", FileKind::file},
+                    {"shadow.exe", FileKind::file},
+                    {"C:\\bin\\shadow.exe", FileKind::file},
+                    {"rel\\relonly.exe", FileKind::file},
+                    {"C:/apps/noext.exe", FileKind::file},
+                    {"C:/apps/plain", FileKind::file},
+                    {"C:/apps/data.txt", FileKind::file},
+                    {"work\\sub\\prog.cmd", FileKind::file}};
+    system.sameFileAliases = {{"shadow.exe", "C:\\bin\\shadow.exe"}};
+    system.env = {"Path=C:\\bin;;\"C:\\other\";rel"};
+  }
+  std::string resolved(const std::string& path) {
+    auto r = resolveProgram(system, path);
+    return r.failure ? "error: " + r.failure->message : r.program + " | " + r.shownProgram;
+  }
+};
+
+TEST_F(ExeSearchTest, BareNamesThroughCurrentDirectoryAndPath) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"tool", "C:\\bin\\tool.exe | C:\\bin\\tool.exe"},
+      {"tool.exe", "C:\\bin\\tool.exe | C:\\bin\\tool.exe"},
+      {"both.exe", "C:\\bin\\both.exe | C:\\bin\\both.exe"},
+      {"script", "C:\\bin\\script.bat | C:\\bin\\script.bat"},
+      {"dir.exe", "C:\\other\\dir.exe | C:\\other\\dir.exe"},  // a directory never matches
+      {"missing", "error: find missing: executable file not found in %PATH%"},
+      {"here", "error: find here: cannot run executable found relative to current directory"},
+      {"relonly", "error: find relonly: cannot run executable found relative to current directory"},
+      // The same file found through an absolute entry is taken from there.
+      {"shadow", "C:\\bin\\shadow.exe | C:\\bin\\shadow.exe"},
+      {"", "error: start: no command"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(resolved(in), out) << in;
+}
+
+TEST_F(ExeSearchTest, NoDefaultCurrentDirectorySkipsTheCurrentDirectory) {
+  system.env.push_back("NoDefaultCurrentDirectoryInExePath=");
+  system.env[0] = "Path=C:\\bin";
+  EXPECT_EQ(resolved("here"), "error: find here: executable file not found in %PATH%");
+  EXPECT_EQ(resolved("tool"), "C:\\bin\\tool.exe | C:\\bin\\tool.exe");
+}
+
+TEST_F(ExeSearchTest, AbsolutePathsUseListedExtensionsAsTheyAre) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"C:/apps/noext.exe", "C:/apps/noext.exe | C:/apps/noext.exe"},
+      {"C:/apps/ghost.EXE", "C:/apps/ghost.EXE | C:/apps/ghost.EXE"},  // not tested for existence
+      {"C:/apps/noext", "C:/apps/noext.exe | C:/apps/noext"},
+      {"C:/apps/data.txt", "C:/apps/data.txt | C:/apps/data.txt"},
+      {"C:/apps/gone.txt", "error: find C:/apps/gone.txt: file does not exist"},
+      {"C:/apps/gone", "error: find C:/apps/gone: executable file not found"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(resolved(in), out) << in;
+}
+
+TEST_F(ExeSearchTest, RelativePathsResolveAtStartAgainstTheWorkingDirectory) {
+  EXPECT_EQ(resolved("sub\\prog"), " | sub\\prog");  // resolved at start
+  auto found = resolveRelativeProgram(system, "sub\\prog", "work");
+  ASSERT_TRUE(found.ok()) << found.error().message;
+  EXPECT_EQ(found.value(), "sub\\prog.cmd");
+  EXPECT_EQ(programAgainstWorkdir(found.value(), "C:/work"), "C:\\work\\sub\\prog.cmd");
+  EXPECT_FALSE(resolveRelativeProgram(system, "sub\\prog", "").ok());
+  EXPECT_EQ(programAgainstWorkdir("\\x.exe", "D:/w"), "D:\\x.exe");
+  EXPECT_EQ(programAgainstWorkdir("D:x.exe", "D:/w"), "D:\\w\\x.exe");
+  EXPECT_EQ(programAgainstWorkdir("E:x.exe", "D:/w"), "E:x.exe");
+  EXPECT_EQ(programAgainstWorkdir("C:\\abs.exe", "D:/w"), "C:\\abs.exe");
+}
+
+TEST(JoinWindowsPath, CleansWithBothSeparators) {
+  EXPECT_EQ(joinWindowsPath("C:\\Windows\\", "notepad.exe"), "C:\\Windows\\notepad.exe");
+  EXPECT_EQ(joinWindowsPath("C:/a/./b/..", "x.exe"), "C:\\a\\x.exe");
+  EXPECT_EQ(joinWindowsPath(".", "x.exe"), "x.exe");
+  EXPECT_EQ(joinWindowsPath("\\\\srv\\share\\..\\d", "x"), "\\\\srv\\share\\d\\x");
+  EXPECT_EQ(joinWindowsPath("C:\\..", "x"), "C:\\x");
+}
+
+}  // namespace
+}  // namespace startlets

@@ -1,0 +1,124 @@
+// Value forms, the delay in seconds, log lines and strict integer parsing.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <thread>
+
+#include "fake_desktop.hpp"
+#include "startlets/intparse.hpp"
+#include "startlets/logchannel.hpp"
+#include "startlets/logline.hpp"
+#include "startlets/textformat.hpp"
+
+namespace startlets {
+namespace {
+
+TEST(DelaySeconds, RoundsTheExactDoubleWithTiesToEven) {
+  const std::pair<std::int64_t, const char*> cases[] = {
+      {1500, "1.50"}, {125, "0.12"},  {375, "0.38"},  {1005, "1.00"},
+      {0, "0.00"},    {5, "0.01"},    {-1500, "-1.50"}, {2000, "2.00"},
+      {999, "1.00"},  {1, "0.00"},    {INT64_MAX, "9223372036854776.00"},
+      {INT64_MIN, "-9223372036854776.00"}, {9223372036854775, "9223372036854.78"},
+  };
+  for (const auto& [ms, text] : cases) EXPECT_EQ(delaySecondsText(ms), text) << ms;
+}
+
+TEST(ValueForms, EntryWithAndWithoutFieldNames) {
+  Entry e;
+  e.Name = "Editor";
+  e.Path = "C:/Tools/editor.exe";
+  e.Disabled = true;
+  e.Flags = std::vector<std::string>{"-a", "-b"};
+  e.Procs = std::vector<std::string>{};
+  e.ActionDelay = -7;
+  EXPECT_EQ(entryFieldsText(e),
+            "{Name:Editor Path:C:/Tools/editor.exe Disabled:true Procname: Procs:[] ProcsAction: "
+            "Flags:[-a -b] Workdir: Action: ActionParams:[] ActionDelay:-7}");
+  EXPECT_EQ(entryValuesText(e), "{Editor C:/Tools/editor.exe true  []  [-a -b]   [] -7}");
+  EXPECT_EQ(rectFieldsText(100, -50, 900, 650), "{Left:100 Top:-50 Right:900 Bottom:650}");
+  EXPECT_EQ(handleListText({133246, 66874}), "[133246 66874]");
+  EXPECT_EQ(handleListText({}), "[]");
+  EXPECT_EQ(addressText(reinterpret_cast<const void*>(0xc000123abcULL)), "0xc000123abc");
+}
+
+TEST(LogLine, HeaderPrefixesAndLineEnds) {
+  const TimeOfDay t{4, 3, 7, 5043};
+  EXPECT_EQ(formatLogLine("", t, "/src/startlets/main.cpp", 59, "", "Parsing"),
+            "04:03:07.005043 main.cpp:59: Parsing\n");
+  EXPECT_EQ(formatLogLine("\x1b[0;101mERROR:\x1b[0m ", t, "main.cpp", 5, "", "Bad\n"),
+            "\x1b[0;101mERROR:\x1b[0m 04:03:07.005043 main.cpp:5: Bad\n");
+  EXPECT_EQ(formatLogLine("", t, "a/b/startlet.cpp", 29, "\x1b[1mEd\x1b[0m: ", "two\nlines"),
+            "04:03:07.005043 startlet.cpp:29: \x1b[1mEd\x1b[0m: two\nlines\n");
+  EXPECT_EQ(formatLogLine("", TimeOfDay{23, 59, 59, 999999}, "x.cpp", 1, "", ""),
+            "23:59:59.999999 x.cpp:1: \n");
+}
+
+TEST(LogChannel, WritesEachLineWholeToEveryDestinationEvenAfterARefusal) {
+  testing::FixedClock clock;
+  testing::MemorySink refusing, file;
+  refusing.refuse = true;
+  LogChannel channel(clock, "", "", {&refusing, &file});
+  const unsigned line = __LINE__ + 1;
+  channel.print("hello");
+  EXPECT_EQ(file.text(), "14:03:07.125043 text_test.cpp:" + std::to_string(line) + ": hello\n");
+  EXPECT_EQ(channel.lineCount(), 1u);
+}
+
+TEST(LogChannel, ConcurrentLinesNeverMix) {
+  testing::FixedClock clock;
+  testing::MemorySink sink;
+  LogChannel channel(clock, "", "P: ", {&sink});
+  const std::string message(2000, 'x');
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 100; ++i) channel.print(message);
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(sink.writes(), 800);
+  const std::string text = sink.text();
+  std::size_t pos = 0, lines = 0;
+  while (pos < text.size()) {
+    const auto end = text.find('\n', pos);
+    ASSERT_NE(end, std::string::npos);
+    const std::string line = text.substr(pos, end - pos);
+    EXPECT_EQ(line.substr(line.find("P: ") + 3), message);
+    pos = end + 1;
+    ++lines;
+  }
+  EXPECT_EQ(lines, 800u);
+}
+
+TEST(ParseInt64, AcceptsOnlySignedDecimalInRange) {
+  const std::pair<const char*, std::int64_t> good[] = {
+      {"0", 0}, {"+5", 5}, {"-5", -5}, {"007", 7}, {"-0", 0},
+      {"9223372036854775807", INT64_MAX}, {"-9223372036854775808", INT64_MIN}};
+  for (const auto& [text, value] : good) {
+    auto parsed = parseInt64(text);
+    ASSERT_TRUE(parsed.ok()) << text;
+    EXPECT_EQ(parsed.value(), value) << text;
+  }
+  const std::pair<const char*, const char*> bad[] = {
+      {"", "parsing \"\": invalid syntax"},
+      {"+", "parsing \"+\": invalid syntax"},
+      {" 1", "parsing \" 1\": invalid syntax"},
+      {"1 ", "parsing \"1 \": invalid syntax"},
+      {"1_000", "parsing \"1_000\": invalid syntax"},
+      {"0x1f", "parsing \"0x1f\": invalid syntax"},
+      {"--1", "parsing \"--1\": invalid syntax"},
+      {"1.0", "parsing \"1.0\": invalid syntax"},
+      {"9223372036854775808", "parsing \"9223372036854775808\": value out of range"},
+      {"-9223372036854775809", "parsing \"-9223372036854775809\": value out of range"},
+      {"99999999999999999999x", "parsing \"99999999999999999999x\": invalid syntax"},
+      {"\xd9\xa3", "parsing \"\\xd9\\xa3\": invalid syntax"},  // an Arabic-Indic digit
+  };
+  for (const auto& [text, message] : bad) {
+    auto parsed = parseInt64(text);
+    ASSERT_FALSE(parsed.ok()) << text;
+    EXPECT_EQ(parsed.error().message, message);
+  }
+}
+
+}  // namespace
+}  // namespace startlets
