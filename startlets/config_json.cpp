@@ -29,8 +29,6 @@ std::string_view kindName(JsonKind kind) {
 
 bool isJsonWhitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-bool isAsciiUpper(char c) { return c >= 'A' && c <= 'Z'; }
-
 // The keys of the Entry fields, in the order of EntryField.
 enum class EntryField {
   kName, kPath, kDisabled, kProcname, kProcs, kProcsAction,
@@ -48,26 +46,32 @@ constexpr std::array<std::string_view, 11> kEntryPaths = {
 };
 constexpr std::string_view kEntriesKey = "entries";
 
-// Folds a decoded key for matching against the lower-case ASCII field keys:
-// ASCII letters to lower case, and the only two other characters whose
-// simple case folding lands on an ASCII letter (KELVIN SIGN to k, LATIN
-// SMALL LETTER LONG S to s). Nullopt when some character can match no
-// ASCII key at all.
-std::optional<std::string> foldKey(std::string_view key) {
-  std::string folded;
-  folded.reserve(key.size());
+// The character `c` as it compares with the lower-case ASCII field keys:
+// ASCII letters fold to lower case, and so do the only two other characters
+// whose simple case folding lands on an ASCII letter (KELVIN SIGN to k, LATIN
+// SMALL LETTER LONG S to s). Anything else stays itself and so matches no key.
+char32_t foldForKeyMatch(char32_t c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A' + 'a';
+  if (c == 0x212A) return 'k';
+  if (c == 0x017F) return 's';
+  return c;
+}
+
+// Whether the decoded member key `key` names the field with key `fieldKey`,
+// ignoring case.
+bool keyMatches(std::string_view key, std::string_view fieldKey) {
+  std::size_t matched = 0;
   for (std::size_t pos = 0; pos < key.size();) {
     const Utf8Char character = readUtf8Char(key, pos);
-    if (character.length == 0) return std::nullopt;
+    if (character.length == 0) return false;
     pos += character.length;
-    char32_t c = character.codePoint;
-    if (c == 0x212A) c = 'k';
-    if (c == 0x017F) c = 's';
-    if (c >= 0x80) return std::nullopt;
-    const char ascii = static_cast<char>(c);
-    folded.push_back(isAsciiUpper(ascii) ? static_cast<char>(ascii - 'A' + 'a') : ascii);
+    if (matched == fieldKey.size() ||
+        foldForKeyMatch(character.codePoint) != static_cast<unsigned char>(fieldKey[matched])) {
+      return false;
+    }
+    ++matched;
   }
-  return folded;
+  return matched == fieldKey.size();
 }
 
 // Index in `keys` of the field that a member key selects, or -1. `rawKey` is
@@ -76,22 +80,15 @@ std::optional<std::string> foldKey(std::string_view key) {
 // there is one, is also the only case-insensitive match.
 template <std::size_t N>
 int findField(std::string_view rawKey, const std::array<std::string_view, N>& keys) {
-  bool plainAscii = true;
-  for (const char c : rawKey) {
-    if (c == '\\' || static_cast<unsigned char>(c) >= 0x80) {
-      plainAscii = false;
-      break;
-    }
-  }
   std::string decoded;
-  if (!plainAscii) {
+  if (rawKey.find('\\') != std::string_view::npos) {
     appendStringLiteralText(decoded, rawKey);
     rawKey = decoded;
   }
-  const std::optional<std::string> folded = foldKey(rawKey);
-  if (!folded) return -1;
+  // Raw bytes that are not well-formed UTF-8 would decode to U+FFFD, which
+  // matches no key either, so they need no decoding here.
   for (std::size_t i = 0; i < N; ++i) {
-    if (*folded == keys[i]) return static_cast<int>(i);
+    if (keyMatches(rawKey, keys[i])) return static_cast<int>(i);
   }
   return -1;
 }

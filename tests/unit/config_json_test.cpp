@@ -74,6 +74,10 @@ struct ErrorCase {
   std::string message;
 };
 
+void PrintTo(const ErrorCase& row, std::ostream* out) {
+  *out << ::testing::PrintToString(row.input);
+}
+
 class ConfigSyntaxError : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(ConfigSyntaxError, NamesTheCharacterAndWhatWasExpected) {
@@ -217,6 +221,10 @@ struct RecordCase {
   std::string input;
   Startlets expected;
 };
+
+void PrintTo(const RecordCase& row, std::ostream* out) {
+  *out << ::testing::PrintToString(row.input);
+}
 
 class ConfigRecord : public ::testing::TestWithParam<RecordCase> {};
 
@@ -413,6 +421,10 @@ struct TextCase {
   std::string literal;  // a JSON string literal, quotes included
   std::string text;     // the bytes it must decode to
 };
+
+void PrintTo(const TextCase& row, std::ostream* out) {
+  *out << ::testing::PrintToString(row.literal);
+}
 
 class ConfigText : public ::testing::TestWithParam<TextCase> {};
 

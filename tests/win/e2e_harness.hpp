@@ -1,0 +1,232 @@
+// End-to-end harness for the Windows build: runs the real startlets.exe in a
+// scratch directory with a configuration the test writes, an environment the
+// test controls and its output captured to files, then hands back standard
+// output, standard error, "main.log" and the exit status. Also starts the
+// fixture programs and reads their records.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "startlets/win32/handle.hpp"
+#include "startlets/win32/win32_text.hpp"
+#include "startlets/win32/windows_api.hpp"
+
+namespace startlets::e2e {
+
+using win32::narrow;
+using win32::OwnedHandle;
+using win32::widen;
+
+// The directory that holds this test program; startlets.exe sits one level up
+// and the fixtures in "fixtures" beside it.
+inline std::string testDirectory() {
+  wchar_t buffer[MAX_PATH];
+  const DWORD length = GetModuleFileNameW(nullptr, buffer, MAX_PATH);
+  std::string path = narrow(std::wstring(buffer, length));
+  return path.substr(0, path.find_last_of("\\/"));
+}
+inline std::string startletsExe() { return testDirectory() + "\\..\\startlets.exe"; }
+inline std::string windowFixtureExe() { return testDirectory() + "\\fixtures\\window_fixture.exe"; }
+inline std::string consoleProbeExe() { return testDirectory() + "\\fixtures\\console_probe.exe"; }
+
+inline std::string readWhole(const std::string& path) {
+  std::ifstream in(widen(path).c_str(), std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+inline void writeWhole(const std::string& path, const std::string& content) {
+  std::ofstream out(widen(path).c_str(), std::ios::binary | std::ios::trunc);
+  out << content;
+}
+
+inline std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// Forward slashes: JSON strings then need no escaping of backslashes.
+inline std::string forwardSlashes(std::string path) {
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+  return path;
+}
+
+// A fresh directory under the temporary directory, one per test.
+class Scratch {
+ public:
+  Scratch() {
+    static int counter = 0;
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    path_ = narrow(temp) + "startlets-e2e-" + std::to_string(GetCurrentProcessId()) + "-" +
+            std::to_string(++counter) + "-" + std::to_string(GetTickCount());
+    CreateDirectoryW(widen(path_).c_str(), nullptr);
+  }
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "\\" + name; }
+  // A copy of `exe` under a name of its own, so that its process name is
+  // unique to this test.
+  std::string copyOf(const std::string& exe, const std::string& name) const {
+    const std::string target = *this / name;
+    CopyFileW(widen(exe).c_str(), widen(target).c_str(), FALSE);
+    return target;
+  }
+
+ private:
+  std::string path_;
+};
+
+struct Output {
+  int status = -1;
+  std::string out, err, log;
+  std::vector<std::string> outLines() const { return splitLines(out); }
+};
+
+// This process's environment plus `extra` ("NAME=value", appended in order,
+// so repeated names stay repeated) minus the names in `removed`.
+inline std::wstring environmentBlock(const std::vector<std::string>& extra,
+                                     const std::vector<std::string>& removed = {}) {
+  std::wstring block;
+  wchar_t* current = GetEnvironmentStringsW();
+  for (const wchar_t* item = current; *item; item += wcslen(item) + 1) {
+    const std::wstring entry(item);
+    bool drop = false;
+    for (const std::string& name : removed) {
+      const std::wstring prefix = widen(name + "=");
+      if (_wcsnicmp(entry.c_str(), prefix.c_str(), prefix.size()) == 0) drop = true;
+    }
+    if (!drop) block += entry + L'\0';
+  }
+  FreeEnvironmentStringsW(current);
+  for (const std::string& item : extra) block += widen(item) + L'\0';
+  block += L'\0';
+  return block;
+}
+
+// Starts `exe` with `arguments` (already quoted) in `workdir`; output to the
+// given files (or the null device). Returns the process handle.
+inline OwnedHandle startProgram(const std::string& exe, const std::string& arguments,
+                                const std::string& workdir, const std::wstring& environment,
+                                const std::string& outPath = "", const std::string& errPath = "",
+                                DWORD* pid = nullptr) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  auto open = [&](const std::string& path, DWORD access, DWORD disposition) {
+    return OwnedHandle(CreateFileW(widen(path.empty() ? "NUL" : path).c_str(), access,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, disposition,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+  };
+  OwnedHandle in = open("", GENERIC_READ, OPEN_EXISTING);
+  OwnedHandle out = open(outPath, GENERIC_WRITE, outPath.empty() ? OPEN_EXISTING : CREATE_ALWAYS);
+  OwnedHandle err = open(errPath, GENERIC_WRITE, errPath.empty() ? OPEN_EXISTING : CREATE_ALWAYS);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in.get();
+  startup.hStdOutput = out.get();
+  startup.hStdError = err.get();
+  std::wstring commandLine = widen("\"" + exe + "\" " + arguments);
+  std::wstring block = environment;
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessW(widen(exe).c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                      CREATE_UNICODE_ENVIRONMENT, block.data(), widen(workdir).c_str(), &startup,
+                      &info)) {
+    ADD_FAILURE() << "cannot start " << exe << ": " << win32::systemMessage(GetLastError());
+    return OwnedHandle();
+  }
+  CloseHandle(info.hThread);
+  if (pid) *pid = info.dwProcessId;
+  return OwnedHandle(info.hProcess);
+}
+
+// Runs startlets.exe in `workdir` and waits for it (60 s at most).
+inline Output runStartlets(const std::string& workdir, const std::vector<std::string>& extraEnv = {},
+                           const std::vector<std::string>& removedEnv = {}) {
+  const std::string outPath = workdir + "\\stdout.txt";
+  const std::string errPath = workdir + "\\stderr.txt";
+  Output output;
+  {
+    OwnedHandle process = startProgram(startletsExe(), "", workdir,
+                                       environmentBlock(extraEnv, removedEnv), outPath, errPath);
+    if (!process.valid()) return output;
+    if (WaitForSingleObject(process.get(), 60000) != WAIT_OBJECT_0) {
+      TerminateProcess(process.get(), 99);
+      ADD_FAILURE() << "startlets.exe did not end within 60 s";
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(process.get(), &code);
+    output.status = static_cast<int>(code);
+  }
+  output.out = readWhole(outPath);
+  output.err = readWhole(errPath);
+  output.log = readWhole(workdir + "\\main.log");
+  return output;
+}
+
+// Polls a fixture's record until it holds a line starting with `prefix`.
+inline bool waitForLine(const std::string& recordPath, const std::string& prefix,
+                        int timeoutMs = 15000) {
+  for (int waited = 0; waited <= timeoutMs; waited += 100) {
+    for (const std::string& line : splitLines(readWhole(recordPath))) {
+      if (line.rfind(prefix, 0) == 0) return true;
+    }
+    Sleep(100);
+  }
+  return false;
+}
+
+inline std::vector<std::string> linesStartingWith(const std::string& text, const std::string& prefix) {
+  std::vector<std::string> found;
+  for (const std::string& line : splitLines(text)) {
+    if (line.rfind(prefix, 0) == 0) found.push_back(line);
+  }
+  return found;
+}
+
+// The message of a log line: what follows "HH:MM:SS.ffffff file:line: " and,
+// for an entry line, the coloured name.
+inline std::string messageOf(const std::string& line) {
+  const auto header = line.find(".cpp:");
+  if (header == std::string::npos) return line;
+  const auto afterHeader = line.find(": ", header + 5);
+  std::string message = line.substr(afterHeader + 2);
+  if (message.rfind("\x1b[1;4;38;5;", 0) == 0) {
+    const auto reset = message.find("\x1b[0m: ");
+    if (reset != std::string::npos) message = message.substr(reset + 6);
+  }
+  return message;
+}
+
+inline std::vector<std::string> messages(const std::string& text) {
+  std::vector<std::string> out;
+  for (const std::string& line : splitLines(text)) out.push_back(messageOf(line));
+  return out;
+}
+
+inline bool hasMessage(const std::string& text, const std::string& message) {
+  for (const std::string& m : messages(text)) {
+    if (m == message) return true;
+  }
+  return false;
+}
+
+inline const std::string kErrorBadge = "\x1b[0;101mERROR:\x1b[0m ";
+inline const std::string kGreen = "\x1b[1;92m";
+inline const std::string kYellow = "\x1b[1;93m";
+inline const std::string kReset = "\x1b[0m";
+
+}  // namespace startlets::e2e

@@ -1,0 +1,138 @@
+// The real startlets.exe under the test bed: progress lines, the line form
+// with local time, "main.log", and every start-up and driver failure with
+// its exit status.
+#include <regex>
+
+#include "e2e_harness.hpp"
+
+namespace startlets::e2e {
+namespace {
+
+const std::regex kHeader(R"(^\d\d:\d\d:\d\d\.\d{6} driver\.cpp:\d+: )");
+
+TEST(StartupE2e, EmptyConfigurationPrintsProgressLinesInLocalTime) {
+  Scratch dir;
+  writeWhole(dir / "startlets.json", "{\"entries\":[]}");
+  SYSTEMTIME before;
+  GetSystemTime(&before);
+  // A zone half an hour off UTC: printing UTC instead of local time shows.
+  Output run = runStartlets(dir.path(), {"TZ=IST-5:30"});
+  SYSTEMTIME after;
+  GetSystemTime(&after);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const std::vector<std::string> expected{"Parsing startlets: {\"entries\":[]}",
+                                          "Validating paths of startlets", "Building process map",
+                                          "Processing startlets"};
+  EXPECT_EQ(messages(run.out), expected);
+  EXPECT_EQ(messages(run.log), expected);
+  EXPECT_EQ(run.out, run.log);
+  for (const std::string& line : splitLines(run.out)) EXPECT_TRUE(std::regex_search(line, kHeader)) << line;
+  // Local time of day = UTC + 5:30.
+  auto local = [](const SYSTEMTIME& t) {
+    const int minutes = (t.wHour * 60 + t.wMinute + 330) % (24 * 60);
+    char text[6];
+    std::snprintf(text, sizeof text, "%02d:%02d", minutes / 60, minutes % 60);
+    return std::string(text);
+  };
+  const std::string shown = run.out.substr(0, 5);
+  EXPECT_TRUE(shown == local(before) || shown == local(after)) << shown;
+}
+
+TEST(StartupE2e, MissingConfigurationAndEmptyPathVariableExitThree) {
+  for (const bool emptyVariable : {false, true}) {
+    Scratch dir;
+    Output run = emptyVariable ? runStartlets(dir.path(), {"STARTLETS_PATH="})
+                               : runStartlets(dir.path(), {}, {"STARTLETS_PATH"});
+    EXPECT_EQ(run.status, 3) << emptyVariable;
+    const auto errors = splitLines(run.err);
+    ASSERT_EQ(errors.size(), 1u) << run.err;
+    EXPECT_EQ(errors[0].rfind(kErrorBadge, 0), 0u) << errors[0];
+    EXPECT_NE(errors[0].find(": Error reading startlets file: open "), std::string::npos) << errors[0];
+    if (!emptyVariable) {
+      EXPECT_NE(errors[0].find("open startlets.json: "), std::string::npos);
+    }
+    EXPECT_EQ(splitLines(run.out).back(), errors[0]);
+    EXPECT_EQ(splitLines(run.log).back(), errors[0]);
+  }
+}
+
+TEST(StartupE2e, ConfigurationNamedByVariableAndDirectoryAsConfiguration) {
+  Scratch dir;
+  writeWhole(dir / "other.json", "null");
+  Output run = runStartlets(dir.path(), {"STARTLETS_PATH=" + (dir / "other.json")});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(hasMessage(run.out, "Parsing startlets: null"));
+
+  Output directory = runStartlets(dir.path(), {"STARTLETS_PATH=" + dir.path()});
+  EXPECT_EQ(directory.status, 3);
+  EXPECT_NE(directory.err.find("Error reading startlets file: open " + dir.path() + ": "),
+            std::string::npos) << directory.err;
+}
+
+TEST(StartupE2e, DecodingFailuresGiveOneErrorLineAndNothingStarts) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"\xef\xbb\xbf{}", "invalid character '\\ufeff' looking for beginning of value"},
+      {"", "unexpected end of input"},
+      {std::string("\x00\x01\xff", 3), "invalid character '\\x00' looking for beginning of value"},
+      {std::string(10001, '[') + std::string(10001, ']'),
+       "invalid character '[' exceeding the maximum nesting depth of 10000"},
+      {R"({"entries":[{"actiondelay":"500"}]})",
+       "cannot decode string into field entries.actiondelay of type int64"},
+  };
+  for (const auto& [json, error] : cases) {
+    Scratch dir;
+    writeWhole(dir / "startlets.json", json);
+    Output run = runStartlets(dir.path());
+    EXPECT_EQ(run.status, 3) << error;
+    const auto errors = splitLines(run.err);
+    ASSERT_EQ(errors.size(), 1u) << run.err;
+    EXPECT_NE(errors[0].find(": Error parsing startlets file: " + error), std::string::npos)
+        << errors[0];
+    EXPECT_EQ(run.out.find("Validating paths"), std::string::npos);
+  }
+}
+
+TEST(StartupE2e, DeepButAllowedNestingDecodes) {
+  Scratch dir;
+  writeWhole(dir / "startlets.json", "{\"x\":" + std::string(9999, '[') + std::string(9999, ']') +
+                                         ",\"entries\":[]}");
+  Output run = runStartlets(dir.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+}
+
+TEST(StartupE2e, PathCheckStopsTheRunEvenForDisabledEntries) {
+  Scratch dir;
+  writeWhole(dir / "startlets.json",
+             R"({"entries":[{"name":"Off","path":"C:/no/such/dir/../app.exe","disabled":true}]})");
+  Output run = runStartlets(dir.path());
+  EXPECT_EQ(run.status, 3);
+  EXPECT_NE(run.err.find("Error checking path: stat C:/no/such/app.exe: "), std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.out.find("Startlet disabled"), std::string::npos);
+}
+
+TEST(StartupE2e, LogFileThatCannotBeCreatedExitsOneBeforeReading) {
+  Scratch dir;
+  CreateDirectoryW(widen(dir / "main.log").c_str(), nullptr);
+  Output run = runStartlets(dir.path(), {"STARTLETS_PATH=" + (dir / "missing.json")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  const auto lines = splitLines(run.err);
+  ASSERT_EQ(lines.size(), 1u) << run.err;
+  EXPECT_TRUE(std::regex_search(lines[0], std::regex(R"(^\d\d:\d\d:\d\d\.\d{6} main_win32\.cpp:\d+: Error creating log file: open main\.log: .+)")))
+      << lines[0];
+}
+
+TEST(StartupE2e, LogFileIsEmptiedAtStart) {
+  Scratch dir;
+  writeWhole(dir / "main.log", std::string(5000, 'o'));
+  writeWhole(dir / "startlets.json", "{}");
+  Output run = runStartlets(dir.path());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.log.find('o' + std::string(10, 'o')), std::string::npos);
+  EXPECT_EQ(messages(run.log).size(), 4u);
+}
+
+}  // namespace
+}  // namespace startlets::e2e
