@@ -34,8 +34,9 @@ class Lcg {
 // bytes as written in JSON.
 std::string jsonText(Lcg& random, std::size_t length) {
   static const char* const kPieces[] = {
-      "Program Files", "C:\\\\Tools\\\\", "line\\nbreak", "caf\\u00e9", "\\ud83d\\ude00",
-      "\\\"quoted\\\"", "na\xC3\xAFve", "\xE6\xBC\xA2\xE5\xAD\x97", "/usr/local/bin", "-flag=1",
+      "Program Files",  "C:\\\\Tools\\\\", "line\\nbreak", "caf\\u00e9",
+      "\\ud83d\\ude00", "\\\"quoted\\\"",  "na\xC3\xAFve", "\xE6\xBC\xA2\xE5\xAD\x97",
+      "/usr/local/bin", "-flag=1",
   };
   std::string text = "\"";
   while (text.size() < length) {
@@ -211,8 +212,7 @@ int main(int argc, char** argv) {
   for (const auto& [label, bytes] : kSizes) {
     benchmark::RegisterBenchmark(("decodeStartlets/" + label).c_str(), decodeGenerated, bytes)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("nlohmann::json::parse/" + label).c_str(), parseGenerated,
-                                 bytes)
+    benchmark::RegisterBenchmark(("nlohmann::json::parse/" + label).c_str(), parseGenerated, bytes)
         ->Unit(benchmark::kMillisecond);
   }
   benchmark::Initialize(&argc, argv);

@@ -17,12 +17,18 @@ enum class JsonKind { kObject, kArray, kString, kNumber, kBool, kNull };
 
 std::string_view kindName(JsonKind kind) {
   switch (kind) {
-    case JsonKind::kObject: return "object";
-    case JsonKind::kArray: return "array";
-    case JsonKind::kString: return "string";
-    case JsonKind::kNumber: return "number";
-    case JsonKind::kBool: return "bool";
-    case JsonKind::kNull: return "null";
+    case JsonKind::kObject:
+      return "object";
+    case JsonKind::kArray:
+      return "array";
+    case JsonKind::kString:
+      return "string";
+    case JsonKind::kNumber:
+      return "number";
+    case JsonKind::kBool:
+      return "bool";
+    case JsonKind::kNull:
+      return "null";
   }
   return "value";
 }
@@ -31,17 +37,26 @@ bool isJsonWhitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c =
 
 // The keys of the Entry fields, in the order of EntryField.
 enum class EntryField {
-  kName, kPath, kDisabled, kProcname, kProcs, kProcsAction,
-  kFlags, kWorkdir, kAction, kActionParams, kActionDelay,
+  kName,
+  kPath,
+  kDisabled,
+  kProcname,
+  kProcs,
+  kProcsAction,
+  kFlags,
+  kWorkdir,
+  kAction,
+  kActionParams,
+  kActionDelay,
 };
 constexpr std::array<std::string_view, 11> kEntryKeys = {
-    "name", "path", "disabled", "procname", "procs", "procsaction",
-    "flags", "workdir", "action", "actionparams", "actiondelay",
+    "name",  "path",    "disabled", "procname",     "procs",       "procsaction",
+    "flags", "workdir", "action",   "actionparams", "actiondelay",
 };
 // Type-error paths of the Entry fields, in the same order.
 constexpr std::array<std::string_view, 11> kEntryPaths = {
-    "entries.name", "entries.path", "entries.disabled", "entries.procname",
-    "entries.procs", "entries.procsaction", "entries.flags", "entries.workdir",
+    "entries.name",   "entries.path",         "entries.disabled",    "entries.procname",
+    "entries.procs",  "entries.procsaction",  "entries.flags",       "entries.workdir",
     "entries.action", "entries.actionparams", "entries.actiondelay",
 };
 constexpr std::string_view kEntriesKey = "entries";
@@ -99,8 +114,7 @@ std::optional<std::int64_t> parseInt64(std::string_view literal) {
   const bool negative = !literal.empty() && literal.front() == '-';
   if (negative) literal.remove_prefix(1);
   if (literal.empty()) return std::nullopt;
-  const std::uint64_t limit =
-      negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
+  const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
   std::uint64_t magnitude = 0;
   for (const char c : literal) {
     if (c < '0' || c > '9') return std::nullopt;
@@ -149,8 +163,7 @@ class Decoder {
   }
 
   void decodeEntryList(std::optional<std::vector<Entry>>& entries) {
-    decodeList(entries, kEntriesKey, "list of entries",
-               [&](Entry& entry) { decodeEntry(entry); });
+    decodeList(entries, kEntriesKey, "list of entries", [&](Entry& entry) { decodeEntry(entry); });
   }
 
   void decodeEntry(Entry& entry) {
@@ -165,17 +178,28 @@ class Decoder {
       if (index < 0) return skipValue();
       const std::string_view path = kEntryPaths[static_cast<std::size_t>(index)];
       switch (static_cast<EntryField>(index)) {
-        case EntryField::kName: return decodeText(entry.Name, path);
-        case EntryField::kPath: return decodeText(entry.Path, path);
-        case EntryField::kDisabled: return decodeBool(entry.Disabled, path);
-        case EntryField::kProcname: return decodeText(entry.Procname, path);
-        case EntryField::kProcs: return decodeTextList(entry.Procs, path);
-        case EntryField::kProcsAction: return decodeText(entry.ProcsAction, path);
-        case EntryField::kFlags: return decodeTextList(entry.Flags, path);
-        case EntryField::kWorkdir: return decodeText(entry.Workdir, path);
-        case EntryField::kAction: return decodeText(entry.Action, path);
-        case EntryField::kActionParams: return decodeTextList(entry.ActionParams, path);
-        case EntryField::kActionDelay: return decodeInt64(entry.ActionDelay, path);
+        case EntryField::kName:
+          return decodeText(entry.Name, path);
+        case EntryField::kPath:
+          return decodeText(entry.Path, path);
+        case EntryField::kDisabled:
+          return decodeBool(entry.Disabled, path);
+        case EntryField::kProcname:
+          return decodeText(entry.Procname, path);
+        case EntryField::kProcs:
+          return decodeTextList(entry.Procs, path);
+        case EntryField::kProcsAction:
+          return decodeText(entry.ProcsAction, path);
+        case EntryField::kFlags:
+          return decodeTextList(entry.Flags, path);
+        case EntryField::kWorkdir:
+          return decodeText(entry.Workdir, path);
+        case EntryField::kAction:
+          return decodeText(entry.Action, path);
+        case EntryField::kActionParams:
+          return decodeTextList(entry.ActionParams, path);
+        case EntryField::kActionDelay:
+          return decodeInt64(entry.ActionDelay, path);
       }
     });
   }
@@ -250,12 +274,19 @@ class Decoder {
 
   JsonKind peekKind() const {
     switch (peek()) {
-      case '{': return JsonKind::kObject;
-      case '[': return JsonKind::kArray;
-      case '"': return JsonKind::kString;
-      case 't': case 'f': return JsonKind::kBool;
-      case 'n': return JsonKind::kNull;
-      default: return JsonKind::kNumber;
+      case '{':
+        return JsonKind::kObject;
+      case '[':
+        return JsonKind::kArray;
+      case '"':
+        return JsonKind::kString;
+      case 't':
+      case 'f':
+        return JsonKind::kBool;
+      case 'n':
+        return JsonKind::kNull;
+      default:
+        return JsonKind::kNumber;
     }
   }
 

@@ -34,19 +34,41 @@ bool isHighSurrogate(long unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool isLowSurrogate(long unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 // Appends the text of the escape starting at `body[pos]` (a backslash) and
-// returns the position after it.
+// returns the position after it. A cut-off escape, which checked text never
+// holds, becomes U+FFFD so that the result stays well-formed.
 std::size_t appendEscape(std::string& out, std::string_view body, std::size_t pos) {
+  if (pos + 1 >= body.size()) {
+    appendUtf8(out, kReplacementChar);
+    return pos + 1;
+  }
   const char kind = body[pos + 1];
   switch (kind) {
-    case 'b': out.push_back('\b'); return pos + 2;
-    case 'f': out.push_back('\f'); return pos + 2;
-    case 'n': out.push_back('\n'); return pos + 2;
-    case 'r': out.push_back('\r'); return pos + 2;
-    case 't': out.push_back('\t'); return pos + 2;
-    case 'u': break;
-    default: out.push_back(kind); return pos + 2;  // " \ and /
+    case 'b':
+      out.push_back('\b');
+      return pos + 2;
+    case 'f':
+      out.push_back('\f');
+      return pos + 2;
+    case 'n':
+      out.push_back('\n');
+      return pos + 2;
+    case 'r':
+      out.push_back('\r');
+      return pos + 2;
+    case 't':
+      out.push_back('\t');
+      return pos + 2;
+    case 'u':
+      break;
+    default:
+      out.push_back(kind);
+      return pos + 2;  // " \ and /
   }
   const long unit = readUnicodeEscape(body, pos);
+  if (unit < 0) {
+    appendUtf8(out, kReplacementChar);
+    return pos + 2;
+  }
   if (!isHighSurrogate(unit) && !isLowSurrogate(unit)) {
     appendUtf8(out, static_cast<char32_t>(unit));
     return pos + 6;
@@ -167,11 +189,21 @@ std::string quoteCharForMessage(std::string_view text, std::size_t pos) {
   std::string quoted = "'";
   if (byte < 0x80) {
     switch (byte) {
-      case '\'': quoted += "\\'"; break;
-      case '\\': quoted += "\\\\"; break;
-      case '\n': quoted += "\\n"; break;
-      case '\r': quoted += "\\r"; break;
-      case '\t': quoted += "\\t"; break;
+      case '\'':
+        quoted += "\\'";
+        break;
+      case '\\':
+        quoted += "\\\\";
+        break;
+      case '\n':
+        quoted += "\\n";
+        break;
+      case '\r':
+        quoted += "\\r";
+        break;
+      case '\t':
+        quoted += "\\t";
+        break;
       default:
         if (byte < 0x20 || byte == 0x7F) {
           quoted += "\\x";

@@ -10,9 +10,7 @@ namespace {
 
 bool isJsonWhitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isHexDigit(char c) {
-  return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // A scanner that walks the text once. Open containers are kept on an
 // explicit stack, so nesting costs heap memory (one byte a level), not call
@@ -96,10 +94,14 @@ class Validator {
 
   bool scanScalar(char first) {
     switch (first) {
-      case '"': return scanString();
-      case 't': return scanLiteral("true");
-      case 'f': return scanLiteral("false");
-      case 'n': return scanLiteral("null");
+      case '"':
+        return scanString();
+      case 't':
+        return scanLiteral("true");
+      case 'f':
+        return scanLiteral("false");
+      case 'n':
+        return scanLiteral("null");
       default:
         if (first == '-' || isDigit(first)) return scanNumber();
         return fail("looking for beginning of value");
@@ -164,7 +166,14 @@ class Validator {
       ++pos_;
       if (atEnd()) return failEarlyEnd();
       switch (text_[pos_]) {
-        case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't':
+        case '"':
+        case '\\':
+        case '/':
+        case 'b':
+        case 'f':
+        case 'n':
+        case 'r':
+        case 't':
           ++pos_;
           break;
         case 'u':

@@ -1,0 +1,214 @@
+// Window actions for real: the window fixture records what reaches its
+// windows (minimise, close request, clicks with screen coordinates).
+#include "e2e_harness.hpp"
+
+namespace startlets::e2e {
+namespace {
+
+struct FixtureWindows {
+  std::string pid;
+  std::vector<std::string> visible, invisible;  // handles in decimal
+};
+
+FixtureWindows readFixture(const std::string& record) {
+  FixtureWindows fixture;
+  for (const std::string& line : splitLines(readWhole(record))) {
+    std::istringstream fields(line);
+    std::string kind, handle, word, visible;
+    fields >> kind;
+    if (kind == "pid") fields >> fixture.pid;
+    if (kind == "window") {
+      fields >> handle >> word >> visible;
+      (visible == "1" ? fixture.visible : fixture.invisible).push_back(handle);
+    }
+  }
+  return fixture;
+}
+
+bool recordHas(const std::string& record, const std::string& line) {
+  for (const std::string& l : splitLines(readWhole(record))) {
+    if (l == line) return true;
+  }
+  return false;
+}
+
+// A running window fixture under a name of its own, ready for actions.
+class RunningFixture {
+ public:
+  RunningFixture(const Scratch& dir, const std::string& name, int copy = 1)
+      : record_(dir / (name + "-" + std::to_string(copy) + ".txt")) {
+    const std::string exe = dir / name;
+    if (GetFileAttributesW(widen(exe).c_str()) == INVALID_FILE_ATTRIBUTES) {
+      dir.copyOf(windowFixtureExe(), name);
+    }
+    process_ = startProgram(exe, "--record \"" + record_ + "\" --lifetime 30000", dir.path(),
+                            environmentBlock({}));
+    EXPECT_TRUE(waitForLine(record_, "ready")) << readWhole(record_);
+    windows_ = readFixture(record_);
+  }
+  ~RunningFixture() { TerminateProcess(process_.get(), 0); }
+  const std::string& record() const { return record_; }
+  const FixtureWindows& windows() const { return windows_; }
+
+ private:
+  std::string record_;
+  OwnedHandle process_;
+  FixtureWindows windows_;
+};
+
+std::string uniqueName(const std::string& stem) {
+  return stem + std::to_string(GetTickCount()) + ".exe";
+}
+
+std::string adoptingEntry(const Scratch& dir, const std::string& name, const std::string& extra) {
+  return R"({"entries":[{"name":"W","path":")" + forwardSlashes(dir / name) +
+         R"(","procname":")" + name + "\"," + extra + "}]}";
+}
+
+TEST(WindowsE2e, LaunchedProgramGetsVisibleWindowsMinimisedAndInvisibleOnesLeftAlone) {
+  Scratch dir;
+  const std::string name = uniqueName("hide");
+  const std::string exe = dir.copyOf(windowFixtureExe(), name);
+  const std::string record = dir / "hide.txt";
+  writeWhole(dir / "startlets.json",
+             R"({"entries":[{"name":"H","path":")" + forwardSlashes(exe) +
+                 R"(","procname":")" + name + R"(","flags":["--record",")" + forwardSlashes(record) +
+                 R"(","--lifetime","20000"],"action":"hide","actiondelay":3000}]})");
+  Output run = runStartlets(dir.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  const FixtureWindows windows = readFixture(record);
+  ASSERT_EQ(windows.visible.size(), 2u) << readWhole(record);
+  for (const std::string& handle : windows.visible) {
+    EXPECT_TRUE(recordHas(record, "minimized " + handle)) << readWhole(record);
+  }
+  for (const std::string& handle : windows.invisible) {
+    EXPECT_TRUE(hasMessage(run.out, kYellow + "Window " + handle + " hidden, nothing to hide" + kReset))
+        << run.out;
+  }
+  EXPECT_TRUE(hasMessage(run.out, kGreen + "Hiding windows for process: " + windows.pid + kReset));
+  EXPECT_TRUE(hasMessage(run.out, "Getting windows for process: " + windows.pid));
+  EXPECT_NE(run.log.find("Getting windows for process: " + windows.pid), std::string::npos);
+  EXPECT_EQ(run.out.find("Scanning for additional procs"), std::string::npos);
+  // The window list names every window of the process, the fixture's among them.
+  bool found = false;
+  for (const std::string& m : messages(run.out)) {
+    if (m.rfind("Windows for process " + windows.pid + ": [", 0) == 0) {
+      found = true;
+      for (const auto& h : windows.visible) EXPECT_NE(m.find(h), std::string::npos) << m;
+      for (const auto& h : windows.invisible) EXPECT_NE(m.find(h), std::string::npos) << m;
+    }
+  }
+  EXPECT_TRUE(found) << run.out;
+}
+
+TEST(WindowsE2e, CloseRequestReachesEveryVisibleWindow) {
+  Scratch dir;
+  const std::string name = uniqueName("close");
+  RunningFixture fixture(dir, name);
+  writeWhole(dir / "startlets.json", adoptingEntry(dir, name, R"("action":"close")"));
+  Output run = runStartlets(dir.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  for (const std::string& handle : fixture.windows().visible) {
+    EXPECT_TRUE(waitForLine(fixture.record(), "close " + handle, 5000)) << readWhole(fixture.record());
+  }
+  for (const std::string& handle : fixture.windows().invisible) {
+    EXPECT_TRUE(hasMessage(run.out, kYellow + "Window " + handle + " closed, nothing to close" + kReset));
+  }
+}
+
+TEST(WindowsE2e, ClickLandsAtOuterTopLeftPlusOffset) {
+  Scratch dir;
+  const std::string name = uniqueName("click");
+  RunningFixture fixture(dir, name);
+  writeWhole(dir / "startlets.json",
+             adoptingEntry(dir, name, R"("action":"click","actionparams":["30","120","ignored"])"));
+  Output run = runStartlets(dir.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  ASSERT_EQ(fixture.windows().visible.size(), 2u);
+  const std::string& first = fixture.windows().visible[0];   // outer rect starts at 100, 50
+  const std::string& second = fixture.windows().visible[1];  // outer rect starts at 600, 80
+  EXPECT_TRUE(hasMessage(run.out, "Window rect: {Left:100 Top:50 Right:500 Bottom:350}")) << run.out;
+  EXPECT_TRUE(hasMessage(run.out, "Clicking window " + first + " at 130, 170"));
+  EXPECT_TRUE(hasMessage(run.out, "Clicking window " + second + " at 630, 200"));
+  EXPECT_TRUE(recordHas(fixture.record(), "lbuttondown " + first + " screen 130 170"))
+      << readWhole(fixture.record());
+  EXPECT_TRUE(recordHas(fixture.record(), "lbuttonup " + first + " screen 130 170"));
+  EXPECT_TRUE(recordHas(fixture.record(), "lbuttondown " + second + " screen 630 200"));
+  EXPECT_TRUE(recordHas(fixture.record(), "lbuttonup " + second + " screen 630 200"));
+  for (const std::string& handle : fixture.windows().invisible) {
+    EXPECT_TRUE(hasMessage(run.out, kYellow + "Window " + handle + " hidden, nothing to click" + kReset));
+  }
+}
+
+TEST(WindowsE2e, BadClickParametersStopBeforeAnyWindowIsListed) {
+  const std::pair<std::string, std::string> cases[] = {
+      {R"(["5"])", "Not enough action params for click: &{{W "},
+      {R"(["abc","1"])", "Error converting x to int: parsing \"abc\": invalid syntax"},
+      {R"(["1","99999999999999999999"])",
+       "Error converting y to int: parsing \"99999999999999999999\": value out of range"},
+  };
+  Scratch dir;
+  const std::string name = uniqueName("badclick");
+  RunningFixture fixture(dir, name);
+  for (const auto& [params, error] : cases) {
+    writeWhole(dir / "startlets.json",
+               adoptingEntry(dir, name, R"("action":"click","actionparams":)" + params));
+    Output run = runStartlets(dir.path());
+    EXPECT_EQ(run.status, 4) << params;
+    const auto errors = splitLines(run.err);
+    ASSERT_EQ(errors.size(), 1u) << run.err;
+    EXPECT_NE(errors[0].find(": " + error), std::string::npos) << errors[0];
+    EXPECT_EQ(run.out.find("Getting windows"), std::string::npos) << params;
+  }
+  EXPECT_EQ(linesStartingWith(readWhole(fixture.record()), "lbutton").size(), 0u);
+}
+
+TEST(WindowsE2e, SignedClickParametersPassThrough) {
+  Scratch dir;
+  const std::string name = uniqueName("signed");
+  RunningFixture fixture(dir, name);
+  writeWhole(dir / "startlets.json",
+             adoptingEntry(dir, name, R"("action":"click","actionparams":["+5","-5"])"));
+  Output run = runStartlets(dir.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(hasMessage(run.out, "Clicking window " + fixture.windows().visible[0] + " at 105, 45"))
+      << run.out;
+}
+
+TEST(WindowsE2e, ProcsFindsEveryRunningCopyAndFallsBackToTheEntryAction) {
+  Scratch dir;
+  const std::string twin = uniqueName("twin");
+  RunningFixture first(dir, twin, 1);
+  RunningFixture second(dir, twin, 2);
+  const std::string probe = dir.copyOf(consoleProbeExe(), uniqueName("owner"));
+  writeWhole(dir / "startlets.json",
+             R"({"entries":[{"name":"P","path":")" + forwardSlashes(probe) +
+                 R"(","action":"close","procs":[")" + twin + R"("],"actiondelay":500}]})");
+  Output run = runStartlets(dir.path(), {"PROBE_RECORD=" + (dir / "probe.txt")});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(hasMessage(run.out, "Scanning for additional procs"));
+  EXPECT_TRUE(hasMessage(run.out, "Found 2 additional procs")) << run.out;
+  for (const RunningFixture* fixture : {&first, &second}) {
+    for (const std::string& handle : fixture->windows().visible) {
+      EXPECT_TRUE(waitForLine(fixture->record(), "close " + handle, 5000));
+    }
+  }
+}
+
+TEST(WindowsE2e, ProcessWithoutWindowsListsNoneAndEmptyProcsStillRescans) {
+  Scratch dir;
+  const std::string probe = dir.copyOf(consoleProbeExe(), uniqueName("bare"));
+  writeWhole(dir / "startlets.json", R"({"entries":[{"name":"N","path":")" + forwardSlashes(probe) +
+                                         R"(","action":"hide","procs":[],"actiondelay":500}]})");
+  Output run = runStartlets(dir.path(), {"PROBE_RECORD=" + (dir / "probe.txt"),
+                                         "PROBE_LINGER_MS=3000"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(hasMessage(run.out, "Found 0 additional procs"));
+  const std::string record = readWhole(dir / "probe.txt");
+  ASSERT_EQ(record.rfind("pid ", 0), 0u) << record;
+  const std::string pid = record.substr(4, record.find('\n') - 4);
+  EXPECT_TRUE(hasMessage(run.out, "Windows for process " + pid + ": []")) << run.out;
+}
+
+}  // namespace
+}  // namespace startlets::e2e
