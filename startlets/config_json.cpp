@@ -35,7 +35,8 @@ std::string_view kindName(JsonKind kind) {
 
 bool isJsonWhitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// The keys of the Entry fields, in the order of EntryField.
+// The Entry fields; kEntryKeys and kEntryPaths list their keys and their
+// type-error paths in this order.
 enum class EntryField {
   kName,
   kPath,
@@ -53,7 +54,6 @@ constexpr std::array<std::string_view, 11> kEntryKeys = {
     "name",  "path",    "disabled", "procname",     "procs",       "procsaction",
     "flags", "workdir", "action",   "actionparams", "actiondelay",
 };
-// Type-error paths of the Entry fields, in the same order.
 constexpr std::array<std::string_view, 11> kEntryPaths = {
     "entries.name",   "entries.path",         "entries.disabled",    "entries.procname",
     "entries.procs",  "entries.procsaction",  "entries.flags",       "entries.workdir",
@@ -130,8 +130,7 @@ std::optional<std::int64_t> parseInt64(std::string_view literal) {
 // The second pass: walks text that validateJson accepted and stores what the
 // record's shape asks for. Recursion follows only that shape (configuration,
 // entry list, entry, text list); every other value is skipped by a flat scan.
-// Reads past the end of the text see '\0', so even out-of-step input could
-// not make it read outside the text.
+// It does not check the syntax again: it must only be given validated text.
 class Decoder {
  public:
   explicit Decoder(std::string_view text) : text_(text) {}

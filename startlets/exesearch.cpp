@@ -1,5 +1,6 @@
 #include "startlets/exesearch.hpp"
 
+#include "startlets/pathclean.hpp"
 #include "startlets/textformat.hpp"
 
 namespace startlets {
@@ -69,26 +70,7 @@ std::string cleanWindowsPath(std::string_view path) {
   }
   const std::string_view rest = path.substr(volumeLen);
   const bool rooted = !rest.empty() && isSeparator(rest.front());
-  std::vector<std::string_view> kept;
-  std::size_t dotDotsAtFront = 0;
-  std::size_t pos = 0;
-  while (pos <= rest.size()) {
-    std::size_t end = pos;
-    while (end < rest.size() && !isSeparator(rest[end])) ++end;
-    const std::string_view element = rest.substr(pos, end - pos);
-    pos = end + 1;
-    if (element.empty() || element == ".") continue;
-    if (element == "..") {
-      if (kept.size() > dotDotsAtFront) {
-        kept.pop_back();
-      } else if (!rooted) {
-        kept.push_back(element);
-        ++dotDotsAtFront;
-      }
-      continue;
-    }
-    kept.push_back(element);
-  }
+  const auto kept = cleanElements(rest, rooted, isSeparator);
   if (rooted) out.push_back('\\');
   for (std::size_t i = 0; i < kept.size(); ++i) {
     if (i > 0) out.push_back('\\');

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace startlets {
 
@@ -13,5 +14,11 @@ namespace startlets {
 // after a leading "/" goes; a trailing "/" goes unless the path is "/"; an
 // empty result becomes ".".
 std::string cleanPath(std::string_view path);
+
+// The elements of `path` that survive cleaning, split where `isSeparator`
+// says: empty and "." elements go, a ".." goes with the element before it,
+// and a ".." at the start goes when the path is rooted (it is kept otherwise).
+std::vector<std::string_view> cleanElements(std::string_view path, bool rooted,
+                                            bool (*isSeparator)(char));
 
 }  // namespace startlets

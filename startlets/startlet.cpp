@@ -151,35 +151,32 @@ void Startlet::postStartlet() {
 }
 
 void Startlet::hideWindows(const ProcAction& pida) {
-  Desktop& desktop = services_.desktop;
-  log->print(concat(kGreen, "Hiding windows for process: ", pida.PID, kReset));
-  const auto windows = getProcessWindows(desktop, services_.logs.general, pida.PID);
-  log->print(concat("Windows for process ", pida.PID, ": ", handleListText(windows)));
-  for (WindowHandle window : windows) {
-    if (isWindowVisible(desktop, window)) {
-      hideWindow(desktop, window);
-    } else {
-      log->print(concat(kYellow, "Window ", window, " hidden, nothing to hide", kReset));
-    }
-  }
+  actOnVisibleWindows(pida, "Hiding windows for process: ", " hidden, nothing to hide",
+                      [this](WindowHandle window) { hideWindow(services_.desktop, window); });
 }
 
 void Startlet::closeWindows(const ProcAction& pida) {
+  actOnVisibleWindows(pida, "Closing windows for process: ", " closed, nothing to close",
+                      [this](WindowHandle window) { closeWindow(services_.desktop, window); });
+}
+
+void Startlet::actOnVisibleWindows(const ProcAction& pida, std::string_view heading,
+                                   std::string_view invisibleNote,
+                                   const std::function<void(WindowHandle)>& act) {
   Desktop& desktop = services_.desktop;
-  log->print(concat(kGreen, "Closing windows for process: ", pida.PID, kReset));
+  log->print(concat(kGreen, heading, pida.PID, kReset));
   const auto windows = getProcessWindows(desktop, services_.logs.general, pida.PID);
   log->print(concat("Windows for process ", pida.PID, ": ", handleListText(windows)));
   for (WindowHandle window : windows) {
     if (isWindowVisible(desktop, window)) {
-      closeWindow(desktop, window);
+      act(window);
     } else {
-      log->print(concat(kYellow, "Window ", window, " closed, nothing to close", kReset));
+      log->print(concat(kYellow, "Window ", window, invisibleNote, kReset));
     }
   }
 }
 
 void Startlet::clickWindows(const ProcAction& pida) {
-  Desktop& desktop = services_.desktop;
   if (!ActionParams || ActionParams->size() < 2) {
     services_.logs.error.print(concat("Not enough action params for click: ", recordText()));
     return;
@@ -194,16 +191,11 @@ void Startlet::clickWindows(const ProcAction& pida) {
     services_.logs.error.print(concat("Error converting y to int: ", y.error().message));
     return;
   }
-  log->print(concat(kGreen, "Clicking windows for process: ", pida.PID, kReset));
-  const auto windows = getProcessWindows(desktop, services_.logs.general, pida.PID);
-  log->print(concat("Windows for process ", pida.PID, ": ", handleListText(windows)));
-  for (WindowHandle window : windows) {
-    if (isWindowVisible(desktop, window)) {
-      clickWindow(desktop, services_.logs.general, window, x.value(), y.value());
-    } else {
-      log->print(concat(kYellow, "Window ", window, " hidden, nothing to click", kReset));
-    }
-  }
+  actOnVisibleWindows(pida, "Clicking windows for process: ", " hidden, nothing to click",
+                      [&](WindowHandle window) {
+                        clickWindow(services_.desktop, services_.logs.general, window, x.value(),
+                                    y.value());
+                      });
 }
 
 std::string Startlet::recordText() const {

@@ -5,9 +5,11 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "startlets/exesearch.hpp"
@@ -72,6 +74,11 @@ struct Startlet : Entry {
   void adoptOrLaunch();
   Result<std::uint32_t> startProgram(const ProgramResolution& resolution,
                                      const std::string& workdir);
+  // Lists the process's windows, applies `act` to the visible ones and notes
+  // each invisible one with "Window <handle><invisibleNote>".
+  void actOnVisibleWindows(const ProcAction& pida, std::string_view heading,
+                           std::string_view invisibleNote,
+                           const std::function<void(WindowHandle)>& act);
 
   RunnerServices& services_;
 };
