@@ -93,6 +93,27 @@ TEST(StartupE2e, DecodingFailuresGiveOneErrorLineAndNothingStarts) {
   }
 }
 
+TEST(StartupE2e, LockedAndVeryLargeConfigurationsNeitherCrashNorHang) {
+  Scratch dir;
+  writeWhole(dir / "startlets.json", "{}");
+  {
+    // Opened by another program without any sharing: the read fails cleanly.
+    OwnedHandle locked(CreateFileW(widen(dir / "startlets.json").c_str(), GENERIC_READ, 0,
+                                   nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(locked.valid());
+    Output run = runStartlets(dir.path());
+    EXPECT_EQ(run.status, 3);
+    EXPECT_NE(run.err.find("Error reading startlets file: open startlets.json: "),
+              std::string::npos) << run.err;
+  }
+  const std::string padding(16 << 20, 'p');
+  writeWhole(dir / "startlets.json", "{\"entries\":[],\"padding\":\"" + padding + "\"}\n");
+  Output run = runStartlets(dir.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.log.find(padding + "\"}\n"), std::string::npos);
+  EXPECT_TRUE(hasMessage(run.out, "Processing startlets"));
+}
+
 TEST(StartupE2e, DeepButAllowedNestingDecodes) {
   Scratch dir;
   writeWhole(dir / "startlets.json", "{\"x\":" + std::string(9999, '[') + std::string(9999, ']') +
