@@ -175,6 +175,30 @@ TEST(LaunchE2e, AdoptsRunningProcessByItsRealIdWithoutStartingAnother) {
   TerminateProcess(running.get(), 0);
 }
 
+TEST(LaunchE2e, BareNameInCurrentDirectoryRunsOnlyWhenPathNamesTheSameFile) {
+  Scratch dir;
+  dir.copyOf(consoleProbeExe(), "bareprobe.exe");
+  writeWhole(dir / "startlets.json", R"({"entries":[{"name":"Bare","path":"bareprobe.exe"}]})");
+  const std::string record = dir / "probe.txt";
+  // Found only through the current directory: refused.
+  Output refused = runStartlets(dir.path(), {"PROBE_RECORD=" + record, "PATH=C:\\windows"},
+                                {"PATH"});
+  EXPECT_EQ(refused.status, 4);
+  EXPECT_NE(refused.err.find("Error starting process: find bareprobe.exe: cannot run executable "
+                             "found relative to current directory"),
+            std::string::npos) << refused.err;
+  EXPECT_TRUE(hasMessage(refused.out,
+                         kYellow + "Not running, starting with command 'bareprobe.exe'" + kReset));
+  // The same file through an absolute "path" entry: started under that name.
+  Output started = runStartlets(dir.path(), {"PROBE_RECORD=" + record,
+                                             "PATH=C:\\windows;\"" + dir.path() + "\""},
+                                {"PATH"});
+  EXPECT_EQ(started.status, 0) << started.err;
+  EXPECT_TRUE(hasMessage(started.out, kYellow + "Not running, starting with command '" +
+                                          (dir / "bareprobe.exe") + "'" + kReset)) << started.out;
+  ASSERT_TRUE(waitForLine(record, "done"));
+}
+
 TEST(LaunchE2e, TwoEntriesStartSideBySide) {
   Scratch dir;
   const std::string a = dir.copyOf(consoleProbeExe(), "side_a.exe");
