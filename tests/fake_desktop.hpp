@@ -109,7 +109,7 @@ class FakeDesktop : public Desktop {
     std::lock_guard<std::mutex> guard(lock_);
     ++snapshots_;
     if (snapshotFails || (snapshotsBeforeFailure >= 0 && snapshots_ > snapshotsBeforeFailure)) {
-      return Error{"CreateToolhelp32Snapshot processes: Access is denied."};
+      return Error{"CreateToolhelp32Snapshot: Access is denied."};
     }
     return processes;
   }

@@ -131,7 +131,9 @@ Result<std::string> Win32Desktop::readFile(const std::string& path) {
 
 Result<std::vector<ProcessEntry32W>> Win32Desktop::processList() {
   OwnedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-  if (!snapshot.valid()) return systemError("CreateToolhelp32Snapshot", "processes", GetLastError());
+  if (!snapshot.valid()) {
+    return Error{concat("CreateToolhelp32Snapshot: ", systemMessage(GetLastError()))};
+  }
   std::vector<ProcessEntry32W> processes;
   PROCESSENTRY32W entry;
   std::memset(&entry, 0, sizeof entry);

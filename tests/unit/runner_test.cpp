@@ -168,7 +168,7 @@ TEST_F(RunnerTest, FailedRescanStopsEveryActionOfThatRunner) {
   RunOutput run = runStartlets(desktop);
   EXPECT_EQ(run.status, kExitRunnerErrors);
   EXPECT_EQ(run.errLines(), std::vector<std::string>{
-      kError + "Error building process map: CreateToolhelp32Snapshot processes: Access is denied."});
+      kError + "Error building process map: CreateToolhelp32Snapshot: Access is denied."});
   EXPECT_TRUE(desktop.calls().empty());
 }
 
@@ -304,7 +304,7 @@ TEST(DriverTest, EveryDriverFailureWritesOneErrorLineAndExitsThree) {
          configure(d, "null");
          d.snapshotFails = true;
        },
-       "Error building process map: CreateToolhelp32Snapshot processes: Access is denied."},
+       "Error building process map: CreateToolhelp32Snapshot: Access is denied."},
   };
   for (const Case& c : cases) {
     FakeDesktop desktop;

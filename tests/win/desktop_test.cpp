@@ -1,0 +1,115 @@
+// The real Win32 desktop layer: process snapshot, window listing, files and
+// environment.
+#include <algorithm>
+#include <chrono>
+
+#include "e2e_harness.hpp"
+#include "startlets/utils.hpp"
+#include "startlets/win32/desktop_win32.hpp"
+#include "startlets/win32/output_win32.hpp"
+#include "startlets/win32/user32_bindings.hpp"
+
+namespace startlets::e2e {
+namespace {
+
+class DesktopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto bound = win32::bindWindowFunctions("user32.dll");
+    ASSERT_TRUE(bound.ok());
+    win32::setWindowFunctions(bound.value());
+  }
+  win32::Win32Desktop desktop;
+};
+
+TEST_F(DesktopTest, SnapshotIndexesRunningProcessesByExactName) {
+  Scratch dir;
+  const std::string name = "snap" + std::to_string(GetTickCount()) + ".exe";
+  const std::string exe = dir.copyOf(windowFixtureExe(), name);
+  DWORD first = 0, second = 0;
+  OwnedHandle a = startProgram(exe, "--visible 0 --lifetime 20000 --record \"" + (dir / "a.txt") + "\"",
+                               dir.path(), environmentBlock({}), "", "", &first);
+  OwnedHandle b = startProgram(exe, "--visible 0 --lifetime 20000 --record \"" + (dir / "b.txt") + "\"",
+                               dir.path(), environmentBlock({}), "", "", &second);
+  ASSERT_TRUE(waitForLine(dir / "a.txt", "ready") && waitForLine(dir / "b.txt", "ready"));
+
+  auto map = BuildProcessMap(desktop);
+  ASSERT_TRUE(map.ok()) << map.error().message;
+  auto [nodes, found] = map.value().findByName(name);
+  ASSERT_TRUE(found);
+  ASSERT_EQ(nodes->size(), 2u);
+  std::vector<std::uint32_t> pids{(*nodes)[0]->Proc.th32ProcessID, (*nodes)[1]->Proc.th32ProcessID};
+  std::sort(pids.begin(), pids.end());
+  std::vector<std::uint32_t> expected{first, second};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(pids, expected);
+  EXPECT_EQ((*nodes)[0]->Proc.dwSize, 568u);
+  EXPECT_EQ((*nodes)[0]->Proc.th32ParentProcessID, GetCurrentProcessId());
+  std::string upper = name;
+  upper[0] = 'S';
+  EXPECT_FALSE(map.value().findByName(upper).second);
+  EXPECT_TRUE(map.value().findByName("win_tests.exe").second);
+  TerminateProcess(a.get(), 0);
+  TerminateProcess(b.get(), 0);
+}
+
+TEST_F(DesktopTest, ListsVisibleAndInvisibleTopLevelWindowsOfOneProcess) {
+  Scratch dir;
+  const std::string record = dir / "w.txt";
+  DWORD pid = 0;
+  OwnedHandle fixture = startProgram(windowFixtureExe(),
+                                     "--invisible 2 --lifetime 20000 --record \"" + record + "\"",
+                                     dir.path(), environmentBlock({}), "", "", &pid);
+  ASSERT_TRUE(waitForLine(record, "ready"));
+  win32::LocalClock clock;
+  LogChannel quiet(clock, "", "", {});
+  const auto windows = getProcessWindows(desktop, quiet, pid);
+  std::vector<std::string> visible, invisible;
+  for (WindowHandle window : windows) {
+    (isWindowVisible(desktop, window) ? visible : invisible).push_back(std::to_string(window));
+  }
+  EXPECT_EQ(visible.size(), 2u);
+  EXPECT_GE(invisible.size(), 2u);  // Wine adds a hidden input-method window
+  for (const std::string& line : linesStartingWith(readWhole(record), "window ")) {
+    std::istringstream fields(line);
+    std::string word, handle;
+    fields >> word >> handle;
+    const auto& list = line.find("visible 1") != std::string::npos ? visible : invisible;
+    EXPECT_NE(std::find(list.begin(), list.end(), handle), list.end()) << line;
+  }
+  EXPECT_TRUE(getProcessWindows(desktop, quiet, 0xFFFFFFF0u).empty());
+  TerminateProcess(fixture.get(), 0);
+}
+
+TEST_F(DesktopTest, FilesAndEnvironment) {
+  Scratch dir;
+  writeWhole(dir / "f.txt", "abc");
+  EXPECT_EQ(desktop.fileKind(dir / "f.txt"), FileKind::file);
+  EXPECT_EQ(desktop.fileKind(dir.path()), FileKind::directory);
+  EXPECT_EQ(desktop.fileKind(dir / "none"), FileKind::missing);
+  EXPECT_TRUE(desktop.checkExists("stat", forwardSlashes(dir.path())).ok());
+  auto missing = desktop.checkExists("stat", dir / "none");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().message.rfind("stat " + (dir / "none") + ": ", 0), 0u);
+  writeWhole(dir / "g.txt", "abc");
+  EXPECT_TRUE(desktop.sameFile(dir / "f.txt", forwardSlashes(dir / "f.txt")));
+  EXPECT_FALSE(desktop.sameFile(dir / "f.txt", dir / "g.txt"));
+  EXPECT_FALSE(desktop.sameFile(dir / "f.txt", dir.path()));
+  EXPECT_EQ(desktop.readFile(dir / "f.txt").value(), "abc");
+  EXPECT_FALSE(desktop.readFile(dir.path()).ok());
+
+  SetEnvironmentVariableW(L"STARTLETS_TEST_EMPTY", L"");
+  SetEnvironmentVariableW(L"STARTLETS_TEST_UNSET", nullptr);
+  EXPECT_EQ(desktop.getenv("startlets_test_empty"), std::optional<std::string>(""));
+  EXPECT_EQ(desktop.getenv("STARTLETS_TEST_UNSET"), std::nullopt);
+  SetEnvironmentVariableW(L"STARTLETS_TEST_LONG", widen(std::string(5000, 'v')).c_str());
+  EXPECT_EQ(desktop.getenv("STARTLETS_TEST_LONG"), std::optional<std::string>(std::string(5000, 'v')));
+
+  const auto begin = std::chrono::steady_clock::now();
+  desktop.sleepMilliseconds(0);
+  desktop.sleepMilliseconds(-5000);
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(500));
+}
+
+}  // namespace
+}  // namespace startlets::e2e
