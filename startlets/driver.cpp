@@ -55,8 +55,7 @@ int runDriver(RunnerServices& services) {
 }
 
 void processStartlets(const std::vector<Entry>& entries,
-                      const std::shared_ptr<const ProcessMap>& snapshot,
-                      RunnerServices& services) {
+                      const std::shared_ptr<const ProcessMap>& snapshot, RunnerServices& services) {
   CompletionCounter wg;
   std::vector<std::unique_ptr<Startlet>> runners;
   std::vector<std::thread> threads;

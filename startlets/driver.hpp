@@ -14,11 +14,11 @@
 namespace startlets {
 
 enum ExitStatus : int {
-  kExitCompleted = 0,       // the run completed and no error line was written
-  kExitLogFileFailed = 1,   // "main.log" could not be created
-  kExitBindingFailed = 2,   // the windowing functions could not be bound
-  kExitDriverFailed = 3,    // configuration, path check or snapshot failed
-  kExitRunnerErrors = 4,    // the run completed but some error line was written
+  kExitCompleted = 0,      // the run completed and no error line was written
+  kExitLogFileFailed = 1,  // "main.log" could not be created
+  kExitBindingFailed = 2,  // the windowing functions could not be bound
+  kExitDriverFailed = 3,   // configuration, path check or snapshot failed
+  kExitRunnerErrors = 4,   // the run completed but some error line was written
 };
 
 // "STARTLETS_PATH" when set, even to an empty value; else "startlets.json".
@@ -30,7 +30,6 @@ int runDriver(RunnerServices& services);
 // Reports disabled entries, starts a runner thread per enabled entry in file
 // order and returns when all of them are done.
 void processStartlets(const std::vector<Entry>& entries,
-                      const std::shared_ptr<const ProcessMap>& snapshot,
-                      RunnerServices& services);
+                      const std::shared_ptr<const ProcessMap>& snapshot, RunnerServices& services);
 
 }  // namespace startlets

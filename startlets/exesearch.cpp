@@ -192,9 +192,8 @@ ProgramResolution resolveProgram(System& system, const std::string& path) {
     }
     auto found = findExecutable(system, path, extensions);
     if (!found) {
-      resolution.failure =
-          findError(path, extensionOf(path).empty() ? "executable file not found"
-                                                    : "file does not exist");
+      resolution.failure = findError(
+          path, extensionOf(path).empty() ? "executable file not found" : "file does not exist");
       return resolution;
     }
     resolution.program = *found;
@@ -209,8 +208,8 @@ Result<std::string> resolveRelativeProgram(System& system, const std::string& pa
   const std::string base = workdir.empty() ? path : joinWindowsPath(workdir, path);
   auto found = findExecutable(system, base, extensions);
   if (!found) {
-    return findError(path, extensionOf(path).empty() ? "executable file not found"
-                                                     : "file does not exist");
+    return findError(
+        path, extensionOf(path).empty() ? "executable file not found" : "file does not exist");
   }
   // Keep the path as written and add the extension that was found.
   std::string program = path;
@@ -222,7 +221,8 @@ std::string programAgainstWorkdir(const std::string& program, const std::string&
   if (workdir.empty() || isAbsoluteWindowsPath(program)) return program;
   if (program.size() >= 2 && isDriveLetter(program[0]) && program[1] == ':') {
     // Drive-relative: against the working directory only on the same drive.
-    if (workdir.size() >= 2 && workdir[1] == ':' && lowerAscii(workdir[0]) == lowerAscii(program[0])) {
+    if (workdir.size() >= 2 && workdir[1] == ':' &&
+        lowerAscii(workdir[0]) == lowerAscii(program[0])) {
       return joinWindowsPath(workdir, program.substr(2));
     }
     return program;

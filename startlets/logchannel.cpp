@@ -13,8 +13,8 @@ LogChannel::LogChannel(Clock& clock, std::string leadingPrefix, std::string mess
 
 void LogChannel::print(std::string_view message, std::source_location where) {
   const TimeOfDay time = clock_.now();
-  const std::string line = formatLogLine(leadingPrefix_, time, where.file_name(), where.line(),
-                                         messagePrefix_, message);
+  const std::string line =
+      formatLogLine(leadingPrefix_, time, where.file_name(), where.line(), messagePrefix_, message);
   std::lock_guard<std::mutex> guard(lock_);
   for (LogSink* sink : sinks_) sink->write(line);
   lineCount_.fetch_add(1);

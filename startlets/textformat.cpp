@@ -57,8 +57,8 @@ std::string entryFieldsText(const Entry& e) {
 
 std::string entryValuesText(const Entry& e) {
   return concat("{", e.Name, " ", e.Path, " ", boolText(e.Disabled), " ", e.Procname, " ",
-                listText(e.Procs), " ", e.ProcsAction, " ", listText(e.Flags), " ", e.Workdir,
-                " ", e.Action, " ", listText(e.ActionParams), " ", e.ActionDelay, "}");
+                listText(e.Procs), " ", e.ProcsAction, " ", listText(e.Flags), " ", e.Workdir, " ",
+                e.Action, " ", listText(e.ActionParams), " ", e.ActionDelay, "}");
 }
 
 std::string rectFieldsText(std::int32_t left, std::int32_t top, std::int32_t right,
@@ -69,7 +69,8 @@ std::string rectFieldsText(std::int32_t left, std::int32_t top, std::int32_t rig
 std::string addressText(const void* address) {
   char buffer[2 + 16];
   auto value = reinterpret_cast<std::uintptr_t>(address);
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::uint64_t>(value), 16);
+  auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::uint64_t>(value), 16);
   return "0x" + std::string(buffer, result.ptr);
 }
 
@@ -81,8 +82,7 @@ std::string delaySecondsText(std::int64_t milliseconds) {
       static_cast<double>(wholeSeconds) + static_cast<double>(remainderNanos) / 1e9;
   // to_chars with a precision rounds the exact binary value correctly.
   char buffer[400];
-  auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::fixed, 2);
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::fixed, 2);
   return std::string(buffer, result.ptr);
 }
 

@@ -29,8 +29,7 @@ class TextBuilder {
   TextBuilder& operator<<(const std::string& text) { return *this << std::string_view(text); }
   // Any integer but bool and char prints in decimal.
   template <std::integral T>
-    requires(!std::same_as<T, bool> && !std::same_as<T, char>)
-  TextBuilder& operator<<(T n) {
+  requires(!std::same_as<T, bool> && !std::same_as<T, char>) TextBuilder& operator<<(T n) {
     if constexpr (std::is_signed_v<T>) {
       return appendSigned(static_cast<std::int64_t>(n));
     } else {

@@ -5,10 +5,10 @@
 namespace startlets {
 namespace {
 
-constexpr int kShowMinimize = 6;             // SW_MINIMIZE
+constexpr int kShowMinimize = 6;                 // SW_MINIMIZE
 constexpr std::uint32_t kCloseMessage = 0x0010;  // WM_CLOSE
-constexpr std::uint32_t kLeftDown = 0x0002;  // MOUSEEVENTF_LEFTDOWN
-constexpr std::uint32_t kLeftUp = 0x0004;    // MOUSEEVENTF_LEFTUP
+constexpr std::uint32_t kLeftDown = 0x0002;      // MOUSEEVENTF_LEFTDOWN
+constexpr std::uint32_t kLeftUp = 0x0004;        // MOUSEEVENTF_LEFTUP
 constexpr std::int64_t kClickPauseMs = 350;
 
 }  // namespace

@@ -40,10 +40,10 @@ class FakeDesktop : public Desktop {
   std::vector<FakeWindow> windows;
   std::map<std::string, FileKind> files;  // exact paths as the program asks for them
   std::map<std::string, std::string> fileContents;
-  std::vector<std::string> env;           // "NAME=value"
+  std::vector<std::string> env;  // "NAME=value"
   bool snapshotFails = false;
-  int snapshotsBeforeFailure = -1;         // fail from this snapshot on (-1: never)
-  std::string startFailure;                // non-empty: every start fails with it
+  int snapshotsBeforeFailure = -1;  // fail from this snapshot on (-1: never)
+  std::string startFailure;         // non-empty: every start fails with it
   std::uint32_t nextPid = 5000;
   // Processes that a start adds to the list (name), e.g. a tray helper.
   std::u16string startedProcessName = u"started.exe";
@@ -157,7 +157,8 @@ class FakeDesktop : public Desktop {
   Result<std::uint32_t> startProcess(const ProcessLaunch& launch) override {
     std::lock_guard<std::mutex> guard(lock_);
     launches_.push_back(launch);
-    if (!startFailure.empty()) return Error{concat("CreateProcess ", launch.program, ": ", startFailure)};
+    if (!startFailure.empty())
+      return Error{concat("CreateProcess ", launch.program, ": ", startFailure)};
     const std::uint32_t pid = nextPid++;
     calls_.push_back(concat("CreateProcess ", launch.program, " -> ", pid));
     processes.push_back(processEntry(pid, 1, startedProcessName));
@@ -167,7 +168,8 @@ class FakeDesktop : public Desktop {
  private:
   static bool sameNameIgnoringCase(const std::string& a, const std::string& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-      return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+      return std::tolower(static_cast<unsigned char>(x)) ==
+             std::tolower(static_cast<unsigned char>(y));
     });
   }
   void record(std::string call) {

@@ -15,7 +15,8 @@ namespace startlets::testing {
 
 // Splits at line ends and drops "HH:MM:SS.ffffff file:line: " from each line.
 inline std::vector<std::string> messages(const std::string& text) {
-  static const std::regex header(R"(^((?:\x1b\[0;101mERROR:\x1b\[0m )?)\d\d:\d\d:\d\d\.\d{6} [a-z_]+\.cpp:\d+: )");
+  static const std::regex header(
+      R"(^((?:\x1b\[0;101mERROR:\x1b\[0m )?)\d\d:\d\d:\d\d\.\d{6} [a-z_]+\.cpp:\d+: )");
   std::vector<std::string> out;
   std::istringstream in(text);
   std::string line;

@@ -92,8 +92,8 @@ int main(int argc, char** argv) {
   for (int entries : {1, 50, 200}) {
     std::string json = "{\"entries\":[";
     for (int i = 0; i < entries; ++i) {
-      json += (i ? "," : "") + std::string("{\"name\":\"E") + std::to_string(i) +
-              "\",\"path\":\"" + jsonPath + "\",\"procname\":\"bench_target.exe\"}";
+      json += (i ? "," : "") + std::string("{\"name\":\"E") + std::to_string(i) + "\",\"path\":\"" +
+              jsonPath + "\",\"procname\":\"bench_target.exe\"}";
     }
     json += "]}";
     std::ofstream(widen(work + "\\startlets.json").c_str(), std::ios::binary) << json;

@@ -32,16 +32,16 @@ Result<WindowFunctions> bindWindowFunctions(const char* library) {
   }
   WindowFunctions f;
   std::string failure;
-  const bool ok = lookUp(module, library, "EnumWindows", f.EnumWindows, failure) &&
-                  lookUp(module, library, "GetWindowThreadProcessId", f.GetWindowThreadProcessId,
-                         failure) &&
-                  lookUp(module, library, "ShowWindow", f.ShowWindow, failure) &&
-                  lookUp(module, library, "PostMessageA", f.PostMessageA, failure) &&
-                  lookUp(module, library, "IsWindowVisible", f.IsWindowVisible, failure) &&
-                  lookUp(module, library, "GetWindowRect", f.GetWindowRect, failure) &&
-                  lookUp(module, library, "SetForegroundWindow", f.SetForegroundWindow, failure) &&
-                  lookUp(module, library, "SetCursorPos", f.SetCursorPos, failure) &&
-                  lookUp(module, library, "mouse_event", f.mouse_event, failure);
+  const bool ok =
+      lookUp(module, library, "EnumWindows", f.EnumWindows, failure) &&
+      lookUp(module, library, "GetWindowThreadProcessId", f.GetWindowThreadProcessId, failure) &&
+      lookUp(module, library, "ShowWindow", f.ShowWindow, failure) &&
+      lookUp(module, library, "PostMessageA", f.PostMessageA, failure) &&
+      lookUp(module, library, "IsWindowVisible", f.IsWindowVisible, failure) &&
+      lookUp(module, library, "GetWindowRect", f.GetWindowRect, failure) &&
+      lookUp(module, library, "SetForegroundWindow", f.SetForegroundWindow, failure) &&
+      lookUp(module, library, "SetCursorPos", f.SetCursorPos, failure) &&
+      lookUp(module, library, "mouse_event", f.mouse_event, failure);
   if (!ok) return Error{failure};
   return f;  // the library stays loaded for the life of the process
 }

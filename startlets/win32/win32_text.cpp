@@ -21,8 +21,8 @@ std::string systemMessage(DWORD code) {
   DWORD length = FormatMessageW(flags, nullptr, code, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
                                 reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
   if (length == 0) {
-    length = FormatMessageW(flags, nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0,
-                            nullptr);
+    length =
+        FormatMessageW(flags, nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
   }
   if (length == 0 || buffer == nullptr) return concat("error ", code);
   std::wstring text(buffer, length);

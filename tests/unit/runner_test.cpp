@@ -43,21 +43,22 @@ class RunnerTest : public ::testing::Test {
 };
 
 TEST_F(RunnerTest, AdoptsEveryRunningProcessWithoutLaunchOrDelay) {
-  configure(desktop, R"({"entries":[{"name":"Editor","path":"C:/e/editor.exe","procname":"editor.exe",
-      "action":"hide","actiondelay":5000}]})", {"C:/e/editor.exe"});
+  configure(desktop,
+            R"({"entries":[{"name":"Editor","path":"C:/e/editor.exe","procname":"editor.exe",
+      "action":"hide","actiondelay":5000}]})",
+            {"C:/e/editor.exe"});
   RunOutput run = runStartlets(desktop);
   EXPECT_EQ(run.status, 0) << run.out;
-  EXPECT_EQ(entryLines(run, "Editor"),
-            (std::vector<std::string>{
-                "Processing startlet",
-                kG + "Already running" + kR + " with pids: 4312 5120",
-                "Post startlet",
-                kG + "Hiding windows for process: 4312" + kR,
-                "Windows for process 4312: [1001 1002]",
-                kY + "Window 1002 hidden, nothing to hide" + kR,
-                kG + "Hiding windows for process: 5120" + kR,
-                "Windows for process 5120: [2001]",
-            }));
+  EXPECT_EQ(entryLines(run, "Editor"), (std::vector<std::string>{
+                                           "Processing startlet",
+                                           kG + "Already running" + kR + " with pids: 4312 5120",
+                                           "Post startlet",
+                                           kG + "Hiding windows for process: 4312" + kR,
+                                           "Windows for process 4312: [1001 1002]",
+                                           kY + "Window 1002 hidden, nothing to hide" + kR,
+                                           kG + "Hiding windows for process: 5120" + kR,
+                                           "Windows for process 5120: [2001]",
+                                       }));
   EXPECT_TRUE(desktop.launches().empty());
   EXPECT_EQ(desktop.totalSleep(), 0);
   EXPECT_EQ(desktop.calls(), (std::vector<std::string>{"ShowWindow 1001 6", "ShowWindow 2001 6"}));
@@ -68,15 +69,18 @@ TEST_F(RunnerTest, LaunchesWithQuotedCommandLineEnvironmentAndDelay) {
   desktop.env = {"Path=C:\\bin", "FOO=1", "foo=2", "SystemRoot=C:\\Windows"};
   configure(desktop, R"({"entries":[{"name":"Tool","path":"C:/My Tools/tool.exe","procname":"",
       "flags":["", "a b", "say \"hi\"", "C:\\my dir\\"],"workdir":"C:/work/./sub/..",
-      "actiondelay":1500}]})", {"C:/My Tools/tool.exe"});
+      "actiondelay":1500}]})",
+            {"C:/My Tools/tool.exe"});
   desktop.files["C:/work"] = FileKind::directory;
   RunOutput run = runStartlets(desktop);
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(entryLines(run, "Tool"),
             (std::vector<std::string>{
                 "Processing startlet",
-                kY + "Not running, starting with command 'C:/My Tools/tool.exe  a b say \"hi\" "
-                     "C:\\my dir\\'" + kR,
+                kY +
+                    "Not running, starting with command 'C:/My Tools/tool.exe  a b say \"hi\" "
+                    "C:\\my dir\\'" +
+                    kR,
                 "Changing workdir to: C:/work",
                 "Workdir changed to: C:/work",
                 kY + "Process started with pid: 5000" + kR,
@@ -87,8 +91,7 @@ TEST_F(RunnerTest, LaunchesWithQuotedCommandLineEnvironmentAndDelay) {
   ASSERT_EQ(desktop.launches().size(), 1u);
   const ProcessLaunch launch = desktop.launches()[0];
   EXPECT_EQ(launch.program, "C:/My Tools/tool.exe");
-  EXPECT_EQ(launch.commandLine,
-            R"("C:/My Tools/tool.exe" "" "a b" "say \"hi\"" "C:\my dir\\")");
+  EXPECT_EQ(launch.commandLine, R"("C:/My Tools/tool.exe" "" "a b" "say \"hi\"" "C:\my dir\\")");
   EXPECT_EQ(launch.workdir, "C:/work");
   EXPECT_EQ(launch.environment,
             (std::vector<std::string>{"Path=C:\\bin", "foo=2", "SystemRoot=C:\\Windows"}));
@@ -106,17 +109,20 @@ TEST_F(RunnerTest, EmptyProcnameNeverMatchesAndMissingWorkdirOnlyWarns) {
   ASSERT_EQ(desktop.launches().size(), 1u);
   EXPECT_EQ(desktop.launches()[0].workdir, "");
   // An empty name: the prefix is only the colour, the reset, a colon and a space.
-  EXPECT_TRUE(std::regex_search(run.out, std::regex("\\x1b\\[1;4;38;5;\\d+m\\x1b\\[0m: Processing startlet\n")));
+  EXPECT_TRUE(std::regex_search(
+      run.out, std::regex("\\x1b\\[1;4;38;5;\\d+m\\x1b\\[0m: Processing startlet\n")));
 }
 
 TEST_F(RunnerTest, FailedStartLogsErrorRunsPostPhaseAndExitsFour) {
   desktop.startFailure = "The system cannot find the file specified.";
   configure(desktop, R"({"entries":[{"name":"Gone","path":"C:/x/gone.exe","action":"close",
-      "actiondelay":3000}]})", {"C:/x/gone.exe"});
+      "actiondelay":3000}]})",
+            {"C:/x/gone.exe"});
   RunOutput run = runStartlets(desktop);
   EXPECT_EQ(run.status, kExitRunnerErrors);
   const std::string errorLine = kError +
-      "Error starting process: CreateProcess C:/x/gone.exe: The system cannot find the file specified.";
+                                "Error starting process: CreateProcess C:/x/gone.exe: The system "
+                                "cannot find the file specified.";
   EXPECT_EQ(run.errLines(), std::vector<std::string>{errorLine});
   EXPECT_TRUE(contains(run.logLines(), errorLine));
   EXPECT_EQ(entryLines(run, "Gone").back(), "Post startlet");
@@ -133,7 +139,8 @@ TEST_F(RunnerTest, EmptyPathPassesTheCheckAndFailsAtStart) {
 
 TEST_F(RunnerTest, ProcsRescanAddsEveryProcessOfEachNameWithFallbackAction) {
   configure(desktop, R"({"entries":[{"name":"E","path":"C:/e/editor.exe","procname":"editor.exe",
-      "action":"close","procs":["tray.exe","missing.exe","editor.exe"]}]})", {"C:/e/editor.exe"});
+      "action":"close","procs":["tray.exe","missing.exe","editor.exe"]}]})",
+            {"C:/e/editor.exe"});
   RunOutput run = runStartlets(desktop);
   EXPECT_EQ(run.status, 0);
   const auto lines = entryLines(run, "E");
@@ -154,8 +161,10 @@ TEST_F(RunnerTest, ProcsRescanAddsEveryProcessOfEachNameWithFallbackAction) {
 }
 
 TEST_F(RunnerTest, ProcsPresentButEmptyRescansAndAbsentDoesNot) {
-  configure(desktop, R"({"entries":[{"name":"A","path":"C:/e/editor.exe","procname":"editor.exe","procs":[]},
-      {"name":"B","path":"C:/e/editor.exe","procname":"editor.exe"}]})", {"C:/e/editor.exe"});
+  configure(desktop,
+            R"({"entries":[{"name":"A","path":"C:/e/editor.exe","procname":"editor.exe","procs":[]},
+      {"name":"B","path":"C:/e/editor.exe","procname":"editor.exe"}]})",
+            {"C:/e/editor.exe"});
   RunOutput run = runStartlets(desktop);
   EXPECT_TRUE(contains(entryLines(run, "A"), "Found 0 additional procs"));
   EXPECT_FALSE(contains(entryLines(run, "B"), "Scanning for additional procs"));
@@ -164,17 +173,21 @@ TEST_F(RunnerTest, ProcsPresentButEmptyRescansAndAbsentDoesNot) {
 TEST_F(RunnerTest, FailedRescanStopsEveryActionOfThatRunner) {
   desktop.snapshotsBeforeFailure = 1;  // the driver's snapshot works, the rescan fails
   configure(desktop, R"({"entries":[{"name":"E","path":"C:/e/editor.exe","procname":"editor.exe",
-      "action":"hide","procs":["tray.exe"]}]})", {"C:/e/editor.exe"});
+      "action":"hide","procs":["tray.exe"]}]})",
+            {"C:/e/editor.exe"});
   RunOutput run = runStartlets(desktop);
   EXPECT_EQ(run.status, kExitRunnerErrors);
-  EXPECT_EQ(run.errLines(), std::vector<std::string>{
-      kError + "Error building process map: CreateToolhelp32Snapshot: Access is denied."});
+  EXPECT_EQ(
+      run.errLines(),
+      std::vector<std::string>{
+          kError + "Error building process map: CreateToolhelp32Snapshot: Access is denied."});
   EXPECT_TRUE(desktop.calls().empty());
 }
 
 TEST_F(RunnerTest, ActionNamesAreExactAndCaseSensitive) {
   configure(desktop, R"({"entries":[{"name":"E","path":"C:/e/editor.exe","procname":"tray.exe",
-      "action":"Hide"}]})", {"C:/e/editor.exe"});
+      "action":"Hide"}]})",
+            {"C:/e/editor.exe"});
   RunOutput run = runStartlets(desktop);
   EXPECT_EQ(entryLines(run, "E").back(), kG + "Nothing to do" + kR);
   EXPECT_TRUE(desktop.calls().empty());
@@ -182,12 +195,14 @@ TEST_F(RunnerTest, ActionNamesAreExactAndCaseSensitive) {
 
 TEST_F(RunnerTest, ClickMovesToOuterTopLeftPlusOffsetWithThreePauses) {
   configure(desktop, R"({"entries":[{"name":"E","path":"C:/e/editor.exe","procname":"tray.exe",
-      "action":"click","actionparams":["10","-10","ignored"]}]})", {"C:/e/editor.exe"});
+      "action":"click","actionparams":["10","-10","ignored"]}]})",
+            {"C:/e/editor.exe"});
   RunOutput run = runStartlets(desktop);
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(desktop.calls(), (std::vector<std::string>{
-      "GetWindowRect 3001", "SetForegroundWindow 3001", "Sleep 350", "SetCursorPos 15 -5",
-      "Sleep 350", "mouse_event 2 15 -5", "Sleep 350", "mouse_event 4 15 -5"}));
+  EXPECT_EQ(desktop.calls(),
+            (std::vector<std::string>{"GetWindowRect 3001", "SetForegroundWindow 3001", "Sleep 350",
+                                      "SetCursorPos 15 -5", "Sleep 350", "mouse_event 2 15 -5",
+                                      "Sleep 350", "mouse_event 4 15 -5"}));
   EXPECT_TRUE(contains(run.outLines(), "Window rect: {Left:5 Top:5 Right:50 Bottom:50}"));
   EXPECT_TRUE(contains(run.outLines(), "Clicking window 3001 at 15, -5"));
   EXPECT_TRUE(contains(entryLines(run, "E"), kG + "Clicking windows for process: 77" + kR));
@@ -208,8 +223,11 @@ TEST_F(RunnerTest, ClickParameterErrorsStopTheActionBeforeAnyWindowIsListed) {
     FakeDesktop d;
     d.processes = {processEntry(77, 4, u"tray.exe")};
     d.windows = {{3001, 77, true, {5, 5, 50, 50}}};
-    configure(d, std::string(R"({"entries":[{"name":"E","path":"C:/e.exe","procname":"tray.exe",
-        "action":"click","actionparams":)") + c.params + "}]}", {"C:/e.exe"});
+    configure(d,
+              std::string(R"({"entries":[{"name":"E","path":"C:/e.exe","procname":"tray.exe",
+        "action":"click","actionparams":)") +
+                  c.params + "}]}",
+              {"C:/e.exe"});
     RunOutput run = runStartlets(d);
     EXPECT_EQ(run.status, kExitRunnerErrors) << c.params;
     EXPECT_EQ(run.errLines(), std::vector<std::string>{kError + c.error}) << c.params;
@@ -220,7 +238,8 @@ TEST_F(RunnerTest, ClickParameterErrorsStopTheActionBeforeAnyWindowIsListed) {
 
 TEST_F(RunnerTest, ClickAcceptsSignedParameters) {
   configure(desktop, R"({"entries":[{"name":"E","path":"C:/e/editor.exe","procname":"tray.exe",
-      "action":"click","actionparams":["+5","-5"]}]})", {"C:/e/editor.exe"});
+      "action":"click","actionparams":["+5","-5"]}]})",
+            {"C:/e/editor.exe"});
   RunOutput run = runStartlets(desktop);
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(contains(run.outLines(), "Clicking window 3001 at 10, 0"));
@@ -228,7 +247,8 @@ TEST_F(RunnerTest, ClickAcceptsSignedParameters) {
 
 TEST_F(RunnerTest, TooFewClickParametersPrintTheRunnerRecordForEveryProcess) {
   configure(desktop, R"({"entries":[{"name":"E","path":"C:/e/editor.exe","procname":"editor.exe",
-      "action":"click","actionparams":["7"],"flags":["-x"]}]})", {"C:/e/editor.exe"});
+      "action":"click","actionparams":["7"],"flags":["-x"]}]})",
+            {"C:/e/editor.exe"});
   RunOutput run = runStartlets(desktop);
   EXPECT_EQ(run.status, kExitRunnerErrors);
   const auto errors = run.errLines();
@@ -245,20 +265,24 @@ TEST_F(RunnerTest, TooFewClickParametersPrintTheRunnerRecordForEveryProcess) {
 TEST_F(RunnerTest, ProcessWithoutWindowsListsEmpty) {
   desktop.processes.push_back(processEntry(600, 4, u"svc.exe"));
   configure(desktop, R"({"entries":[{"name":"S","path":"C:/e/editor.exe","procname":"svc.exe",
-      "action":"close"}]})", {"C:/e/editor.exe"});
+      "action":"close"}]})",
+            {"C:/e/editor.exe"});
   RunOutput run = runStartlets(desktop);
   EXPECT_EQ(entryLines(run, "S").back(), "Windows for process 600: []");
 }
 
 TEST_F(RunnerTest, DisabledEntryIsReportedWithEveryFieldAndNotRun) {
   configure(desktop, R"({"entries":[{"name":"Editor","path":"C:/Tools/editor.exe","disabled":true,
-      "flags":["-a","-b"]}]})", {"C:/Tools/editor.exe"});
+      "flags":["-a","-b"]}]})",
+            {"C:/Tools/editor.exe"});
   RunOutput run = runStartlets(desktop);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.outLines().back(),
-            kY + "Startlet disabled: {Name:Editor Path:C:/Tools/editor.exe Disabled:true "
-                 "Procname: Procs:[] ProcsAction: Flags:[-a -b] Workdir: Action: ActionParams:[] "
-                 "ActionDelay:0}" + kR);
+            kY +
+                "Startlet disabled: {Name:Editor Path:C:/Tools/editor.exe Disabled:true "
+                "Procname: Procs:[] ProcsAction: Flags:[-a -b] Workdir: Action: ActionParams:[] "
+                "ActionDelay:0}" +
+                kR);
   EXPECT_EQ(run.out.find("\x1b[1;4;38;5;"), std::string::npos);  // no colour handed out
   EXPECT_TRUE(desktop.launches().empty());
 }
@@ -285,7 +309,8 @@ TEST(DriverTest, EveryDriverFailureWritesOneErrorLineAndExitsThree) {
     std::string error;
   } cases[] = {
       {"missing file", [](FakeDesktop&) {},
-       "Error reading startlets file: open startlets.json: The system cannot find the file specified."},
+       "Error reading startlets file: open startlets.json: The system cannot find the file "
+       "specified."},
       {"empty STARTLETS_PATH",
        [](FakeDesktop& d) {
          configure(d, "{}");
@@ -293,14 +318,18 @@ TEST(DriverTest, EveryDriverFailureWritesOneErrorLineAndExitsThree) {
        },
        "Error reading startlets file: open : The system cannot find the file specified."},
       {"syntax", [](FakeDesktop& d) { configure(d, "{x"); },
-       "Error parsing startlets file: invalid character 'x' looking for beginning of object key string"},
+       "Error parsing startlets file: invalid character 'x' looking for beginning of object key "
+       "string"},
       {"type", [](FakeDesktop& d) { configure(d, R"({"entries":[{"actiondelay":"500"}]})"); },
-       "Error parsing startlets file: cannot decode string into field entries.actiondelay of type int64"},
-      {"path", [](FakeDesktop& d) {
+       "Error parsing startlets file: cannot decode string into field entries.actiondelay of type "
+       "int64"},
+      {"path",
+       [](FakeDesktop& d) {
          configure(d, R"({"entries":[{"path":"C:/Tools/../app.exe","disabled":true}]})");
        },
        "Error checking path: stat C:/app.exe: The system cannot find the file specified."},
-      {"snapshot", [](FakeDesktop& d) {
+      {"snapshot",
+       [](FakeDesktop& d) {
          configure(d, "null");
          d.snapshotFails = true;
        },
@@ -336,8 +365,9 @@ TEST(ManyRunnersTest, HundredsShareSnapshotCounterAndChannelsWithoutMixedLines) 
   constexpr int kRunners = 300;
   for (int i = 0; i < kRunners; ++i) {
     if (i > 0) json += ",";
-    json += concat(R"({"name":"R)", i, R"(","path":"C:/app.exe","procname":")",
-                   i % 3 == 0 ? "none.exe" : "app.exe", R"(","action":"hide","procs":["app.exe"]})");
+    json +=
+        concat(R"({"name":"R)", i, R"(","path":"C:/app.exe","procname":")",
+               i % 3 == 0 ? "none.exe" : "app.exe", R"(","action":"hide","procs":["app.exe"]})");
   }
   json += "]}";
   configure(desktop, json, {"C:/app.exe"});
@@ -349,7 +379,8 @@ TEST(ManyRunnersTest, HundredsShareSnapshotCounterAndChannelsWithoutMixedLines) 
     static const std::string shape = "00:00:00.000000 ";
     if (line.size() < shape.size()) return false;
     for (std::size_t i = 0; i < shape.size(); ++i) {
-      if ((shape[i] == '0') != (std::isdigit(static_cast<unsigned char>(line[i])) != 0)) return false;
+      if ((shape[i] == '0') != (std::isdigit(static_cast<unsigned char>(line[i])) != 0))
+        return false;
       if (shape[i] != '0' && shape[i] != line[i]) return false;
     }
     return line.find(".cpp:", shape.size()) != std::string::npos;

@@ -48,7 +48,9 @@ TEST(ExeName, ConvertsUtf16KeepingUnpairedSurrogates) {
   EXPECT_EQ(exeNameToUtf8(entry.szExeFile), "caf\xc3\xa9\xf0\x9f\x98\x80.exe");
   const char16_t lone[] = {u'a', 0xD800, u'b', 0xDC00, 0};
   entry = processEntry(1, 0, lone);
-  EXPECT_EQ(exeNameToUtf8(entry.szExeFile), "a\xed\xa0\x80" "b\xed\xb0\x80");
+  EXPECT_EQ(exeNameToUtf8(entry.szExeFile),
+            "a\xed\xa0\x80"
+            "b\xed\xb0\x80");
   // No terminator: all 260 units count.
   std::fill(std::begin(entry.szExeFile), std::end(entry.szExeFile), u'x');
   EXPECT_EQ(exeNameToUtf8(entry.szExeFile), std::string(260, 'x'));
@@ -77,8 +79,17 @@ TEST(BuildProcessMap, TakesEveryProcessWithoutACap) {
 
 TEST(Colors, PaletteIsExactlyTheGivenRanges) {
   std::set<int> expected;
-  for (auto [a, b] : {std::pair{22, 51}, {57, 57}, {62, 65}, {67, 71}, {74, 101}, {103, 144},
-                      {148, 152}, {154, 182}, {184, 186}, {190, 223}, {226, 230}}) {
+  for (auto [a, b] : {std::pair{22, 51},
+                      {57, 57},
+                      {62, 65},
+                      {67, 71},
+                      {74, 101},
+                      {103, 144},
+                      {148, 152},
+                      {154, 182},
+                      {184, 186},
+                      {190, 223},
+                      {226, 230}}) {
     for (int i = a; i <= b; ++i) expected.insert(i);
   }
   EXPECT_EQ(expected.size(), 186u);

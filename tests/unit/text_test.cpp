@@ -15,10 +15,19 @@ namespace {
 
 TEST(DelaySeconds, RoundsTheExactDoubleWithTiesToEven) {
   const std::pair<std::int64_t, const char*> cases[] = {
-      {1500, "1.50"}, {125, "0.12"},  {375, "0.38"},  {1005, "1.00"},
-      {0, "0.00"},    {5, "0.01"},    {-1500, "-1.50"}, {2000, "2.00"},
-      {999, "1.00"},  {1, "0.00"},    {INT64_MAX, "9223372036854776.00"},
-      {INT64_MIN, "-9223372036854776.00"}, {9223372036854775, "9223372036854.78"},
+      {1500, "1.50"},
+      {125, "0.12"},
+      {375, "0.38"},
+      {1005, "1.00"},
+      {0, "0.00"},
+      {5, "0.01"},
+      {-1500, "-1.50"},
+      {2000, "2.00"},
+      {999, "1.00"},
+      {1, "0.00"},
+      {INT64_MAX, "9223372036854776.00"},
+      {INT64_MIN, "-9223372036854776.00"},
+      {9223372036854775, "9223372036854.78"},
   };
   for (const auto& [ms, text] : cases) EXPECT_EQ(delaySecondsText(ms), text) << ms;
 }
@@ -91,9 +100,13 @@ TEST(LogChannel, ConcurrentLinesNeverMix) {
 }
 
 TEST(ParseInt64, AcceptsOnlySignedDecimalInRange) {
-  const std::pair<const char*, std::int64_t> good[] = {
-      {"0", 0}, {"+5", 5}, {"-5", -5}, {"007", 7}, {"-0", 0},
-      {"9223372036854775807", INT64_MAX}, {"-9223372036854775808", INT64_MIN}};
+  const std::pair<const char*, std::int64_t> good[] = {{"0", 0},
+                                                       {"+5", 5},
+                                                       {"-5", -5},
+                                                       {"007", 7},
+                                                       {"-0", 0},
+                                                       {"9223372036854775807", INT64_MAX},
+                                                       {"-9223372036854775808", INT64_MIN}};
   for (const auto& [text, value] : good) {
     auto parsed = parseInt64(text);
     ASSERT_TRUE(parsed.ok()) << text;

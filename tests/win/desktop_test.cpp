@@ -27,10 +27,12 @@ TEST_F(DesktopTest, SnapshotIndexesRunningProcessesByExactName) {
   const std::string name = "snap" + std::to_string(GetTickCount()) + ".exe";
   const std::string exe = dir.copyOf(windowFixtureExe(), name);
   DWORD first = 0, second = 0;
-  OwnedHandle a = startProgram(exe, "--visible 0 --lifetime 20000 --record \"" + (dir / "a.txt") + "\"",
-                               dir.path(), environmentBlock({}), "", "", &first);
-  OwnedHandle b = startProgram(exe, "--visible 0 --lifetime 20000 --record \"" + (dir / "b.txt") + "\"",
-                               dir.path(), environmentBlock({}), "", "", &second);
+  OwnedHandle a =
+      startProgram(exe, "--visible 0 --lifetime 20000 --record \"" + (dir / "a.txt") + "\"",
+                   dir.path(), environmentBlock({}), "", "", &first);
+  OwnedHandle b =
+      startProgram(exe, "--visible 0 --lifetime 20000 --record \"" + (dir / "b.txt") + "\"",
+                   dir.path(), environmentBlock({}), "", "", &second);
   ASSERT_TRUE(waitForLine(dir / "a.txt", "ready") && waitForLine(dir / "b.txt", "ready"));
 
   auto map = BuildProcessMap(desktop);
@@ -57,9 +59,9 @@ TEST_F(DesktopTest, ListsVisibleAndInvisibleTopLevelWindowsOfOneProcess) {
   Scratch dir;
   const std::string record = dir / "w.txt";
   DWORD pid = 0;
-  OwnedHandle fixture = startProgram(windowFixtureExe(),
-                                     "--invisible 2 --lifetime 20000 --record \"" + record + "\"",
-                                     dir.path(), environmentBlock({}), "", "", &pid);
+  OwnedHandle fixture =
+      startProgram(windowFixtureExe(), "--invisible 2 --lifetime 20000 --record \"" + record + "\"",
+                   dir.path(), environmentBlock({}), "", "", &pid);
   ASSERT_TRUE(waitForLine(record, "ready"));
   win32::LocalClock clock;
   LogChannel quiet(clock, "", "", {});
@@ -103,7 +105,8 @@ TEST_F(DesktopTest, FilesAndEnvironment) {
   EXPECT_EQ(desktop.getenv("startlets_test_empty"), std::optional<std::string>(""));
   EXPECT_EQ(desktop.getenv("STARTLETS_TEST_UNSET"), std::nullopt);
   SetEnvironmentVariableW(L"STARTLETS_TEST_LONG", widen(std::string(5000, 'v')).c_str());
-  EXPECT_EQ(desktop.getenv("STARTLETS_TEST_LONG"), std::optional<std::string>(std::string(5000, 'v')));
+  EXPECT_EQ(desktop.getenv("STARTLETS_TEST_LONG"),
+            std::optional<std::string>(std::string(5000, 'v')));
 
   const auto begin = std::chrono::steady_clock::now();
   desktop.sleepMilliseconds(0);

@@ -154,7 +154,8 @@ inline OwnedHandle startProgram(const std::string& exe, const std::string& argum
 }
 
 // Runs startlets.exe in `workdir` and waits for it (60 s at most).
-inline Output runStartlets(const std::string& workdir, const std::vector<std::string>& extraEnv = {},
+inline Output runStartlets(const std::string& workdir,
+                           const std::vector<std::string>& extraEnv = {},
                            const std::vector<std::string>& removedEnv = {}) {
   const std::string outPath = workdir + "\\stdout.txt";
   const std::string errPath = workdir + "\\stderr.txt";
@@ -189,7 +190,8 @@ inline bool waitForLine(const std::string& recordPath, const std::string& prefix
   return false;
 }
 
-inline std::vector<std::string> linesStartingWith(const std::string& text, const std::string& prefix) {
+inline std::vector<std::string> linesStartingWith(const std::string& text,
+                                                  const std::string& prefix) {
   std::vector<std::string> found;
   for (const std::string& line : splitLines(text)) {
     if (line.rfind(prefix, 0) == 0) found.push_back(line);

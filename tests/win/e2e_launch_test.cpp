@@ -26,8 +26,10 @@ std::string first(const std::multimap<std::string, std::string>& record, const s
 std::string escaped(const std::string& text) {
   std::string out;
   for (char c : text) {
-    if (c == '\\') out += "\\\\";
-    else out.push_back(c);
+    if (c == '\\')
+      out += "\\\\";
+    else
+      out.push_back(c);
   }
   return out;
 }
@@ -40,17 +42,18 @@ TEST(LaunchE2e, ProbeReceivesQuotedArgumentsDirectoryEnvironmentAndNullHandles) 
   writeWhole(dir / "startlets.json",
              R"({"entries":[{"name":"Probe","path":")" + forwardSlashes(probe) +
                  R"(","flags":["", "a b", "say \"hi\"", "C:\\my dir\\", "back\\slash", "plain"],)"
-                 R"("workdir":")" + forwardSlashes(dir / "work") + R"(/./","actiondelay":125}]})");
-  Output run = runStartlets(dir.path(), {"PROBE_RECORD=" + record, "DUPLICATE=first",
-                                         "duplicate=last"});
+                 R"("workdir":")" +
+                 forwardSlashes(dir / "work") + R"(/./","actiondelay":125}]})");
+  Output run =
+      runStartlets(dir.path(), {"PROBE_RECORD=" + record, "DUPLICATE=first", "duplicate=last"});
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   ASSERT_TRUE(waitForLine(record, "done")) << run.out;
   const auto probeLines = probeRecord(record);
 
   // The command line: the path as written, quoted like every argument.
-  EXPECT_EQ(first(probeLines, "cmdline"),
-            escaped("\"" + forwardSlashes(probe) + "\" \"\" \"a b\" \"say \\\"hi\\\"\" "
-                    "\"C:\\my dir\\\\\" back\\slash plain"));
+  EXPECT_EQ(first(probeLines, "cmdline"), escaped("\"" + forwardSlashes(probe) +
+                                                  "\" \"\" \"a b\" \"say \\\"hi\\\"\" "
+                                                  "\"C:\\my dir\\\\\" back\\slash plain"));
   std::vector<std::string> args;
   for (auto [it, end] = probeLines.equal_range("arg"); it != end; ++it) args.push_back(it->second);
   EXPECT_EQ(args, (std::vector<std::string>{"0 " + escaped(forwardSlashes(probe)), "1 ", "2 a b",
@@ -78,11 +81,14 @@ TEST(LaunchE2e, ProbeReceivesQuotedArgumentsDirectoryEnvironmentAndNullHandles) 
 
   const auto lines = messages(run.out);
   EXPECT_TRUE(hasMessage(run.out, kYellow + "Not running, starting with command '" +
-                                      forwardSlashes(probe) + "  a b say \"hi\" C:\\my dir\\ "
-                                      "back\\slash plain'" + kReset));
+                                      forwardSlashes(probe) +
+                                      "  a b say \"hi\" C:\\my dir\\ "
+                                      "back\\slash plain'" +
+                                      kReset));
   EXPECT_TRUE(hasMessage(run.out, "Changing workdir to: " + forwardSlashes(dir / "work")));
   EXPECT_TRUE(hasMessage(run.out, "Workdir changed to: " + forwardSlashes(dir / "work")));
-  EXPECT_TRUE(hasMessage(run.out, kYellow + "Process started with pid: " + first(probeLines, "pid") + kReset));
+  EXPECT_TRUE(hasMessage(
+      run.out, kYellow + "Process started with pid: " + first(probeLines, "pid") + kReset));
   EXPECT_TRUE(hasMessage(run.out, "Waiting for 0.12 seconds before post startlet for Probe"));
   EXPECT_TRUE(hasMessage(run.out, "Post startlet"));
   // Entry lines go to the console only.
@@ -94,13 +100,13 @@ TEST(LaunchE2e, ProgramKeepsRunningAfterStartletsEndsAndLogIsShared) {
   Scratch dir;
   const std::string probe = dir.copyOf(consoleProbeExe(), "lingering.exe");
   const std::string record = dir / "probe.txt";
-  writeWhole(dir / "startlets.json", R"({"entries":[{"name":"L","path":")" +
-                                         forwardSlashes(probe) + R"(","actiondelay":1500}]})");
+  writeWhole(dir / "startlets.json", R"({"entries":[{"name":"L","path":")" + forwardSlashes(probe) +
+                                         R"(","actiondelay":1500}]})");
   const std::string outPath = dir / "stdout.txt";
-  OwnedHandle process = startProgram(
-      startletsExe(), "", dir.path(),
-      environmentBlock({"PROBE_RECORD=" + record, "PROBE_LINGER_MS=4000"}), outPath,
-      dir / "stderr.txt");
+  OwnedHandle process =
+      startProgram(startletsExe(), "", dir.path(),
+                   environmentBlock({"PROBE_RECORD=" + record, "PROBE_LINGER_MS=4000"}), outPath,
+                   dir / "stderr.txt");
   ASSERT_TRUE(process.valid());
   // While the runner waits, another program may open main.log to read and write.
   bool waiting = false;
@@ -125,13 +131,14 @@ TEST(LaunchE2e, MissingWorkdirWarnsAndStartsInOwnDirectory) {
   Scratch dir;
   const std::string probe = dir.copyOf(consoleProbeExe(), "nowork.exe");
   const std::string record = dir / "probe.txt";
-  writeWhole(dir / "startlets.json", R"({"entries":[{"name":"W","path":")" +
-                                         forwardSlashes(probe) + R"(","workdir":")" +
-                                         forwardSlashes(dir / "gone") + R"("}]})");
+  writeWhole(dir / "startlets.json", R"({"entries":[{"name":"W","path":")" + forwardSlashes(probe) +
+                                         R"(","workdir":")" + forwardSlashes(dir / "gone") +
+                                         R"("}]})");
   Output run = runStartlets(dir.path(), {"PROBE_RECORD=" + record});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(hasMessage(run.out, kYellow + "Warning workdir '" + forwardSlashes(dir / "gone") +
-                                      "' does not exist" + kReset)) << run.out;
+                                      "' does not exist" + kReset))
+      << run.out;
   ASSERT_TRUE(waitForLine(record, "done"));
   EXPECT_EQ(first(probeRecord(record), "cwd"), escaped(dir.path()));
 }
@@ -147,8 +154,10 @@ TEST(LaunchE2e, ProgramThatCannotStartLogsErrorRunsPostPhaseAndExitsFour) {
   const auto errors = splitLines(run.err);
   ASSERT_EQ(errors.size(), 1u) << run.err;
   EXPECT_EQ(errors[0].rfind(kErrorBadge, 0), 0u);
-  EXPECT_NE(errors[0].find("Error starting process: CreateProcess " + forwardSlashes(dir / "broken.exe") + ": "),
-            std::string::npos) << errors[0];
+  EXPECT_NE(errors[0].find("Error starting process: CreateProcess " +
+                           forwardSlashes(dir / "broken.exe") + ": "),
+            std::string::npos)
+      << errors[0];
   const auto lines = messages(run.out);
   EXPECT_EQ(lines.back(), "Post startlet");
   EXPECT_NE(run.log.find("Error starting process"), std::string::npos);
@@ -168,8 +177,9 @@ TEST(LaunchE2e, AdoptsRunningProcessByItsRealIdWithoutStartingAnother) {
                                          R"(","actiondelay":60000}]})");
   Output run = runStartlets(dir.path());
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_TRUE(hasMessage(run.out, kGreen + "Already running" + kReset + " with pids: " +
-                                      std::to_string(pid))) << run.out;
+  EXPECT_TRUE(hasMessage(
+      run.out, kGreen + "Already running" + kReset + " with pids: " + std::to_string(pid)))
+      << run.out;
   EXPECT_EQ(run.out.find("Not running"), std::string::npos);
   EXPECT_EQ(linesStartingWith(readWhole(record), "pid ").size(), 1u);
   TerminateProcess(running.get(), 0);
@@ -181,21 +191,22 @@ TEST(LaunchE2e, BareNameInCurrentDirectoryRunsOnlyWhenPathNamesTheSameFile) {
   writeWhole(dir / "startlets.json", R"({"entries":[{"name":"Bare","path":"bareprobe.exe"}]})");
   const std::string record = dir / "probe.txt";
   // Found only through the current directory: refused.
-  Output refused = runStartlets(dir.path(), {"PROBE_RECORD=" + record, "PATH=C:\\windows"},
-                                {"PATH"});
+  Output refused =
+      runStartlets(dir.path(), {"PROBE_RECORD=" + record, "PATH=C:\\windows"}, {"PATH"});
   EXPECT_EQ(refused.status, 4);
   EXPECT_NE(refused.err.find("Error starting process: find bareprobe.exe: cannot run executable "
                              "found relative to current directory"),
-            std::string::npos) << refused.err;
+            std::string::npos)
+      << refused.err;
   EXPECT_TRUE(hasMessage(refused.out,
                          kYellow + "Not running, starting with command 'bareprobe.exe'" + kReset));
   // The same file through an absolute "path" entry: started under that name.
-  Output started = runStartlets(dir.path(), {"PROBE_RECORD=" + record,
-                                             "PATH=C:\\windows;\"" + dir.path() + "\""},
-                                {"PATH"});
+  Output started = runStartlets(
+      dir.path(), {"PROBE_RECORD=" + record, "PATH=C:\\windows;\"" + dir.path() + "\""}, {"PATH"});
   EXPECT_EQ(started.status, 0) << started.err;
   EXPECT_TRUE(hasMessage(started.out, kYellow + "Not running, starting with command '" +
-                                          (dir / "bareprobe.exe") + "'" + kReset)) << started.out;
+                                          (dir / "bareprobe.exe") + "'" + kReset))
+      << started.out;
   ASSERT_TRUE(waitForLine(record, "done"));
 }
 
@@ -203,9 +214,10 @@ TEST(LaunchE2e, TwoEntriesStartSideBySide) {
   Scratch dir;
   const std::string a = dir.copyOf(consoleProbeExe(), "side_a.exe");
   const std::string b = dir.copyOf(consoleProbeExe(), "side_b.exe");
-  writeWhole(dir / "startlets.json",
-             R"({"entries":[{"name":"A","path":")" + forwardSlashes(a) + R"(","actiondelay":2000},)"
-             R"({"name":"B","path":")" + forwardSlashes(b) + R"(","actiondelay":2000}]})");
+  writeWhole(dir / "startlets.json", R"({"entries":[{"name":"A","path":")" + forwardSlashes(a) +
+                                         R"(","actiondelay":2000},)"
+                                         R"({"name":"B","path":")" +
+                                         forwardSlashes(b) + R"(","actiondelay":2000}]})");
   const auto started = std::chrono::steady_clock::now();
   Output run = runStartlets(dir.path(), {"PROBE_RECORD=" + (dir / "probes.txt")});
   const auto elapsed = std::chrono::steady_clock::now() - started;

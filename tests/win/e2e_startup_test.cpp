@@ -27,7 +27,8 @@ TEST(StartupE2e, EmptyConfigurationPrintsProgressLinesInLocalTime) {
   EXPECT_EQ(messages(run.out), expected);
   EXPECT_EQ(messages(run.log), expected);
   EXPECT_EQ(run.out, run.log);
-  for (const std::string& line : splitLines(run.out)) EXPECT_TRUE(std::regex_search(line, kHeader)) << line;
+  for (const std::string& line : splitLines(run.out))
+    EXPECT_TRUE(std::regex_search(line, kHeader)) << line;
   // Local time of day = UTC + 5:30.
   auto local = [](const SYSTEMTIME& t) {
     const int minutes = (t.wHour * 60 + t.wMinute + 330) % (24 * 60);
@@ -48,7 +49,8 @@ TEST(StartupE2e, MissingConfigurationAndEmptyPathVariableExitThree) {
     const auto errors = splitLines(run.err);
     ASSERT_EQ(errors.size(), 1u) << run.err;
     EXPECT_EQ(errors[0].rfind(kErrorBadge, 0), 0u) << errors[0];
-    EXPECT_NE(errors[0].find(": Error reading startlets file: open "), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find(": Error reading startlets file: open "), std::string::npos)
+        << errors[0];
     if (!emptyVariable) {
       EXPECT_NE(errors[0].find("open startlets.json: "), std::string::npos);
     }
@@ -67,7 +69,8 @@ TEST(StartupE2e, ConfigurationNamedByVariableAndDirectoryAsConfiguration) {
   Output directory = runStartlets(dir.path(), {"STARTLETS_PATH=" + dir.path()});
   EXPECT_EQ(directory.status, 3);
   EXPECT_NE(directory.err.find("Error reading startlets file: open " + dir.path() + ": "),
-            std::string::npos) << directory.err;
+            std::string::npos)
+      << directory.err;
 }
 
 TEST(StartupE2e, DecodingFailuresGiveOneErrorLineAndNothingStarts) {
@@ -98,13 +101,14 @@ TEST(StartupE2e, LockedAndVeryLargeConfigurationsNeitherCrashNorHang) {
   writeWhole(dir / "startlets.json", "{}");
   {
     // Opened by another program without any sharing: the read fails cleanly.
-    OwnedHandle locked(CreateFileW(widen(dir / "startlets.json").c_str(), GENERIC_READ, 0,
-                                   nullptr, OPEN_EXISTING, 0, nullptr));
+    OwnedHandle locked(CreateFileW(widen(dir / "startlets.json").c_str(), GENERIC_READ, 0, nullptr,
+                                   OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(locked.valid());
     Output run = runStartlets(dir.path());
     EXPECT_EQ(run.status, 3);
     EXPECT_NE(run.err.find("Error reading startlets file: open startlets.json: "),
-              std::string::npos) << run.err;
+              std::string::npos)
+        << run.err;
   }
   const std::string padding(16 << 20, 'p');
   writeWhole(dir / "startlets.json", "{\"entries\":[],\"padding\":\"" + padding + "\"}\n");
@@ -116,8 +120,8 @@ TEST(StartupE2e, LockedAndVeryLargeConfigurationsNeitherCrashNorHang) {
 
 TEST(StartupE2e, DeepButAllowedNestingDecodes) {
   Scratch dir;
-  writeWhole(dir / "startlets.json", "{\"x\":" + std::string(9999, '[') + std::string(9999, ']') +
-                                         ",\"entries\":[]}");
+  writeWhole(dir / "startlets.json",
+             "{\"x\":" + std::string(9999, '[') + std::string(9999, ']') + ",\"entries\":[]}");
   Output run = runStartlets(dir.path());
   EXPECT_EQ(run.status, 0) << run.err;
 }
@@ -141,7 +145,10 @@ TEST(StartupE2e, LogFileThatCannotBeCreatedExitsOneBeforeReading) {
   EXPECT_EQ(run.out, "");
   const auto lines = splitLines(run.err);
   ASSERT_EQ(lines.size(), 1u) << run.err;
-  EXPECT_TRUE(std::regex_search(lines[0], std::regex(R"(^\d\d:\d\d:\d\d\.\d{6} main_win32\.cpp:\d+: Error creating log file: open main\.log: .+)")))
+  EXPECT_TRUE(std::regex_search(
+      lines[0],
+      std::regex(
+          R"(^\d\d:\d\d:\d\d\.\d{6} main_win32\.cpp:\d+: Error creating log file: open main\.log: .+)")))
       << lines[0];
 }
 

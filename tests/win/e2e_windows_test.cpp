@@ -61,8 +61,8 @@ std::string uniqueName(const std::string& stem) {
 }
 
 std::string adoptingEntry(const Scratch& dir, const std::string& name, const std::string& extra) {
-  return R"({"entries":[{"name":"W","path":")" + forwardSlashes(dir / name) +
-         R"(","procname":")" + name + "\"," + extra + "}]}";
+  return R"({"entries":[{"name":"W","path":")" + forwardSlashes(dir / name) + R"(","procname":")" +
+         name + "\"," + extra + "}]}";
 }
 
 TEST(WindowsE2e, LaunchedProgramGetsVisibleWindowsMinimisedAndInvisibleOnesLeftAlone) {
@@ -71,8 +71,8 @@ TEST(WindowsE2e, LaunchedProgramGetsVisibleWindowsMinimisedAndInvisibleOnesLeftA
   const std::string exe = dir.copyOf(windowFixtureExe(), name);
   const std::string record = dir / "hide.txt";
   writeWhole(dir / "startlets.json",
-             R"({"entries":[{"name":"H","path":")" + forwardSlashes(exe) +
-                 R"(","procname":")" + name + R"(","flags":["--record",")" + forwardSlashes(record) +
+             R"({"entries":[{"name":"H","path":")" + forwardSlashes(exe) + R"(","procname":")" +
+                 name + R"(","flags":["--record",")" + forwardSlashes(record) +
                  R"(","--lifetime","20000"],"action":"hide","actiondelay":3000}]})");
   Output run = runStartlets(dir.path());
   EXPECT_EQ(run.status, 0) << run.err;
@@ -82,7 +82,8 @@ TEST(WindowsE2e, LaunchedProgramGetsVisibleWindowsMinimisedAndInvisibleOnesLeftA
     EXPECT_TRUE(recordHas(record, "minimized " + handle)) << readWhole(record);
   }
   for (const std::string& handle : windows.invisible) {
-    EXPECT_TRUE(hasMessage(run.out, kYellow + "Window " + handle + " hidden, nothing to hide" + kReset))
+    EXPECT_TRUE(
+        hasMessage(run.out, kYellow + "Window " + handle + " hidden, nothing to hide" + kReset))
         << run.out;
   }
   EXPECT_TRUE(hasMessage(run.out, kGreen + "Hiding windows for process: " + windows.pid + kReset));
@@ -109,10 +110,12 @@ TEST(WindowsE2e, CloseRequestReachesEveryVisibleWindow) {
   Output run = runStartlets(dir.path());
   EXPECT_EQ(run.status, 0) << run.err;
   for (const std::string& handle : fixture.windows().visible) {
-    EXPECT_TRUE(waitForLine(fixture.record(), "close " + handle, 5000)) << readWhole(fixture.record());
+    EXPECT_TRUE(waitForLine(fixture.record(), "close " + handle, 5000))
+        << readWhole(fixture.record());
   }
   for (const std::string& handle : fixture.windows().invisible) {
-    EXPECT_TRUE(hasMessage(run.out, kYellow + "Window " + handle + " closed, nothing to close" + kReset));
+    EXPECT_TRUE(
+        hasMessage(run.out, kYellow + "Window " + handle + " closed, nothing to close" + kReset));
   }
 }
 
@@ -127,7 +130,8 @@ TEST(WindowsE2e, ClickLandsAtOuterTopLeftPlusOffset) {
   ASSERT_EQ(fixture.windows().visible.size(), 2u);
   const std::string& first = fixture.windows().visible[0];   // outer rect starts at 100, 50
   const std::string& second = fixture.windows().visible[1];  // outer rect starts at 600, 80
-  EXPECT_TRUE(hasMessage(run.out, "Window rect: {Left:100 Top:50 Right:500 Bottom:350}")) << run.out;
+  EXPECT_TRUE(hasMessage(run.out, "Window rect: {Left:100 Top:50 Right:500 Bottom:350}"))
+      << run.out;
   EXPECT_TRUE(hasMessage(run.out, "Clicking window " + first + " at 130, 170"));
   EXPECT_TRUE(hasMessage(run.out, "Clicking window " + second + " at 630, 200"));
   EXPECT_TRUE(recordHas(fixture.record(), "lbuttondown " + first + " screen 130 170"))
@@ -136,7 +140,8 @@ TEST(WindowsE2e, ClickLandsAtOuterTopLeftPlusOffset) {
   EXPECT_TRUE(recordHas(fixture.record(), "lbuttondown " + second + " screen 630 200"));
   EXPECT_TRUE(recordHas(fixture.record(), "lbuttonup " + second + " screen 630 200"));
   for (const std::string& handle : fixture.windows().invisible) {
-    EXPECT_TRUE(hasMessage(run.out, kYellow + "Window " + handle + " hidden, nothing to click" + kReset));
+    EXPECT_TRUE(
+        hasMessage(run.out, kYellow + "Window " + handle + " hidden, nothing to click" + kReset));
   }
 }
 
@@ -171,7 +176,8 @@ TEST(WindowsE2e, SignedClickParametersPassThrough) {
              adoptingEntry(dir, name, R"("action":"click","actionparams":["+5","-5"])"));
   Output run = runStartlets(dir.path());
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_TRUE(hasMessage(run.out, "Clicking window " + fixture.windows().visible[0] + " at 105, 45"))
+  EXPECT_TRUE(
+      hasMessage(run.out, "Clicking window " + fixture.windows().visible[0] + " at 105, 45"))
       << run.out;
 }
 
@@ -181,9 +187,9 @@ TEST(WindowsE2e, ProcsFindsEveryRunningCopyAndFallsBackToTheEntryAction) {
   RunningFixture first(dir, twin, 1);
   RunningFixture second(dir, twin, 2);
   const std::string probe = dir.copyOf(consoleProbeExe(), uniqueName("owner"));
-  writeWhole(dir / "startlets.json",
-             R"({"entries":[{"name":"P","path":")" + forwardSlashes(probe) +
-                 R"(","action":"close","procs":[")" + twin + R"("],"actiondelay":500}]})");
+  writeWhole(dir / "startlets.json", R"({"entries":[{"name":"P","path":")" + forwardSlashes(probe) +
+                                         R"(","action":"close","procs":[")" + twin +
+                                         R"("],"actiondelay":500}]})");
   Output run = runStartlets(dir.path(), {"PROBE_RECORD=" + (dir / "probe.txt")});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(hasMessage(run.out, "Scanning for additional procs"));
@@ -200,8 +206,8 @@ TEST(WindowsE2e, ProcessWithoutWindowsListsNoneAndEmptyProcsStillRescans) {
   const std::string probe = dir.copyOf(consoleProbeExe(), uniqueName("bare"));
   writeWhole(dir / "startlets.json", R"({"entries":[{"name":"N","path":")" + forwardSlashes(probe) +
                                          R"(","action":"hide","procs":[],"actiondelay":500}]})");
-  Output run = runStartlets(dir.path(), {"PROBE_RECORD=" + (dir / "probe.txt"),
-                                         "PROBE_LINGER_MS=3000"});
+  Output run =
+      runStartlets(dir.path(), {"PROBE_RECORD=" + (dir / "probe.txt"), "PROBE_LINGER_MS=3000"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(hasMessage(run.out, "Found 0 additional procs"));
   const std::string record = readWhole(dir / "probe.txt");
