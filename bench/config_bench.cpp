@@ -168,19 +168,39 @@ void BM_ManyEntries(benchmark::State& state) {
   runDecode(state, text + "}");
 }
 
+// Baseline for BM_ManyEntries: builds the same records without any JSON, to
+// tell the decoder's own cost from the cost of the record's memory, which
+// grows faster than linearly once it no longer fits the allocator's reuse.
+void BM_BuildEntriesOnly(benchmark::State& state) {
+  for (auto _ : state) {
+    std::vector<startlets::Entry> entries;
+    for (std::int64_t i = 0; i < state.range(0); ++i) {
+      startlets::Entry& entry = entries.emplace_back();
+      entry.Name = std::string("e").append(std::to_string(i));
+      entry.Flags.emplace().push_back("-a");
+      entry.ActionDelay = 5;
+    }
+    benchmark::DoNotOptimize(entries);
+  }
+  state.SetComplexityN(state.range(0));
+}
+
 BENCHMARK(BM_RepeatedKeys)->RangeMultiplier(10)->Range(100, 100000)->Complexity();
 BENCHMARK(BM_LongString)->RangeMultiplier(10)->Range(10000, 10000000)->Complexity();
 BENCHMARK(BM_DeepNesting)->Arg(100)->Arg(1000)->Arg(3000)->Arg(10000)->Complexity();
 BENCHMARK(BM_ManyEntries)->RangeMultiplier(10)->Range(100, 100000)->Complexity();
+BENCHMARK(BM_BuildEntriesOnly)->RangeMultiplier(10)->Range(100, 100000)->Complexity();
 
-// Keeps the throughput of the size runs for the closing comparison.
+// Keeps the throughput of the size runs for the closing comparison: the
+// median when the runs are repeated, else the single run's figure.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       const auto found = run.counters.find("bytes_per_second");
       if (run.error_occurred || found == run.counters.end()) continue;
-      bytesPerSecond_[run.benchmark_name()] = found->second.value;
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+      bytesPerSecond_[run.run_name.str()] = found->second.value;
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -189,7 +209,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
   // slower at some size.
   bool printComparison() const {
     bool decoderNeverSlower = true;
-    std::printf("\n%-6s %14s %14s %8s\n", "size", "decode MB/s", "parse MB/s", "ratio");
+    std::printf("\n%-6s %14s %14s %8s   (MB = 10^6 bytes)\n", "size", "decode MB/s", "parse MB/s",
+                "ratio");
     for (const auto& [label, bytes] : kSizes) {
       const auto decode = bytesPerSecond_.find("decodeStartlets/" + label);
       const auto parse = bytesPerSecond_.find("nlohmann::json::parse/" + label);
