@@ -7,22 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "startlets/unicode.hpp"
+
 namespace startlets {
-
-// One character read from UTF-8 text. `length` is the number of bytes it
-// took (1 to 4); it is 0 when the bytes at the position start no well-formed
-// sequence (bad lead byte, missing or wrong continuation, overlong form,
-// encoded surrogate, or a value above U+10FFFF).
-struct Utf8Char {
-  char32_t codePoint = 0;
-  std::size_t length = 0;
-};
-
-// Reads the character starting at `text[pos]`; `pos` must be inside `text`.
-Utf8Char readUtf8Char(std::string_view text, std::size_t pos);
-
-// Appends the UTF-8 form of `codePoint`, which must be a Unicode scalar value.
-void appendUtf8(std::string& out, char32_t codePoint);
 
 // Appends the text of a string literal whose body (the bytes between the
 // quotes) has already been checked for valid escapes and the absence of raw

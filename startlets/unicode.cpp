@@ -5,7 +5,51 @@
 namespace startlets {
 namespace {
 
-void appendUtf8(std::string& out, std::uint32_t codePoint) {
+bool isContinuationByte(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+}  // namespace
+
+Utf8Char readUtf8Char(std::string_view text, std::size_t pos) {
+  const auto byteAt = [&](std::size_t i) -> unsigned char {
+    return i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
+  };
+  const unsigned char lead = byteAt(pos);
+  if (lead < 0x80) return {lead, 1};
+
+  // Allowed range of the second byte; later bytes are plain continuations.
+  // The narrowed ranges rule out overlong forms, encoded surrogates and
+  // values above U+10FFFF.
+  unsigned char secondMin = 0x80, secondMax = 0xBF;
+  std::size_t length = 0;
+  char32_t value = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    value = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    value = lead & 0x0F;
+    if (lead == 0xE0) secondMin = 0xA0;
+    if (lead == 0xED) secondMax = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    value = lead & 0x07;
+    if (lead == 0xF0) secondMin = 0x90;
+    if (lead == 0xF4) secondMax = 0x8F;
+  } else {
+    return {};
+  }
+  const unsigned char second = byteAt(pos + 1);
+  if (second < secondMin || second > secondMax) return {};
+  value = (value << 6) | (second & 0x3F);
+  for (std::size_t i = 2; i < length; ++i) {
+    const unsigned char next = byteAt(pos + i);
+    if (!isContinuationByte(next)) return {};
+    value = (value << 6) | (next & 0x3F);
+  }
+  return {value, length};
+}
+
+void appendUtf8(std::string& out, char32_t codePoint) {
   if (codePoint < 0x80) {
     out.push_back(static_cast<char>(codePoint));
   } else if (codePoint < 0x800) {
@@ -23,43 +67,12 @@ void appendUtf8(std::string& out, std::uint32_t codePoint) {
   }
 }
 
-// The code point of a well-formed sequence at `pos` and its length, or a
-// length of 0 when the bytes there form none.
-std::pair<std::uint32_t, std::size_t> decodeUtf8(std::string_view text, std::size_t pos) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(pos);
-  if (lead < 0x80) return {lead, 1};
-  std::size_t length;
-  std::uint32_t codePoint;
-  std::uint32_t minimum;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, codePoint = lead & 0x1F, minimum = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, codePoint = lead & 0x0F, minimum = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, codePoint = lead & 0x07, minimum = 0x10000;
-  } else {
-    return {0, 0};
-  }
-  if (pos + length > text.size()) return {0, 0};
-  for (std::size_t i = 1; i < length; ++i) {
-    const unsigned char next = byte(pos + i);
-    if ((next & 0xC0) != 0x80) return {0, 0};
-    codePoint = (codePoint << 6) | (next & 0x3F);
-  }
-  if (codePoint < minimum || codePoint > 0x10FFFF) return {0, 0};
-  if (codePoint >= 0xD800 && codePoint <= 0xDFFF) return {0, 0};
-  return {codePoint, length};
-}
-
-}  // namespace
-
 std::u16string utf8ToUtf16(std::string_view text) {
   std::u16string out;
   out.reserve(text.size());
   std::size_t pos = 0;
   while (pos < text.size()) {
-    auto [codePoint, length] = decodeUtf8(text, pos);
+    auto [codePoint, length] = readUtf8Char(text, pos);
     if (length == 0) {
       out.push_back(u'\uFFFD');
       ++pos;
