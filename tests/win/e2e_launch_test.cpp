@@ -79,7 +79,6 @@ TEST(LaunchE2e, ProbeReceivesQuotedArgumentsDirectoryEnvironmentAndNullHandles) 
   // No file handle of ours leaked into the child (main.log in particular).
   EXPECT_EQ(probeLines.count("openfile"), 0u) << first(probeLines, "openfile");
 
-  const auto lines = messages(run.out);
   EXPECT_TRUE(hasMessage(run.out, kYellow + "Not running, starting with command '" +
                                       forwardSlashes(probe) +
                                       "  a b say \"hi\" C:\\my dir\\ "
