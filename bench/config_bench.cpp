@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "startlets/config_json.hpp"
+#include "startlets/config/decode.hpp"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "startlets/config_json.hpp"
+#include "startlets/config/decode.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "startlets/procmap.hpp"
+#include "startlets/desktop/process_map.hpp"
 #include "startlets/result.hpp"
 
 namespace startlets {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "startlets/logchannel.hpp"
+#include "startlets/log/log_channel.hpp"
 #include "startlets/platform.hpp"
-#include "startlets/textformat.hpp"
+#include "startlets/text/format.hpp"
 
 namespace startlets::testing {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fake_desktop.hpp"
-#include "startlets/driver.hpp"
+#include "startlets/run/driver.hpp"
 
 namespace startlets::testing {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "startlets/textformat.hpp"
+#include "startlets/text/format.hpp"
 #include "startlets/win32/handle.hpp"
 #include "startlets/win32/user32_bindings.hpp"
 #include "startlets/win32/win32_text.hpp"

@@ -2,8 +2,8 @@
 // channels and "main.log", then hand over to the driver.
 #include <string>
 
-#include "startlets/driver.hpp"
-#include "startlets/textformat.hpp"
+#include "startlets/run/driver.hpp"
+#include "startlets/text/format.hpp"
 #include "startlets/win32/desktop_win32.hpp"
 #include "startlets/win32/output_win32.hpp"
 #include "startlets/win32/user32_bindings.hpp"

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <ctime>
 
-#include "startlets/unicode.hpp"
+#include "startlets/text/utf8.hpp"
 #include "startlets/win32/win32_text.hpp"
 
 namespace startlets::win32 {

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <string_view>
 
-#include "startlets/logchannel.hpp"
+#include "startlets/log/log_channel.hpp"
 #include "startlets/result.hpp"
 #include "startlets/win32/windows_api.hpp"
 

@@ -3,7 +3,7 @@
 #include <bit>
 #include <string>
 
-#include "startlets/textformat.hpp"
+#include "startlets/text/format.hpp"
 #include "startlets/win32/win32_text.hpp"
 
 namespace startlets::win32 {

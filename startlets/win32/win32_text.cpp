@@ -1,7 +1,7 @@
 #include "startlets/win32/win32_text.hpp"
 
-#include "startlets/textformat.hpp"
-#include "startlets/unicode.hpp"
+#include "startlets/text/format.hpp"
+#include "startlets/text/utf8.hpp"
 
 namespace startlets::win32 {
 

@@ -1,6 +1,6 @@
 // Tests of the configuration decoder: each table row is one decoding rule,
 // with the input text and the record or the exact error it must give.
-#include "startlets/config_json.hpp"
+#include "startlets/config/decode.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "fake_desktop.hpp"
-#include "startlets/cmdline.hpp"
-#include "startlets/envblock.hpp"
-#include "startlets/exesearch.hpp"
-#include "startlets/pathclean.hpp"
+#include "startlets/launch/command_line.hpp"
+#include "startlets/launch/environment.hpp"
+#include "startlets/launch/exe_search.hpp"
+#include "startlets/launch/path_clean.hpp"
 
 namespace startlets {
 namespace {

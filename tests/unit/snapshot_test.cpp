@@ -4,10 +4,10 @@
 #include <set>
 
 #include "fake_desktop.hpp"
-#include "startlets/colors.hpp"
-#include "startlets/procmap.hpp"
-#include "startlets/unicode.hpp"
-#include "startlets/utils.hpp"
+#include "startlets/log/colors.hpp"
+#include "startlets/desktop/process_map.hpp"
+#include "startlets/text/utf8.hpp"
+#include "startlets/desktop/window_ops.hpp"
 
 namespace startlets {
 namespace {

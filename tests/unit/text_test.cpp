@@ -5,10 +5,10 @@
 #include <thread>
 
 #include "fake_desktop.hpp"
-#include "startlets/intparse.hpp"
-#include "startlets/logchannel.hpp"
-#include "startlets/logline.hpp"
-#include "startlets/textformat.hpp"
+#include "startlets/text/int_parse.hpp"
+#include "startlets/log/log_channel.hpp"
+#include "startlets/log/log_line.hpp"
+#include "startlets/text/format.hpp"
 
 namespace startlets {
 namespace {

@@ -4,7 +4,7 @@
 #include <chrono>
 
 #include "e2e_harness.hpp"
-#include "startlets/utils.hpp"
+#include "startlets/desktop/window_ops.hpp"
 #include "startlets/win32/desktop_win32.hpp"
 #include "startlets/win32/output_win32.hpp"
 #include "startlets/win32/user32_bindings.hpp"

@@ -1,4 +1,4 @@
-#include "startlets/config_json.hpp"
+#include "startlets/config/decode.hpp"
 
 #include <array>
 #include <cstdint>
@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "startlets/config_text.hpp"
-#include "startlets/config_validate.hpp"
+#include "startlets/config/string_literal.hpp"
+#include "startlets/config/validate.hpp"
 
 namespace startlets {
 namespace {

@@ -1,4 +1,4 @@
-#include "startlets/pathclean.hpp"
+#include "startlets/launch/path_clean.hpp"
 
 namespace startlets {
 

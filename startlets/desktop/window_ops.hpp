@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "startlets/logchannel.hpp"
+#include "startlets/log/log_channel.hpp"
 #include "startlets/platform.hpp"
-#include "startlets/procmap.hpp"
+#include "startlets/desktop/process_map.hpp"
 #include "startlets/result.hpp"
 
 namespace startlets {

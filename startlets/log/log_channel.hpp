@@ -11,7 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "startlets/logline.hpp"
+#include "startlets/log/colors.hpp"
+#include "startlets/log/log_line.hpp"
 
 namespace startlets {
 
@@ -60,14 +61,6 @@ class LogChannel {
   std::mutex lock_;
   std::atomic<std::uint64_t> lineCount_{0};
 };
-
-// The error badge at the start of every error line: "ERROR:" on bright red.
-inline constexpr std::string_view kErrorPrefix = "\x1b[0;101mERROR:\x1b[0m ";
-
-// The colours of messages.
-inline constexpr std::string_view kGreen = "\x1b[1;92m";
-inline constexpr std::string_view kYellow = "\x1b[1;93m";
-inline constexpr std::string_view kReset = "\x1b[0m";
 
 // The two process-wide channels, handed to whoever logs.
 struct Logs {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "startlets/types.hpp"
+#include "startlets/config/records.hpp"
 
 namespace startlets {
 

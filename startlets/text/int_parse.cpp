@@ -1,4 +1,4 @@
-#include "startlets/intparse.hpp"
+#include "startlets/text/int_parse.hpp"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "startlets/config_text.hpp"
+#include "startlets/config/string_literal.hpp"
 
 #include <cstdio>
 

@@ -1,12 +1,12 @@
-#include "startlets/driver.hpp"
+#include "startlets/run/driver.hpp"
 
 #include <system_error>
 #include <thread>
 
-#include "startlets/config_json.hpp"
-#include "startlets/pathclean.hpp"
-#include "startlets/textformat.hpp"
-#include "startlets/utils.hpp"
+#include "startlets/config/decode.hpp"
+#include "startlets/launch/path_clean.hpp"
+#include "startlets/text/format.hpp"
+#include "startlets/desktop/window_ops.hpp"
 
 namespace startlets {
 

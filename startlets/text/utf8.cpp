@@ -1,4 +1,4 @@
-#include "startlets/unicode.hpp"
+#include "startlets/text/utf8.hpp"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "startlets/textformat.hpp"
+#include "startlets/text/format.hpp"
 
 #include <charconv>
 #include <cstdio>

@@ -1,9 +1,9 @@
-#include "startlets/colors.hpp"
+#include "startlets/log/colors.hpp"
 
 #include <chrono>
 #include <utility>
 
-#include "startlets/textformat.hpp"
+#include "startlets/text/format.hpp"
 
 namespace startlets {
 namespace {

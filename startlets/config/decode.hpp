@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "startlets/result.hpp"
-#include "startlets/types.hpp"
+#include "startlets/config/records.hpp"
 
 namespace startlets {
 

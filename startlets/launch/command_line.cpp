@@ -1,4 +1,4 @@
-#include "startlets/cmdline.hpp"
+#include "startlets/launch/command_line.hpp"
 
 namespace startlets {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "startlets/unicode.hpp"
+#include "startlets/text/utf8.hpp"
 
 namespace startlets {
 

@@ -12,11 +12,11 @@
 #include <string_view>
 #include <vector>
 
-#include "startlets/exesearch.hpp"
-#include "startlets/logchannel.hpp"
+#include "startlets/launch/exe_search.hpp"
+#include "startlets/log/log_channel.hpp"
 #include "startlets/platform.hpp"
-#include "startlets/procmap.hpp"
-#include "startlets/types.hpp"
+#include "startlets/desktop/process_map.hpp"
+#include "startlets/config/records.hpp"
 
 namespace startlets {
 

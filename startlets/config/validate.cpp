@@ -1,9 +1,9 @@
-#include "startlets/config_validate.hpp"
+#include "startlets/config/validate.hpp"
 
 #include <string>
 #include <vector>
 
-#include "startlets/config_text.hpp"
+#include "startlets/config/string_literal.hpp"
 
 namespace startlets {
 namespace {

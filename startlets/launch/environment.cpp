@@ -1,4 +1,4 @@
-#include "startlets/envblock.hpp"
+#include "startlets/launch/environment.hpp"
 
 #include <unordered_set>
 

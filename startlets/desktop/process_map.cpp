@@ -1,6 +1,6 @@
-#include "startlets/procmap.hpp"
+#include "startlets/desktop/process_map.hpp"
 
-#include "startlets/unicode.hpp"
+#include "startlets/text/utf8.hpp"
 
 namespace startlets {
 

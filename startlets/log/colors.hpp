@@ -1,4 +1,5 @@
-// The entry colours: a palette of 256-colour terminal indices that is
+// The colours of the log: the fixed escapes of messages and of the error
+// badge, and the entry colours, a palette of 256-colour terminal indices that is
 // shuffled once per run and handed out in turn, so that the interleaved lines
 // of several entries can be told apart.
 #pragma once
@@ -7,8 +8,17 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <string_view>
 
 namespace startlets {
+
+// The error badge at the start of every error line: "ERROR:" on bright red.
+inline constexpr std::string_view kErrorPrefix = "\x1b[0;101mERROR:\x1b[0m ";
+
+// The colours of messages.
+inline constexpr std::string_view kGreen = "\x1b[1;92m";
+inline constexpr std::string_view kYellow = "\x1b[1;93m";
+inline constexpr std::string_view kReset = "\x1b[0m";
 
 // The palette in ascending order: 186 indices that read well on both dark
 // and light backgrounds.

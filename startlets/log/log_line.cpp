@@ -1,6 +1,6 @@
-#include "startlets/logline.hpp"
+#include "startlets/log/log_line.hpp"
 
-#include "startlets/textformat.hpp"
+#include "startlets/text/format.hpp"
 
 namespace startlets {
 namespace {

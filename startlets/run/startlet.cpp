@@ -1,15 +1,15 @@
-#include "startlets/startlet.hpp"
+#include "startlets/run/startlet.hpp"
 
 #include <utility>
 
-#include "startlets/cmdline.hpp"
-#include "startlets/colors.hpp"
-#include "startlets/envblock.hpp"
-#include "startlets/exesearch.hpp"
-#include "startlets/intparse.hpp"
-#include "startlets/pathclean.hpp"
-#include "startlets/textformat.hpp"
-#include "startlets/utils.hpp"
+#include "startlets/launch/command_line.hpp"
+#include "startlets/log/colors.hpp"
+#include "startlets/launch/environment.hpp"
+#include "startlets/launch/exe_search.hpp"
+#include "startlets/text/int_parse.hpp"
+#include "startlets/launch/path_clean.hpp"
+#include "startlets/text/format.hpp"
+#include "startlets/desktop/window_ops.hpp"
 
 namespace startlets {
 

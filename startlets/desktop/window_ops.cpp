@@ -1,6 +1,6 @@
-#include "startlets/utils.hpp"
+#include "startlets/desktop/window_ops.hpp"
 
-#include "startlets/textformat.hpp"
+#include "startlets/text/format.hpp"
 
 namespace startlets {
 namespace {

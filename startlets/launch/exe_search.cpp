@@ -1,7 +1,7 @@
-#include "startlets/exesearch.hpp"
+#include "startlets/launch/exe_search.hpp"
 
-#include "startlets/pathclean.hpp"
-#include "startlets/textformat.hpp"
+#include "startlets/launch/path_clean.hpp"
+#include "startlets/text/format.hpp"
 
 namespace startlets {
 namespace {

@@ -1,4 +1,4 @@
-#include "startlets/logchannel.hpp"
+#include "startlets/log/log_channel.hpp"
 
 #include <utility>
 

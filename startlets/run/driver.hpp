@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "startlets/procmap.hpp"
-#include "startlets/startlet.hpp"
-#include "startlets/types.hpp"
+#include "startlets/desktop/process_map.hpp"
+#include "startlets/run/startlet.hpp"
+#include "startlets/config/records.hpp"
 
 namespace startlets {
 
