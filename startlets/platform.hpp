@@ -33,13 +33,14 @@ struct TopLevelWindow {
 enum class FileKind { missing, file, directory };
 
 // What a started program gets: the program file to run, its command line,
-// its working directory (empty: the system's own) and its environment
-// ("NAME=value" items, in block order).
+// its working directory (empty: the system's own) and its environment as the
+// system's Unicode block ("NAME=value" items, each ended by a zero unit, and
+// one more zero unit at the end).
 struct ProcessLaunch {
   std::string program;
   std::string commandLine;
   std::string workdir;
-  std::vector<std::string> environment;
+  std::u16string environmentBlock;
 };
 
 // File system and environment, as far as the executable search needs them.
@@ -76,6 +77,16 @@ class Desktop : public System {
   virtual void setForegroundWindow(WindowHandle window) = 0;
   virtual void setCursorPos(std::int32_t x, std::int32_t y) = 0;
   virtual void mouseEvent(std::uint32_t flags, std::int32_t dx, std::int32_t dy) = 0;
+  // The window's title and class name as UTF-8 text.
+  virtual std::string windowTitle(WindowHandle window) = 0;
+  virtual std::string windowClass(WindowHandle window) = 0;
+  // Whether the window is minimised at the moment.
+  virtual bool isWindowMinimized(WindowHandle window) = 0;
+  // When the process was created, as a count that grows with time and can be
+  // compared between processes; nullopt when the system does not tell.
+  virtual std::optional<std::uint64_t> processCreationTime(std::uint32_t pid) = 0;
+  // A clock that only moves forward, in milliseconds, for deadlines.
+  virtual std::int64_t steadyMilliseconds() = 0;
   // Pauses the calling thread; values of 0 or less return at once.
   virtual void sleepMilliseconds(std::int64_t milliseconds) = 0;
   // Starts a program and returns its process ID; the program is not waited

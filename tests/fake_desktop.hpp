@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -31,6 +32,10 @@ struct FakeWindow {
   std::uint32_t owner;
   bool visible;
   Rect rect;
+  std::string title = "";
+  std::string className = "";
+  std::int64_t appearsAt = 0;  // fake milliseconds: listed from then on
+  bool minimized = false;
 };
 
 class FakeDesktop : public Desktop {
@@ -61,6 +66,16 @@ class FakeDesktop : public Desktop {
     std::lock_guard<std::mutex> guard(lock_);
     return totalSleep_;
   }
+  // Runs `change` on the windows under the lock, e.g. to restore one.
+  template <class Change>
+  void changeWindows(Change change) {
+    std::lock_guard<std::mutex> guard(lock_);
+    change(windows);
+  }
+  // Called with the fake time after every sleep (under no lock), so a test
+  // can make things happen at given times.
+  std::function<void(std::int64_t now)> onSleep;
+  std::map<std::uint32_t, std::uint64_t> creationTimes;
 
   // ---- System ----
   std::optional<std::string> getenv(const std::string& name) override {
@@ -116,7 +131,9 @@ class FakeDesktop : public Desktop {
   std::vector<TopLevelWindow> topLevelWindows() override {
     std::lock_guard<std::mutex> guard(lock_);
     std::vector<TopLevelWindow> out;
-    for (const FakeWindow& w : windows) out.push_back({w.handle, w.owner});
+    for (const FakeWindow& w : windows) {
+      if (w.appearsAt <= totalSleep_) out.push_back({w.handle, w.owner});
+    }
     return out;
   }
   bool isWindowVisible(WindowHandle window) override {
@@ -127,7 +144,43 @@ class FakeDesktop : public Desktop {
     return false;
   }
   void showWindow(WindowHandle window, int command) override {
-    record(concat("ShowWindow ", window, " ", command));
+    std::lock_guard<std::mutex> guard(lock_);
+    calls_.push_back(concat("ShowWindow ", window, " ", command));
+    for (FakeWindow& w : windows) {
+      if (w.handle == window && command == 6) w.minimized = true;
+    }
+  }
+  std::string windowTitle(WindowHandle window) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (const FakeWindow& w : windows) {
+      if (w.handle == window) return w.title;
+    }
+    return "";
+  }
+  std::string windowClass(WindowHandle window) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (const FakeWindow& w : windows) {
+      if (w.handle == window) return w.className;
+    }
+    return "";
+  }
+  bool isWindowMinimized(WindowHandle window) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (const FakeWindow& w : windows) {
+      if (w.handle == window) return w.minimized;
+    }
+    return false;
+  }
+  std::optional<std::uint64_t> processCreationTime(std::uint32_t pid) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto it = creationTimes.find(pid);
+    if (it == creationTimes.end()) return std::nullopt;
+    return it->second;
+  }
+  // Sleeping is what moves the fake clock.
+  std::int64_t steadyMilliseconds() override {
+    std::lock_guard<std::mutex> guard(lock_);
+    return totalSleep_;
   }
   void postMessage(WindowHandle window, std::uint32_t message) override {
     record(concat("PostMessageA ", window, " ", message));
@@ -150,9 +203,14 @@ class FakeDesktop : public Desktop {
     record(concat("mouse_event ", flags, " ", dx, " ", dy));
   }
   void sleepMilliseconds(std::int64_t milliseconds) override {
-    std::lock_guard<std::mutex> guard(lock_);
-    calls_.push_back(concat("Sleep ", milliseconds));
-    if (milliseconds > 0) totalSleep_ += milliseconds;
+    std::int64_t now;
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      calls_.push_back(concat("Sleep ", milliseconds));
+      if (milliseconds > 0) totalSleep_ += milliseconds;
+      now = totalSleep_;
+    }
+    if (onSleep) onSleep(now);
   }
   Result<std::uint32_t> startProcess(const ProcessLaunch& launch) override {
     std::lock_guard<std::mutex> guard(lock_);

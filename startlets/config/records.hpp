@@ -26,6 +26,11 @@ struct Entry {
   std::string Action;
   OptionalList ActionParams;
   std::int64_t ActionDelay = 0;
+  std::string WindowTitle;
+  std::string WindowClass;
+  std::int64_t WaitWindow = 0;
+  std::int64_t Watch = 0;
+  bool Children = false;
 
   bool operator==(const Entry&) const = default;
 };

@@ -37,11 +37,10 @@ void ProcessMap::add(const ProcessEntry32W& entry) {
   (*parentNode->Children)[entry.th32ProcessID] = Map->at(entry.th32ProcessID);
 }
 
-std::pair<const ProcessMap::NodeList*, bool> ProcessMap::findByName(const std::string& name) const {
-  if (!NameIndex) return {nullptr, false};
+const ProcessMap::NodeList* ProcessMap::findByName(const std::string& name) const {
+  if (!NameIndex) return nullptr;
   auto it = NameIndex->find(name);
-  if (it == NameIndex->end()) return {nullptr, false};
-  return {&it->second, true};
+  return it == NameIndex->end() ? nullptr : &it->second;
 }
 
 }  // namespace startlets

@@ -56,8 +56,8 @@ class ProcessMap {
   void add(const ProcessEntry32W& entry);
 
   // The nodes that bear exactly `name` (case and extension included), in the
-  // order they were entered; found is false when no process has that name.
-  std::pair<const NodeList*, bool> findByName(const std::string& name) const;
+  // order they were entered; null when no process has that name.
+  const NodeList* findByName(const std::string& name) const;
 
   // Nodes by process ID; the first node entered for an ID stays.
   std::unique_ptr<std::map<std::uint32_t, ProcessMapNode*>> Map;

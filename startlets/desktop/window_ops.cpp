@@ -13,14 +13,6 @@ constexpr std::int64_t kClickPauseMs = 350;
 
 }  // namespace
 
-Result<ProcessMap> BuildProcessMap(Desktop& desktop) {
-  auto processes = desktop.processList();
-  if (!processes) return processes.error();
-  ProcessMap map;
-  for (const ProcessEntry32W& entry : processes.value()) map.add(entry);
-  return map;
-}
-
 std::vector<WindowHandle> getProcessWindows(Desktop& desktop, LogChannel& general,
                                             std::uint32_t pid) {
   general.print(concat("Getting windows for process: ", pid));

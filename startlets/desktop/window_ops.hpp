@@ -1,5 +1,5 @@
-// The process snapshot and the operations on top-level windows that the
-// runners use, on top of the desktop seam.
+// The operations on top-level windows that the runners use, on top of the
+// desktop seam.
 #pragma once
 
 #include <cstdint>
@@ -7,13 +7,8 @@
 
 #include "startlets/log/log_channel.hpp"
 #include "startlets/platform.hpp"
-#include "startlets/desktop/process_map.hpp"
-#include "startlets/result.hpp"
 
 namespace startlets {
-
-// Takes a new snapshot of every process in the platform's list.
-Result<ProcessMap> BuildProcessMap(Desktop& desktop);
 
 // The visible and invisible top-level windows owned by `pid`, in enumeration
 // order; logs "Getting windows for process: %d" on the general log.

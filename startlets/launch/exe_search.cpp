@@ -84,6 +84,25 @@ Error findError(std::string_view file, std::string_view cause) {
   return Error{concat("find ", file, ": ", cause)};
 }
 
+// A relative program path made absolute against the working directory,
+// because the system resolves the program file from the caller's directory,
+// not from the directory the program is started in.
+std::string againstWorkdir(const std::string& program, const std::string& workdir) {
+  if (workdir.empty() || isAbsoluteWindowsPath(program)) return program;
+  if (program.size() >= 2 && isDriveLetter(program[0]) && program[1] == ':') {
+    // Drive-relative: against the working directory only on the same drive.
+    if (workdir.size() >= 2 && workdir[1] == ':' &&
+        lowerAscii(workdir[0]) == lowerAscii(program[0])) {
+      return joinWindowsPath(workdir, program.substr(2));
+    }
+    return program;
+  }
+  if (!program.empty() && isSeparator(program[0])) {
+    return joinWindowsPath(workdir.substr(0, volumeLength(workdir)), program);
+  }
+  return joinWindowsPath(workdir, program);
+}
+
 }  // namespace
 
 std::vector<std::string> extensionList(const std::optional<std::string>& pathext) {
@@ -164,73 +183,21 @@ Result<std::string> lookPath(System& system, const std::string& file,
   return findError(file, "executable file not found in %PATH%");
 }
 
-ProgramResolution resolveProgram(System& system, const std::string& path) {
-  ProgramResolution resolution;
-  resolution.shownProgram = path;
-  if (path.empty()) {
-    resolution.failure = Error{"start: no command"};
-    return resolution;
-  }
+Result<std::string> resolveProgram(System& system, const std::string& path,
+                                   const std::string& workdir) {
+  if (path.empty()) return Error{"start: no command"};
   const auto extensions = extensionList(system.getenv("PATHEXT"));
-  if (isBareFileName(path)) {
-    auto found = lookPath(system, path, extensions);
-    if (!found) {
-      resolution.failure = found.error();
-      return resolution;
-    }
-    resolution.program = found.value();
-    resolution.shownProgram = found.value();
-    return resolution;
-  }
+  if (isBareFileName(path)) return lookPath(system, path, extensions);
   if (isAbsoluteWindowsPath(path)) {
     const std::string extension = lowerAscii(extensionOf(path));
     for (const std::string& known : extensions) {
-      if (!extension.empty() && extension == known) {
-        resolution.program = path;  // used as it is, existence is the start's concern
-        return resolution;
-      }
+      if (!extension.empty() && extension == known) return path;
     }
-    auto found = findExecutable(system, path, extensions);
-    if (!found) {
-      resolution.failure = findError(
-          path, extensionOf(path).empty() ? "executable file not found" : "file does not exist");
-      return resolution;
-    }
-    resolution.program = *found;
-    return resolution;
   }
-  return resolution;  // relative with separators: resolved at start
-}
-
-Result<std::string> resolveRelativeProgram(System& system, const std::string& path,
-                                           const std::string& workdir) {
-  const auto extensions = extensionList(system.getenv("PATHEXT"));
-  const std::string base = workdir.empty() ? path : joinWindowsPath(workdir, path);
-  auto found = findExecutable(system, base, extensions);
-  if (!found) {
-    return findError(
-        path, extensionOf(path).empty() ? "executable file not found" : "file does not exist");
-  }
-  // Keep the path as written and add the extension that was found.
-  std::string program = path;
-  if (found->size() > base.size()) program += found->substr(base.size());
-  return program;
-}
-
-std::string programAgainstWorkdir(const std::string& program, const std::string& workdir) {
-  if (workdir.empty() || isAbsoluteWindowsPath(program)) return program;
-  if (program.size() >= 2 && isDriveLetter(program[0]) && program[1] == ':') {
-    // Drive-relative: against the working directory only on the same drive.
-    if (workdir.size() >= 2 && workdir[1] == ':' &&
-        lowerAscii(workdir[0]) == lowerAscii(program[0])) {
-      return joinWindowsPath(workdir, program.substr(2));
-    }
-    return program;
-  }
-  if (!program.empty() && isSeparator(program[0])) {
-    return joinWindowsPath(workdir.substr(0, volumeLength(workdir)), program);
-  }
-  return joinWindowsPath(workdir, program);
+  const std::string base = againstWorkdir(path, workdir);
+  if (auto found = findExecutable(system, base, extensions)) return *found;
+  return findError(path,
+                   extensionOf(path).empty() ? "executable file not found" : "file does not exist");
 }
 
 }  // namespace startlets

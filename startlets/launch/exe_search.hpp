@@ -40,26 +40,17 @@ std::optional<std::string> findExecutable(System& system, const std::string& fil
 Result<std::string> lookPath(System& system, const std::string& file,
                              const std::vector<std::string>& extensions);
 
-// How a configured program path is started.
-struct ProgramResolution {
-  // The file to start; empty when resolution must happen at start (a
-  // relative path with separators), or when it failed.
-  std::string program;
-  // The program as the "starting with command" line shows it.
-  std::string shownProgram;
-  std::optional<Error> failure;
-};
-
-// Resolution done before the start: bare names and absolute paths.
-ProgramResolution resolveProgram(System& system, const std::string& path);
-
-// Resolution of any other path at start: relative to `workdir` when one is
-// applied, else to the current directory. Returns the path to start.
-Result<std::string> resolveRelativeProgram(System& system, const std::string& path,
-                                           const std::string& workdir);
-
-// A relative program path made absolute against the working directory,
-// because the system resolves the program file from the caller's directory.
-std::string programAgainstWorkdir(const std::string& program, const std::string& workdir);
+// The file to start for a configured program path, or why there is none:
+//  - a bare file name is searched through the current directory and "path"
+//    (lookPath);
+//  - an absolute path whose extension is in the list is used as it is (its
+//    existence is the start's concern); another absolute path gets the
+//    extensions tried in its own directory;
+//  - any other path is taken against `workdir` when one is applied (the way
+//    the system would if it were the current directory), else against the
+//    current directory, and gets the extensions tried there.
+// An empty path is "start: no command".
+Result<std::string> resolveProgram(System& system, const std::string& path,
+                                   const std::string& workdir);
 
 }  // namespace startlets

@@ -4,9 +4,9 @@
 #include <thread>
 
 #include "startlets/config/decode.hpp"
+#include "startlets/desktop/process_snapshot.hpp"
 #include "startlets/launch/path_clean.hpp"
 #include "startlets/text/format.hpp"
-#include "startlets/desktop/window_ops.hpp"
 
 namespace startlets {
 

@@ -1,34 +1,29 @@
 #include "startlets/run/startlet.hpp"
 
+#include <algorithm>
 #include <utility>
 
-#include "startlets/launch/command_line.hpp"
-#include "startlets/log/colors.hpp"
-#include "startlets/launch/environment.hpp"
-#include "startlets/launch/exe_search.hpp"
-#include "startlets/text/int_parse.hpp"
-#include "startlets/launch/path_clean.hpp"
-#include "startlets/text/format.hpp"
+#include "startlets/desktop/process_snapshot.hpp"
+#include "startlets/desktop/process_tree.hpp"
 #include "startlets/desktop/window_ops.hpp"
+#include "startlets/log/colors.hpp"
+#include "startlets/text/format.hpp"
+#include "startlets/text/int_parse.hpp"
+#include "startlets/text/wildcard.hpp"
 
 namespace startlets {
+namespace {
 
-void CompletionCounter::add(int delta) {
-  std::lock_guard<std::mutex> guard(lock_);
-  count_ += delta;
-  if (count_ <= 0) zero_.notify_all();
-}
+// How often waiting and watching look at the windows: often enough that a
+// window is acted on within a quarter second of appearing, seldom enough
+// that looking costs next to no processor time.
+constexpr std::int64_t kWindowPollMs = 150;
 
-void CompletionCounter::done() { add(-1); }
-
-void CompletionCounter::wait() {
-  std::unique_lock<std::mutex> guard(lock_);
-  zero_.wait(guard, [this] { return count_ <= 0; });
-}
+}  // namespace
 
 Startlet::Startlet(const Entry& entry, std::shared_ptr<const ProcessMap> snapshot,
                    CompletionCounter& counter, RunnerServices& services)
-    : Entry(entry), processes(std::move(snapshot)), wg(&counter), services_(services) {}
+    : Entry(entry), processes(std::move(snapshot)), wg(counter), services_(services) {}
 
 void Startlet::Init() {
   const std::string color = GenerateRandomAnsiColor();
@@ -39,7 +34,7 @@ void Startlet::Init() {
 void Startlet::Run() {
   adoptOrLaunch();
   postStartlet();
-  wg->done();
+  wg.done();
 }
 
 void Startlet::adoptOrLaunch() {
@@ -47,8 +42,9 @@ void Startlet::adoptOrLaunch() {
   pidActions.clear();
 
   // An empty name never matches, even should some process report no name.
-  auto [running, found] = processes->findByName(Procname);
-  if (found && !Procname.empty()) {
+  const ProcessMap::NodeList* running =
+      Procname.empty() ? nullptr : processes->findByName(Procname);
+  if (running) {
     TextBuilder line;
     line << kGreen << "Already running" << kReset << " with pids:";
     for (const ProcessMapNode* node : *running) {
@@ -56,88 +52,96 @@ void Startlet::adoptOrLaunch() {
       line << ' ' << node->Proc.th32ProcessID;
     }
     log->print(line.str());
+    outcome = RunnerOutcome::adopted;
+    for (const ProcAction& pida : pidActions) ownPids_.push_back(pida.PID);
     return;
   }
 
-  const ProgramResolution resolution = resolveProgram(services_.desktop, Path);
-  TextBuilder command;
-  command << resolution.shownProgram;
-  if (Flags) {
-    for (const std::string& flag : *Flags) command << ' ' << flag;
-  }
-  log->print(concat(kYellow, "Not running, starting with command '", command.str(), "'", kReset));
-
-  std::string workdir;
-  if (!Workdir.empty()) {
-    const std::string cleaned = cleanPath(Workdir);
-    log->print(concat("Changing workdir to: ", cleaned));
-    if (!services_.desktop.checkExists("stat", cleaned)) {
-      log->print(concat(kYellow, "Warning workdir '", cleaned, "' does not exist", kReset));
-    } else {
-      workdir = cleaned;
-      log->print(concat("Workdir changed to: ", cleaned));
+  const LaunchPlan plan = planLaunch(services_.desktop, *this);
+  log->print(
+      concat(kYellow, "Not running, starting with command '", plan.commandText, "'", kReset));
+  if (plan.workdir) {
+    const std::string shown = visibleNul(plan.workdir->cleaned);
+    log->print(concat("Changing workdir to: ", shown));
+    if (plan.workdir->state == WorkdirPlan::State::missing) {
+      log->print(concat(kYellow, "Warning workdir '", shown, "' does not exist", kReset));
+    } else if (plan.workdir->state == WorkdirPlan::State::exists) {
+      log->print(concat("Workdir changed to: ", shown));
     }
   }
 
-  Result<std::uint32_t> started = startProgram(resolution, workdir);
+  Result<std::uint32_t> started = plan.failure ? Result<std::uint32_t>(*plan.failure)
+                                               : services_.desktop.startProcess(plan.launch);
   if (!started) {
     services_.logs.error.print(concat("Error starting process: ", started.error().message));
+    outcome = RunnerOutcome::startFailed;
     return;
   }
   const std::uint32_t pid = started.value();
+  outcome = RunnerOutcome::started;
   log->print(concat(kYellow, "Process started with pid: ", pid, kReset));
   pidActions.push_back(ProcAction{"", pid});
+  ownPids_.push_back(pid);
   log->print(concat("Waiting for ", delaySecondsText(ActionDelay),
                     " seconds before post startlet for ", Name));
   services_.desktop.sleepMilliseconds(ActionDelay);
 }
 
-Result<std::uint32_t> Startlet::startProgram(const ProgramResolution& resolution,
-                                             const std::string& workdir) {
-  if (resolution.failure) return *resolution.failure;
-  Desktop& desktop = services_.desktop;
-  std::string program = resolution.program;
-  if (program.empty()) {
-    auto relative = resolveRelativeProgram(desktop, Path, workdir);
-    if (!relative) return relative.error();
-    program = relative.value();
+bool Startlet::rescan(bool quiet) {
+  if (!Procs && !Children) return true;
+  if (!quiet && Procs) log->print("Scanning for additional procs");
+  if (!quiet && !Procs) log->print("Scanning for child processes");
+  auto fresh = BuildProcessMap(services_.desktop);
+  if (!fresh) {
+    if (!quiet) processes.reset();
+    services_.logs.error.print(concat("Error building process map: ", fresh.error().message));
+    return false;
   }
-  if (!workdir.empty()) {
-    // The directory may have gone since it was checked.
-    if (auto present = desktop.checkExists("chdir", workdir); !present) return present.error();
-    program = programAgainstWorkdir(program, workdir);
+  processes = std::make_shared<const ProcessMap>(std::move(fresh.value()));
+
+  auto known = [this](std::uint32_t pid) {
+    return std::any_of(pidActions.begin(), pidActions.end(),
+                       [pid](const ProcAction& pida) { return pida.PID == pid; });
+  };
+  auto add = [&](const ProcAction& pida, std::string_view name) {
+    if (quiet) {
+      if (known(pida.PID)) return;
+      log->print(concat("Found new process ", pida.PID, " (", name, ")"));
+    }
+    pidActions.push_back(pida);
+  };
+
+  if (Procs) {
+    const std::size_t before = pidActions.size();
+    for (const std::string& name : *Procs) {
+      const ProcessMap::NodeList* nodes = processes->findByName(name);
+      if (!nodes) continue;
+      for (const ProcessMapNode* node : *nodes) {
+        add(ProcAction{ProcsAction, node->Proc.th32ProcessID}, node->Name);
+      }
+    }
+    if (!quiet) log->print(concat("Found ", pidActions.size() - before, " additional procs"));
   }
-  ProcessLaunch launch;
-  launch.program = program;
-  launch.commandLine = buildCommandLine(Path, Flags.value_or(std::vector<std::string>{}));
-  launch.workdir = workdir;
-  launch.environment = childEnvironment(desktop.environment(), desktop.getenv("SYSTEMROOT"));
-  return desktop.startProcess(launch);
+  if (Children) {
+    const std::size_t before = pidActions.size();
+    const auto descendants = descendantsOf(*processes, ownPids_, [this](std::uint32_t pid) {
+      return services_.desktop.processCreationTime(pid);
+    });
+    for (const std::uint32_t pid : descendants) {
+      const auto node = processes->Map->find(pid);
+      add(ProcAction{"", pid}, node != processes->Map->end() ? node->second->Name : "");
+    }
+    if (!quiet) log->print(concat("Found ", pidActions.size() - before, " child processes"));
+  }
+  return true;
 }
 
 void Startlet::postStartlet() {
   log->print("Post startlet");
-  if (Procs) {
-    log->print("Scanning for additional procs");
-    auto fresh = BuildProcessMap(services_.desktop);
-    if (!fresh) {
-      processes.reset();
-      services_.logs.error.print(concat("Error building process map: ", fresh.error().message));
-      return;
-    }
-    processes = std::make_shared<const ProcessMap>(std::move(fresh.value()));
-    const std::size_t before = pidActions.size();
-    for (const std::string& name : *Procs) {
-      auto [nodes, found] = processes->findByName(name);
-      if (!found) continue;
-      for (const ProcessMapNode* node : *nodes) {
-        pidActions.push_back(ProcAction{ProcsAction, node->Proc.th32ProcessID});
-      }
-    }
-    log->print(concat("Found ", pidActions.size() - before, " additional procs"));
-  }
+  if (!rescan(false)) return;
+  if (WaitWindow > 0) waitForWindow();
   for (const ProcAction& pida : pidActions) {
-    const std::string& action = pida.Action.empty() ? Action : pida.Action;
+    const std::string& action = actionOf(pida);
     if (action == "hide") {
       hideWindows(pida);
     } else if (action == "click") {
@@ -148,16 +152,137 @@ void Startlet::postStartlet() {
       log->print(concat(kGreen, "Nothing to do", kReset));
     }
   }
+  if (Watch > 0) watchWindows();
+}
+
+const std::string& Startlet::actionOf(const ProcAction& pida) const {
+  return pida.Action.empty() ? Action : pida.Action;
+}
+
+bool Startlet::windowFiltersSet() const { return !WindowTitle.empty() || !WindowClass.empty(); }
+
+bool Startlet::passesFilters(WindowHandle window, bool report) {
+  if (!windowFiltersSet()) return true;
+  Desktop& desktop = services_.desktop;
+  const std::string title = desktop.windowTitle(window);
+  const std::string windowClass = desktop.windowClass(window);
+  const bool passes = (WindowTitle.empty() || wildcardMatch(WindowTitle, title)) &&
+                      (WindowClass.empty() || wildcardMatch(WindowClass, windowClass));
+  if (!passes && report) {
+    log->print(concat(kYellow, "Window ", window,
+                      " does not match the filters, left alone (title '", title, "', class '",
+                      windowClass, "')", kReset));
+  }
+  return passes;
+}
+
+std::optional<WindowHandle> Startlet::firstMatchingWindow() {
+  Desktop& desktop = services_.desktop;
+  for (const TopLevelWindow& window : desktop.topLevelWindows()) {
+    const bool ours = std::any_of(pidActions.begin(), pidActions.end(),
+                                  [&](const ProcAction& p) { return p.PID == window.ownerPid; });
+    if (ours && desktop.isWindowVisible(window.handle) && passesFilters(window.handle, false)) {
+      return window.handle;
+    }
+  }
+  return std::nullopt;
+}
+
+void Startlet::waitForWindow() {
+  Desktop& desktop = services_.desktop;
+  log->print(
+      concat("Waiting up to ", delaySecondsText(WaitWindow), " seconds for a matching window"));
+  const std::int64_t start = desktop.steadyMilliseconds();
+  bool refresh = Procs || Children;
+  for (;;) {
+    if (refresh) refresh = rescan(true);  // a failed snapshot is reported once
+    if (const auto window = firstMatchingWindow()) {
+      log->print(concat(kGreen, "Window ", *window, " appeared after ",
+                        delaySecondsText(desktop.steadyMilliseconds() - start), " seconds",
+                        kReset));
+      return;
+    }
+    const std::int64_t waited = desktop.steadyMilliseconds() - start;
+    if (waited >= WaitWindow) {
+      log->print(concat(kYellow, "No matching window appeared within ",
+                        delaySecondsText(WaitWindow), " seconds", kReset));
+      return;
+    }
+    desktop.sleepMilliseconds(std::min(kWindowPollMs, WaitWindow - waited));
+  }
+}
+
+void Startlet::watchWindows() {
+  Desktop& desktop = services_.desktop;
+  log->print(concat("Watching for new windows for ", delaySecondsText(Watch), " seconds"));
+  std::optional<std::pair<std::int64_t, std::int64_t>> clickOffset;
+  if (ActionParams && ActionParams->size() >= 2) {
+    const auto x = parseInt64((*ActionParams)[0]);
+    const auto y = parseInt64((*ActionParams)[1]);
+    if (x && y) clickOffset = std::make_pair(x.value(), y.value());
+  }
+  const std::int64_t start = desktop.steadyMilliseconds();
+  bool refresh = Procs || Children;
+  for (;;) {
+    const std::int64_t watched = desktop.steadyMilliseconds() - start;
+    if (watched >= Watch) break;
+    desktop.sleepMilliseconds(std::min(kWindowPollMs, Watch - watched));
+    if (refresh) refresh = rescan(true);
+    for (const TopLevelWindow& window : desktop.topLevelWindows()) {
+      const auto owner =
+          std::find_if(pidActions.begin(), pidActions.end(),
+                       [&](const ProcAction& p) { return p.PID == window.ownerPid; });
+      if (owner == pidActions.end() || !desktop.isWindowVisible(window.handle)) continue;
+      const bool reportOnce = reportedFilteredOut_.insert(window.handle).second;
+      if (!passesFilters(window.handle, reportOnce)) continue;
+      const std::string& action = actionOf(*owner);
+      const auto known = handled_.find(window.handle);
+      if (action == "hide") {
+        if (known == handled_.end()) {
+          log->print(concat("Watch: minimising new window ", window.handle, " of process ",
+                            window.ownerPid));
+          hideWindow(desktop, window.handle);
+          handled_[window.handle] = Handled::minimisePending;
+        } else if (desktop.isWindowMinimized(window.handle)) {
+          known->second = Handled::minimised;
+        } else if (known->second == Handled::minimised) {
+          log->print(concat("Watch: window ", window.handle, " was restored, minimising it again"));
+          hideWindow(desktop, window.handle);
+          known->second = Handled::minimisePending;
+        }
+      } else if ((action == "close" || (action == "click" && clickOffset)) &&
+                 known == handled_.end()) {
+        handled_[window.handle] = Handled::closedOrClicked;
+        if (action == "close") {
+          log->print(
+              concat("Watch: closing new window ", window.handle, " of process ", window.ownerPid));
+          closeWindow(desktop, window.handle);
+        } else {
+          log->print(concat("Watch: clicking new window ", window.handle, " of process ",
+                            window.ownerPid));
+          clickWindow(desktop, services_.logs.general, window.handle, clickOffset->first,
+                      clickOffset->second);
+        }
+      }
+    }
+  }
+  log->print("Watch ended");
 }
 
 void Startlet::hideWindows(const ProcAction& pida) {
   actOnVisibleWindows(pida, "Hiding windows for process: ", " hidden, nothing to hide",
-                      [this](WindowHandle window) { hideWindow(services_.desktop, window); });
+                      [this](WindowHandle window) {
+                        hideWindow(services_.desktop, window);
+                        handled_[window] = Handled::minimisePending;
+                      });
 }
 
 void Startlet::closeWindows(const ProcAction& pida) {
   actOnVisibleWindows(pida, "Closing windows for process: ", " closed, nothing to close",
-                      [this](WindowHandle window) { closeWindow(services_.desktop, window); });
+                      [this](WindowHandle window) {
+                        closeWindow(services_.desktop, window);
+                        handled_[window] = Handled::closedOrClicked;
+                      });
 }
 
 void Startlet::actOnVisibleWindows(const ProcAction& pida, std::string_view heading,
@@ -168,7 +293,9 @@ void Startlet::actOnVisibleWindows(const ProcAction& pida, std::string_view head
   const auto windows = getProcessWindows(desktop, services_.logs.general, pida.PID);
   log->print(concat("Windows for process ", pida.PID, ": ", handleListText(windows)));
   for (WindowHandle window : windows) {
-    if (isWindowVisible(desktop, window)) {
+    if (!passesFilters(window, true)) {
+      reportedFilteredOut_.insert(window);
+    } else if (isWindowVisible(desktop, window)) {
       act(window);
     } else {
       log->print(concat(kYellow, "Window ", window, invisibleNote, kReset));
@@ -195,13 +322,14 @@ void Startlet::clickWindows(const ProcAction& pida) {
                       [&](WindowHandle window) {
                         clickWindow(services_.desktop, services_.logs.general, window, x.value(),
                                     y.value());
+                        handled_[window] = Handled::closedOrClicked;
                       });
 }
 
 std::string Startlet::recordText() const {
   TextBuilder text;
   text << "&{" << entryValuesText(*this) << ' ' << addressText(log.get()) << ' '
-       << addressText(processes.get()) << ' ' << addressText(wg) << " [";
+       << addressText(processes.get()) << ' ' << addressText(&wg) << " [";
   for (std::size_t i = 0; i < pidActions.size(); ++i) {
     if (i > 0) text << ' ';
     text << '{' << pidActions[i].Action << ' ' << pidActions[i].PID << '}';

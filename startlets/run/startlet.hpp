@@ -1,37 +1,26 @@
 // The runner of one enabled entry: adopts or starts its program, waits the
 // entry's delay, then minimises, closes or clicks the windows of its
-// processes. Each runner lives on a thread of its own.
+// processes, optionally waiting for a window first and watching for new ones
+// afterwards. Each runner lives on a thread of its own.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
-#include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "startlets/launch/exe_search.hpp"
+#include "startlets/config/records.hpp"
+#include "startlets/desktop/process_map.hpp"
+#include "startlets/launch/launch_plan.hpp"
 #include "startlets/log/log_channel.hpp"
 #include "startlets/platform.hpp"
-#include "startlets/desktop/process_map.hpp"
-#include "startlets/config/records.hpp"
+#include "startlets/run/completion_counter.hpp"
 
 namespace startlets {
-
-// Counts running runners; the driver waits until it is back at zero.
-class CompletionCounter {
- public:
-  void add(int delta);
-  void done();
-  void wait();
-
- private:
-  std::mutex lock_;
-  std::condition_variable zero_;
-  std::int64_t count_ = 0;
-};
 
 // What every runner uses besides its own record: the desktop, the clock of
 // its entry log, and the process-wide log channels.
@@ -41,6 +30,9 @@ struct RunnerServices {
   Logs logs;
   std::vector<LogSink*> entryLogSinks;  // standard output
 };
+
+// How far a runner got with its program, for the run's summary.
+enum class RunnerOutcome { notRun, adopted, started, startFailed };
 
 // The runner record: a copy of the entry (its fields are the runner's own),
 // the runner's log, its snapshot, the shared counter and its action list.
@@ -55,7 +47,8 @@ struct Startlet : Entry {
   // post-launch phase runs and the counter is told.
   void Run();
 
-  // After the launch: rescan for the further names, then act on every process.
+  // After the launch: rescan for the further names and the child processes,
+  // wait for a window, act on every process, then watch.
   void postStartlet();
   void hideWindows(const ProcAction& pida);
   void closeWindows(const ProcAction& pida);
@@ -64,23 +57,47 @@ struct Startlet : Entry {
   // "&{{entry values} 0x.. 0x.. 0x.. [{action pid} ...]}".
   std::string recordText() const;
 
+  // Owned by the runner; made by Init.
   std::unique_ptr<LogChannel> log;
+  // The driver's snapshot, shared by all runners, until a rescan replaces it
+  // with one of the runner's own.
   std::shared_ptr<const ProcessMap> processes;
-  CompletionCounter* wg;
+  CompletionCounter& wg;
   std::vector<ProcAction> pidActions;
+  RunnerOutcome outcome = RunnerOutcome::notRun;
 
  private:
+  // What the runner knows of a window that it acted on, for the watch.
+  enum class Handled { closedOrClicked, minimisePending, minimised };
+
   // Adopts the running instances or starts the program and waits the delay.
   void adoptOrLaunch();
-  Result<std::uint32_t> startProgram(const ProgramResolution& resolution,
-                                     const std::string& workdir);
-  // Lists the process's windows, applies `act` to the visible ones and notes
-  // each invisible one with "Window <handle><invisibleNote>".
+  // Adds a fresh snapshot's processes of the further names (and, with
+  // `Children`, the descendants of the entry's own processes) to the action
+  // list. `quiet` leaves out the progress lines and logs only newcomers.
+  bool rescan(bool quiet);
+  // The action that applies to a record.
+  const std::string& actionOf(const ProcAction& pida) const;
+  bool windowFiltersSet() const;
+  // Whether the window passes the title and class filters; when it does not
+  // and `report` is set, says so in the entry log.
+  bool passesFilters(WindowHandle window, bool report);
+  // The first visible window of the entry's processes that passes the
+  // filters, if any.
+  std::optional<WindowHandle> firstMatchingWindow();
+  void waitForWindow();
+  void watchWindows();
+  // Lists the process's windows, applies `act` to the visible ones that pass
+  // the filters and notes each invisible one with "Window <handle><note>".
   void actOnVisibleWindows(const ProcAction& pida, std::string_view heading,
                            std::string_view invisibleNote,
                            const std::function<void(WindowHandle)>& act);
 
   RunnerServices& services_;
+  // The processes the runner adopted or started, before any rescan.
+  std::vector<std::uint32_t> ownPids_;
+  std::map<WindowHandle, Handled> handled_;
+  std::set<WindowHandle> reportedFilteredOut_;
 };
 
 }  // namespace startlets

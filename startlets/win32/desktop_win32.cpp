@@ -184,6 +184,35 @@ void Win32Desktop::mouseEvent(std::uint32_t flags, std::int32_t dx, std::int32_t
   windowFunctions().mouse_event(flags, static_cast<DWORD>(dx), static_cast<DWORD>(dy), 0, 0);
 }
 
+std::string Win32Desktop::windowTitle(WindowHandle window) {
+  // For another process's window this reads the stored caption and sends no
+  // message, so a window that stopped answering cannot hold us up.
+  wchar_t buffer[512];
+  const int length = GetWindowTextW(toHwnd(window), buffer, 512);
+  return narrow(std::wstring_view(buffer, length > 0 ? static_cast<std::size_t>(length) : 0));
+}
+
+std::string Win32Desktop::windowClass(WindowHandle window) {
+  wchar_t buffer[257];  // class names are at most 256 characters
+  const int length = GetClassNameW(toHwnd(window), buffer, 257);
+  return narrow(std::wstring_view(buffer, length > 0 ? static_cast<std::size_t>(length) : 0));
+}
+
+bool Win32Desktop::isWindowMinimized(WindowHandle window) { return IsIconic(toHwnd(window)) != 0; }
+
+std::optional<std::uint64_t> Win32Desktop::processCreationTime(std::uint32_t pid) {
+  OwnedHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+  FILETIME created, exited, kernel, user;
+  if (!process.valid() || !GetProcessTimes(process.get(), &created, &exited, &kernel, &user)) {
+    return std::nullopt;
+  }
+  return (static_cast<std::uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+}
+
+std::int64_t Win32Desktop::steadyMilliseconds() {
+  return static_cast<std::int64_t>(GetTickCount64());
+}
+
 void Win32Desktop::sleepMilliseconds(std::int64_t milliseconds) {
   // Sleep takes 32 bits and treats all ones as forever: go in day-long steps.
   constexpr std::int64_t kStep = 24LL * 60 * 60 * 1000;
@@ -227,13 +256,8 @@ Result<std::uint32_t> Win32Desktop::startProcess(const ProcessLaunch& launch) {
   startup.StartupInfo.hStdError = output.get();
   startup.lpAttributeList = attributes;
 
-  std::wstring environmentBlock;
-  for (const std::string& item : launch.environment) {
-    environmentBlock += widen(item);
-    environmentBlock.push_back(L'\0');
-  }
-  if (environmentBlock.empty()) environmentBlock.push_back(L'\0');
-  environmentBlock.push_back(L'\0');
+  // The system may not write to the block, but takes a non-const pointer.
+  std::u16string environmentBlock = launch.environmentBlock;
 
   const std::wstring program = widen(launch.program);
   std::wstring commandLine = widen(launch.commandLine);  // CreateProcessW may write to it
@@ -241,8 +265,9 @@ Result<std::uint32_t> Win32Desktop::startProcess(const ProcessLaunch& launch) {
   PROCESS_INFORMATION started{};
   if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
                       CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT,
-                      environmentBlock.data(), workdir.empty() ? nullptr : workdir.c_str(),
-                      &startup.StartupInfo, &started)) {
+                      reinterpret_cast<wchar_t*>(environmentBlock.data()),
+                      workdir.empty() ? nullptr : workdir.c_str(), &startup.StartupInfo,
+                      &started)) {
     return systemError("CreateProcess", launch.program, GetLastError());
   }
   // The program is not ours to wait for or stop.

@@ -24,6 +24,11 @@ class Win32Desktop : public Desktop {
   void setForegroundWindow(WindowHandle window) override;
   void setCursorPos(std::int32_t x, std::int32_t y) override;
   void mouseEvent(std::uint32_t flags, std::int32_t dx, std::int32_t dy) override;
+  std::string windowTitle(WindowHandle window) override;
+  std::string windowClass(WindowHandle window) override;
+  bool isWindowMinimized(WindowHandle window) override;
+  std::optional<std::uint64_t> processCreationTime(std::uint32_t pid) override;
+  std::int64_t steadyMilliseconds() override;
   void sleepMilliseconds(std::int64_t milliseconds) override;
   Result<std::uint32_t> startProcess(const ProcessLaunch& launch) override;
 };

@@ -87,24 +87,24 @@ class ExeSearchTest : public ::testing::Test {
     system.sameFileAliases = {{"shadow.exe", "C:\\bin\\shadow.exe"}};
     system.env = {"Path=C:\\bin;;\"C:\\other\";rel"};
   }
-  std::string resolved(const std::string& path) {
-    auto r = resolveProgram(system, path);
-    return r.failure ? "error: " + r.failure->message : r.program + " | " + r.shownProgram;
+  std::string resolved(const std::string& path, const std::string& workdir = "") {
+    auto r = resolveProgram(system, path, workdir);
+    return r ? r.value() : "error: " + r.error().message;
   }
 };
 
 TEST_F(ExeSearchTest, BareNamesThroughCurrentDirectoryAndPath) {
   const std::pair<const char*, const char*> cases[] = {
-      {"tool", "C:\\bin\\tool.exe | C:\\bin\\tool.exe"},
-      {"tool.exe", "C:\\bin\\tool.exe | C:\\bin\\tool.exe"},
-      {"both.exe", "C:\\bin\\both.exe | C:\\bin\\both.exe"},
-      {"script", "C:\\bin\\script.bat | C:\\bin\\script.bat"},
-      {"dir.exe", "C:\\other\\dir.exe | C:\\other\\dir.exe"},  // a directory never matches
+      {"tool", "C:\\bin\\tool.exe"},
+      {"tool.exe", "C:\\bin\\tool.exe"},
+      {"both.exe", "C:\\bin\\both.exe"},
+      {"script", "C:\\bin\\script.bat"},
+      {"dir.exe", "C:\\other\\dir.exe"},  // a directory never matches
       {"missing", "error: find missing: executable file not found in %PATH%"},
       {"here", "error: find here: cannot run executable found relative to current directory"},
       {"relonly", "error: find relonly: cannot run executable found relative to current directory"},
       // The same file found through an absolute entry is taken from there.
-      {"shadow", "C:\\bin\\shadow.exe | C:\\bin\\shadow.exe"},
+      {"shadow", "C:\\bin\\shadow.exe"},
       {"", "error: start: no command"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(resolved(in), out) << in;
@@ -114,32 +114,40 @@ TEST_F(ExeSearchTest, NoDefaultCurrentDirectorySkipsTheCurrentDirectory) {
   system.env.push_back("NoDefaultCurrentDirectoryInExePath=");
   system.env[0] = "Path=C:\\bin";
   EXPECT_EQ(resolved("here"), "error: find here: executable file not found in %PATH%");
-  EXPECT_EQ(resolved("tool"), "C:\\bin\\tool.exe | C:\\bin\\tool.exe");
+  EXPECT_EQ(resolved("tool"), "C:\\bin\\tool.exe");
 }
 
 TEST_F(ExeSearchTest, AbsolutePathsUseListedExtensionsAsTheyAre) {
   const std::pair<const char*, const char*> cases[] = {
-      {"C:/apps/noext.exe", "C:/apps/noext.exe | C:/apps/noext.exe"},
-      {"C:/apps/ghost.EXE", "C:/apps/ghost.EXE | C:/apps/ghost.EXE"},  // not tested for existence
-      {"C:/apps/noext", "C:/apps/noext.exe | C:/apps/noext"},
-      {"C:/apps/data.txt", "C:/apps/data.txt | C:/apps/data.txt"},
+      {"C:/apps/noext.exe", "C:/apps/noext.exe"},
+      {"C:/apps/ghost.EXE", "C:/apps/ghost.EXE"},  // not tested for existence
+      {"C:/apps/noext", "C:/apps/noext.exe"},
+      {"C:/apps/data.txt", "C:/apps/data.txt"},
       {"C:/apps/gone.txt", "error: find C:/apps/gone.txt: file does not exist"},
       {"C:/apps/gone", "error: find C:/apps/gone: executable file not found"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(resolved(in), out) << in;
 }
 
-TEST_F(ExeSearchTest, RelativePathsResolveAtStartAgainstTheWorkingDirectory) {
-  EXPECT_EQ(resolved("sub\\prog"), " | sub\\prog");  // resolved at start
-  auto found = resolveRelativeProgram(system, "sub\\prog", "work");
-  ASSERT_TRUE(found.ok()) << found.error().message;
-  EXPECT_EQ(found.value(), "sub\\prog.cmd");
-  EXPECT_EQ(programAgainstWorkdir(found.value(), "C:/work"), "C:\\work\\sub\\prog.cmd");
-  EXPECT_FALSE(resolveRelativeProgram(system, "sub\\prog", "").ok());
-  EXPECT_EQ(programAgainstWorkdir("\\x.exe", "D:/w"), "D:\\x.exe");
-  EXPECT_EQ(programAgainstWorkdir("D:x.exe", "D:/w"), "D:\\w\\x.exe");
-  EXPECT_EQ(programAgainstWorkdir("E:x.exe", "D:/w"), "E:x.exe");
-  EXPECT_EQ(programAgainstWorkdir("C:\\abs.exe", "D:/w"), "C:\\abs.exe");
+TEST_F(ExeSearchTest, RelativePathsResolveAgainstTheWorkingDirectory) {
+  system.files["C:\\work\\sub\\prog.cmd"] = FileKind::file;
+  system.files["D:\\x.exe"] = FileKind::file;
+  system.files["D:\\w\\y.exe"] = FileKind::file;
+  const std::tuple<const char*, const char*, const char*> cases[] = {
+      {"sub\\prog", "work", "work\\sub\\prog.cmd"},
+      {"sub\\prog", "C:/work", "C:\\work\\sub\\prog.cmd"},
+      {"sub\\prog", "", "error: find sub\\prog: executable file not found"},
+      {"sub\\prog.exe", "", "error: find sub\\prog.exe: file does not exist"},
+      // Rooted: the working directory's volume; drive-relative: its own drive only.
+      {"\\x", "D:/w", "D:\\x.exe"},
+      {"D:y", "D:/w", "D:\\w\\y.exe"},
+      {"E:y", "D:/w", "error: find E:y: executable file not found"},
+      // An absolute path ignores the working directory.
+      {"C:/apps/noext", "D:/w", "C:/apps/noext.exe"},
+  };
+  for (const auto& [path, workdir, out] : cases) {
+    EXPECT_EQ(resolved(path, workdir), out) << path << " in " << workdir;
+  }
 }
 
 TEST(JoinWindowsPath, CleansWithBothSeparators) {

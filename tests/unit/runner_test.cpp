@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "run_harness.hpp"
+#include "startlets/launch/environment.hpp"
 
 namespace startlets::testing {
 namespace {
@@ -93,8 +94,8 @@ TEST_F(RunnerTest, LaunchesWithQuotedCommandLineEnvironmentAndDelay) {
   EXPECT_EQ(launch.program, "C:/My Tools/tool.exe");
   EXPECT_EQ(launch.commandLine, R"("C:/My Tools/tool.exe" "" "a b" "say \"hi\"" "C:\my dir\\")");
   EXPECT_EQ(launch.workdir, "C:/work");
-  EXPECT_EQ(launch.environment,
-            (std::vector<std::string>{"Path=C:\\bin", "foo=2", "SystemRoot=C:\\Windows"}));
+  EXPECT_EQ(launch.environmentBlock,
+            environmentBlock({"Path=C:\\bin", "foo=2", "SystemRoot=C:\\Windows"}));
   EXPECT_EQ(desktop.totalSleep(), 1500);
 }
 

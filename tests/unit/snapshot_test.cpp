@@ -4,6 +4,7 @@
 #include <set>
 
 #include "fake_desktop.hpp"
+#include "startlets/desktop/process_snapshot.hpp"
 #include "startlets/log/colors.hpp"
 #include "startlets/desktop/process_map.hpp"
 #include "startlets/text/utf8.hpp"
@@ -16,19 +17,19 @@ using testing::processEntry;
 
 TEST(ProcessMap, FindsEveryProcessOfANameExactlyInListOrder) {
   ProcessMap map;
-  EXPECT_FALSE(map.findByName("a.exe").second);
+  EXPECT_EQ(map.findByName("a.exe"), nullptr);
   map.add(processEntry(4, 0, u"System"));
   map.add(processEntry(30, 4, u"a.exe"));
   map.add(processEntry(20, 4, u"A.exe"));
   map.add(processEntry(10, 30, u"a.exe"));
-  auto [nodes, found] = map.findByName("a.exe");
-  ASSERT_TRUE(found);
+  const ProcessMap::NodeList* nodes = map.findByName("a.exe");
+  ASSERT_NE(nodes, nullptr);
   ASSERT_EQ(nodes->size(), 2u);
   EXPECT_EQ((*nodes)[0]->Proc.th32ProcessID, 30u);
   EXPECT_EQ((*nodes)[1]->Proc.th32ProcessID, 10u);
-  EXPECT_FALSE(map.findByName("a").second);
-  EXPECT_FALSE(map.findByName("").second);
-  EXPECT_EQ(map.findByName("A.exe").first->size(), 1u);
+  EXPECT_EQ(map.findByName("a"), nullptr);
+  EXPECT_EQ(map.findByName(""), nullptr);
+  EXPECT_EQ(map.findByName("A.exe")->size(), 1u);
   // Children are linked under parents entered before them.
   ASSERT_TRUE(map.Map->at(30)->Children);
   EXPECT_EQ(map.Map->at(30)->Children->count(10), 1u);
@@ -40,7 +41,7 @@ TEST(ProcessMap, RepeatedIdKeepsFirstNodeButIndexesBoth) {
   map.add(processEntry(8, 0, u"first.exe"));
   map.add(processEntry(8, 0, u"second.exe"));
   EXPECT_EQ(map.Map->at(8)->Name, "first.exe");
-  EXPECT_TRUE(map.findByName("second.exe").second);
+  EXPECT_NE(map.findByName("second.exe"), nullptr);
 }
 
 TEST(ExeName, ConvertsUtf16KeepingUnpairedSurrogates) {
@@ -71,8 +72,8 @@ TEST(BuildProcessMap, TakesEveryProcessWithoutACap) {
   }
   auto map = BuildProcessMap(desktop);
   ASSERT_TRUE(map.ok());
-  EXPECT_EQ(map.value().findByName("p.exe").first->size(), 699u);
-  EXPECT_TRUE(map.value().findByName("last.exe").second);
+  EXPECT_EQ(map.value().findByName("p.exe")->size(), 699u);
+  EXPECT_NE(map.value().findByName("last.exe"), nullptr);
   desktop.snapshotFails = true;
   EXPECT_FALSE(BuildProcessMap(desktop).ok());
 }

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "e2e_harness.hpp"
+#include "startlets/desktop/process_snapshot.hpp"
 #include "startlets/desktop/window_ops.hpp"
 #include "startlets/win32/desktop_win32.hpp"
 #include "startlets/win32/output_win32.hpp"
@@ -37,8 +38,8 @@ TEST_F(DesktopTest, SnapshotIndexesRunningProcessesByExactName) {
 
   auto map = BuildProcessMap(desktop);
   ASSERT_TRUE(map.ok()) << map.error().message;
-  auto [nodes, found] = map.value().findByName(name);
-  ASSERT_TRUE(found);
+  const ProcessMap::NodeList* nodes = map.value().findByName(name);
+  ASSERT_NE(nodes, nullptr);
   ASSERT_EQ(nodes->size(), 2u);
   std::vector<std::uint32_t> pids{(*nodes)[0]->Proc.th32ProcessID, (*nodes)[1]->Proc.th32ProcessID};
   std::sort(pids.begin(), pids.end());
@@ -49,8 +50,8 @@ TEST_F(DesktopTest, SnapshotIndexesRunningProcessesByExactName) {
   EXPECT_EQ((*nodes)[0]->Proc.th32ParentProcessID, GetCurrentProcessId());
   std::string upper = name;
   upper[0] = 'S';
-  EXPECT_FALSE(map.value().findByName(upper).second);
-  EXPECT_TRUE(map.value().findByName("win_tests.exe").second);
+  EXPECT_EQ(map.value().findByName(upper), nullptr);
+  EXPECT_NE(map.value().findByName("win_tests.exe"), nullptr);
   TerminateProcess(a.get(), 0);
   TerminateProcess(b.get(), 0);
 }

@@ -1,0 +1,98 @@
+#include "startlets/launch/launch_plan.hpp"
+
+#include <vector>
+
+#include "startlets/launch/command_line.hpp"
+#include "startlets/launch/environment.hpp"
+#include "startlets/launch/exe_search.hpp"
+#include "startlets/launch/path_clean.hpp"
+#include "startlets/text/format.hpp"
+#include "startlets/text/utf8.hpp"
+
+namespace startlets {
+namespace {
+
+bool holdsNul(const std::string& text) { return text.find('\0') != std::string::npos; }
+
+// The system cuts a text at its first NUL, so such a value would start
+// another program, directory or argument than the one the log shows.
+std::optional<Error> nulCheck(const Entry& entry, const std::string& cleanedWorkdir) {
+  if (holdsNul(cleanedWorkdir)) {
+    return Error{concat("chdir ", visibleNul(cleanedWorkdir),
+                        ": the working directory contains a NUL character")};
+  }
+  const std::vector<std::string>& flags = entry.Flags ? *entry.Flags : std::vector<std::string>{};
+  for (std::size_t i = 0; i < flags.size(); ++i) {
+    if (holdsNul(flags[i])) {
+      return Error{concat("CreateProcess ", visibleNul(entry.Path), ": argument ", i + 1, " (",
+                          visibleNul(flags[i]), ") contains a NUL character")};
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string visibleNul(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\0') {
+      out += "\\u0000";
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+LaunchPlan planLaunch(System& system, const Entry& entry) {
+  LaunchPlan plan;
+  const std::vector<std::string> arguments = entry.Flags.value_or(std::vector<std::string>{});
+
+  std::string appliedWorkdir;
+  if (!entry.Workdir.empty()) {
+    WorkdirPlan workdir{cleanPath(entry.Workdir), WorkdirPlan::State::refused};
+    if (!holdsNul(workdir.cleaned)) {
+      workdir.state = system.fileKind(workdir.cleaned) == FileKind::missing
+                          ? WorkdirPlan::State::missing
+                          : WorkdirPlan::State::exists;
+    }
+    if (workdir.state == WorkdirPlan::State::exists) appliedWorkdir = workdir.cleaned;
+    plan.workdir = workdir;
+  }
+
+  Result<std::string> program = resolveProgram(system, entry.Path, appliedWorkdir);
+  // The log shows the found file for a bare name, the path as written else.
+  plan.commandText = program && isBareFileName(entry.Path) ? program.value() : entry.Path;
+  for (const std::string& argument : arguments) plan.commandText += " " + argument;
+  if (!program) {
+    plan.failure = program.error();
+    return plan;
+  }
+
+  if (auto refused = nulCheck(entry, plan.workdir ? plan.workdir->cleaned : "")) {
+    plan.failure = refused;
+    return plan;
+  }
+  if (const std::size_t length = utf8ToUtf16(appliedWorkdir).size(); length > kMaxWorkdirLength) {
+    plan.failure =
+        Error{concat("chdir ", appliedWorkdir, ": the working directory is ", length,
+                     " characters long; the system accepts at most ", kMaxWorkdirLength)};
+    return plan;
+  }
+  plan.launch.program = program.value();
+  plan.launch.commandLine = buildCommandLine(entry.Path, arguments);
+  if (const std::size_t length = utf8ToUtf16(plan.launch.commandLine).size();
+      length > kMaxCommandLineLength) {
+    plan.failure =
+        Error{concat("CreateProcess ", plan.launch.program, ": the command line is ", length,
+                     " characters long; the system accepts at most ", kMaxCommandLineLength)};
+    return plan;
+  }
+  plan.launch.workdir = appliedWorkdir;
+  plan.launch.environmentBlock =
+      environmentBlock(childEnvironment(system.environment(), system.getenv("SYSTEMROOT")));
+  return plan;
+}
+
+}  // namespace startlets

@@ -1,0 +1,54 @@
+// Everything about starting an entry's program, worked out before anything
+// is started: the program file, the command line, the working directory, the
+// environment block and the command text the log shows, or the reason the
+// start cannot happen. The runner only logs the plan and starts it; a check
+// of the configuration prints it without starting anything.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "startlets/config/records.hpp"
+#include "startlets/platform.hpp"
+#include "startlets/result.hpp"
+
+namespace startlets {
+
+// The longest working directory, in UTF-16 units, that the system accepts.
+inline constexpr std::size_t kMaxWorkdirLength = 258;
+// The longest command line, in UTF-16 units, without its terminating zero.
+inline constexpr std::size_t kMaxCommandLineLength = 32766;
+
+// The entry's working directory as the start sees it.
+struct WorkdirPlan {
+  enum class State {
+    exists,   // the program starts there
+    missing,  // a warning; the program starts in the system's own directory
+    refused,  // holds a NUL character: the start fails (see LaunchPlan::failure)
+  };
+  std::string cleaned;  // the configured directory, cleaned lexically
+  State state = State::missing;
+};
+
+struct LaunchPlan {
+  // "Not running, starting with command '<commandText>'": the program (the
+  // resolved full path for a bare file name, the path as written otherwise)
+  // and the arguments, each after one space, without quoting.
+  std::string commandText;
+  // Set when the entry names a working directory.
+  std::optional<WorkdirPlan> workdir;
+  // Why the start must fail; `launch` is then incomplete.
+  std::optional<Error> failure;
+  ProcessLaunch launch;
+};
+
+// Plans the start of `entry` against the system as it is now. Only reads
+// the environment and the file system.
+LaunchPlan planLaunch(System& system, const Entry& entry);
+
+// `text` with every NUL character written as "\u0000", for messages about a
+// value that holds one.
+std::string visibleNul(const std::string& text);
+
+}  // namespace startlets
