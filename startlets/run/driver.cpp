@@ -5,6 +5,7 @@
 
 #include "startlets/config/decode.hpp"
 #include "startlets/desktop/process_snapshot.hpp"
+#include "startlets/launch/launch_plan.hpp"
 #include "startlets/launch/path_clean.hpp"
 #include "startlets/text/format.hpp"
 
@@ -34,6 +35,13 @@ int runDriver(RunnerServices& services) {
 
   general.print("Validating paths of startlets");
   for (const Entry& entry : entries) {
+    // The system reads a path only up to a NUL, so such a path would pass
+    // the test for one file and start another.
+    if (entry.Path.find('\0') != std::string::npos) {
+      error.print(concat("Error checking path: stat ", visibleNul(cleanPath(entry.Path)),
+                         ": the path contains a NUL character"));
+      return kExitDriverFailed;
+    }
     // The cleaned form serves this test only; the entry keeps its path.
     if (auto exists = services.desktop.checkExists("stat", cleanPath(entry.Path)); !exists) {
       error.print(concat("Error checking path: ", exists.error().message));

@@ -329,6 +329,11 @@ TEST(DriverTest, EveryDriverFailureWritesOneErrorLineAndExitsThree) {
          configure(d, R"({"entries":[{"path":"C:/Tools/../app.exe","disabled":true}]})");
        },
        "Error checking path: stat C:/app.exe: The system cannot find the file specified."},
+      {"NUL in a path, which would name another file",
+       [](FakeDesktop& d) {
+         configure(d, R"({"entries":[{"path":"C:/app.exe\u0000 --x"}]})", {"C:/app.exe"});
+       },
+       "Error checking path: stat C:/app.exe\\u0000 --x: the path contains a NUL character"},
       {"snapshot",
        [](FakeDesktop& d) {
          configure(d, "null");

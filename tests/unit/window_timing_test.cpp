@@ -1,0 +1,253 @@
+// Waiting for a window, the title and class filters, child processes and
+// the watch, against the in-memory desktop whose clock moves only when the
+// runner sleeps.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "run_harness.hpp"
+#include "startlets/desktop/process_snapshot.hpp"
+#include "startlets/text/wildcard.hpp"
+
+namespace startlets::testing {
+namespace {
+
+TEST(WildcardMatch, WholeTextWithStarsQuestionMarksAndNoCase) {
+  const std::tuple<const char*, const char*, bool> cases[] = {
+      {"What's new", "what's NEW", true},
+      {"What?s new", "What's new", true},
+      {"What?s new", "Whats new", false},
+      {"*new", "What's new", true},
+      {"*new", "What's new!", false},  // the whole title must match
+      {"What*", "What", true},         // a star also matches nothing
+      {"*", "", true},
+      {"?", "", false},
+      {"a*b*c", "aXXbYYc", true},
+      {"a*b*c", "aXXbYY", false},
+      {"*.*", "file.txt", true},
+      {"ÄRGER*", "ärger über alles", true},  // non-ASCII letters ignore case too
+      {"ΣΟΦΊΑ", "σοφία", true},
+      {"привет*", "ПРИВЕТ мир", true},
+      {"?", "é", true},  // one character, not one byte
+      {"#32770", "#32770", true},
+      {"[x]", "[x]", true},  // no character classes: everything else is literal
+      {"[x]", "x", false},
+  };
+  for (const auto& [pattern, text, expected] : cases) {
+    EXPECT_EQ(wildcardMatch(pattern, text), expected) << pattern << " / " << text;
+  }
+}
+
+TEST(WildcardMatch, ManyStarsOnALongTitleStayFast) {
+  // A pattern that makes naive backtracking explode: it would take longer
+  // than the test run; the matcher's walk is bounded by pattern × text.
+  const std::string title(20000, 'a');
+  std::string pattern;
+  for (int i = 0; i < 50; ++i) pattern += "*a";
+  EXPECT_TRUE(wildcardMatch(pattern, title));
+  EXPECT_FALSE(wildcardMatch(pattern + "b", title));
+}
+
+// The lines of a run of `entries` (already decoded) with one shared
+// snapshot, as the driver would run them.
+RunOutput runEntries(FakeDesktop& desktop, const std::vector<Entry>& entries) {
+  FixedClock clock;
+  MemorySink out, err, file;
+  LogChannel general(clock, "", "", {&out, &file});
+  LogChannel error(clock, std::string(kErrorPrefix), "", {&file, &err, &out});
+  RunnerServices services{desktop, clock, Logs{general, error}, {&out}};
+  auto snapshot = BuildProcessMap(desktop);
+  processStartlets(entries, std::make_shared<const ProcessMap>(std::move(snapshot.value())),
+                   services);
+  RunOutput run;
+  run.status = error.lineCount() == 0 ? 0 : 4;
+  run.out = out.text();
+  run.err = err.text();
+  run.logFile = file.text();
+  return run;
+}
+
+std::vector<std::string> entryLines(const RunOutput& run) {
+  std::vector<std::string> out;
+  for (const std::string& line : run.outLines()) {
+    if (line.rfind("\x1b[1;4;38;5;", 0) == 0) out.push_back(withoutEntryPrefix(line, "E"));
+  }
+  return out;
+}
+
+bool contains(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+int count(const std::vector<std::string>& calls, const std::string& call) {
+  return static_cast<int>(std::count(calls.begin(), calls.end(), call));
+}
+
+class WindowTimingTest : public ::testing::Test {
+ protected:
+  FakeDesktop desktop;
+  Entry entry;
+  void SetUp() override {
+    desktop.processes = {processEntry(4, 0, u"System"), processEntry(4312, 4, u"editor.exe")};
+    entry.Name = "E";
+    entry.Path = "C:/e/editor.exe";
+    entry.Procname = "editor.exe";
+    entry.Action = "hide";
+  }
+  void addWindow(WindowHandle handle, std::uint32_t owner, std::string title,
+                 std::int64_t appearsAt = 0, std::string className = "Editor") {
+    FakeWindow window{handle, owner, true, {}};
+    window.title = std::move(title);
+    window.className = std::move(className);
+    window.appearsAt = appearsAt;
+    desktop.windows.push_back(window);
+  }
+};
+
+TEST_F(WindowTimingTest, WaitActsAsSoonAsTheWindowAppears) {
+  addWindow(1001, 4312, "Editor", 2000);
+  entry.WaitWindow = 10000;
+  RunOutput run = runEntries(desktop, {entry});
+  const auto lines = entryLines(run);
+  EXPECT_TRUE(contains(lines, "Waiting up to 10.00 seconds for a matching window"));
+  // Looked at every 150 ms: the window, there from 2.00 s, is seen at 2.10 s.
+  EXPECT_TRUE(contains(lines, kG + "Window 1001 appeared after 2.10 seconds" + kR));
+  EXPECT_EQ(desktop.totalSleep(), 2100);
+  EXPECT_EQ(count(desktop.calls(), "ShowWindow 1001 6"), 1);
+  EXPECT_EQ(run.status, 0);
+}
+
+TEST_F(WindowTimingTest, WithoutAWaitALateWindowIsMissed) {
+  addWindow(1001, 4312, "Editor", 2000);
+  RunOutput run = runEntries(desktop, {entry});
+  EXPECT_TRUE(contains(entryLines(run), "Windows for process 4312: []"));
+  EXPECT_EQ(count(desktop.calls(), "ShowWindow 1001 6"), 0);
+}
+
+TEST_F(WindowTimingTest, AWaitThatRunsOutWarnsAndActsOnWhatExists) {
+  addWindow(1001, 4312, "Other", 0);
+  entry.WaitWindow = 1000;
+  entry.WindowTitle = "Wanted";
+  RunOutput run = runEntries(desktop, {entry});
+  const auto lines = entryLines(run);
+  EXPECT_TRUE(contains(lines, kY + "No matching window appeared within 1.00 seconds" + kR));
+  EXPECT_TRUE(contains(lines, kY +
+                                  "Window 1001 does not match the filters, left alone (title "
+                                  "'Other', class 'Editor')" +
+                                  kR));
+  EXPECT_EQ(desktop.totalSleep(), 1000);
+  EXPECT_EQ(count(desktop.calls(), "ShowWindow 1001 6"), 0);
+  EXPECT_EQ(run.status, 0);  // a warning, not an error
+}
+
+TEST_F(WindowTimingTest, TitleAndClassFiltersPickTheWindows) {
+  addWindow(1001, 4312, "Editor - notes.txt");
+  addWindow(1002, 4312, "What's new in Editor", 0, "#32770");
+  addWindow(1003, 4312, "What's new (old)", 0, "EditorPane");
+  entry.Action = "close";
+  entry.WindowTitle = "what's new*";
+  entry.WindowClass = "#32770";
+  RunOutput run = runEntries(desktop, {entry});
+  const auto calls = desktop.calls();
+  EXPECT_EQ(count(calls, "PostMessageA 1002 16"), 1);
+  EXPECT_EQ(count(calls, "PostMessageA 1001 16"), 0);
+  EXPECT_EQ(count(calls, "PostMessageA 1003 16"), 0);
+  const auto lines = entryLines(run);
+  EXPECT_TRUE(contains(lines, kY +
+                                  "Window 1003 does not match the filters, left alone (title "
+                                  "'What's new (old)', class 'EditorPane')" +
+                                  kR));
+}
+
+TEST_F(WindowTimingTest, FiltersApplyToTheProcessesOfFurtherNamesToo) {
+  desktop.processes.push_back(processEntry(77, 4, u"tray.exe"));
+  addWindow(3001, 77, "Tray");
+  addWindow(3002, 77, "Tray balloon");
+  entry.Procs = std::vector<std::string>{"tray.exe"};
+  entry.WindowTitle = "*balloon";
+  runEntries(desktop, {entry});
+  EXPECT_EQ(count(desktop.calls(), "ShowWindow 3002 6"), 1);
+  EXPECT_EQ(count(desktop.calls(), "ShowWindow 3001 6"), 0);
+}
+
+TEST_F(WindowTimingTest, ChildrenFollowParentLinksButNotReusedIds) {
+  // 4312 started 4400 (which started 4500); 4401 names 4312 as parent but
+  // is older than it, so its parent ID belonged to an ended process.
+  desktop.processes.push_back(processEntry(4400, 4312, u"real.exe"));
+  desktop.processes.push_back(processEntry(4401, 4312, u"stranger.exe"));
+  desktop.processes.push_back(processEntry(4500, 4400, u"helper.exe"));
+  desktop.creationTimes = {{4312, 100}, {4400, 200}, {4401, 50}, {4500, 300}};
+  addWindow(1001, 4400, "Real");
+  addWindow(1002, 4401, "Stranger");
+  addWindow(1003, 4500, "Helper");
+  entry.Children = true;
+  RunOutput run = runEntries(desktop, {entry});
+  EXPECT_TRUE(contains(entryLines(run), "Scanning for child processes"));
+  EXPECT_TRUE(contains(entryLines(run), "Found 2 child processes"));
+  const auto calls = desktop.calls();
+  EXPECT_EQ(count(calls, "ShowWindow 1001 6"), 1);
+  EXPECT_EQ(count(calls, "ShowWindow 1003 6"), 1);
+  EXPECT_EQ(count(calls, "ShowWindow 1002 6"), 0);
+
+  entry.Children = false;
+  FakeDesktop other;
+  other.processes = desktop.processes;
+  other.windows = desktop.windows;
+  runEntries(other, {entry});
+  EXPECT_EQ(count(other.calls(), "ShowWindow 1001 6"), 0);
+}
+
+TEST_F(WindowTimingTest, WaitTakesTheProcessesAfreshForFurtherNames) {
+  entry.Procs = std::vector<std::string>{"late.exe"};
+  entry.WaitWindow = 5000;
+  desktop.onSleep = [this](std::int64_t now) {
+    if (now >= 1000 && desktop.processes.size() == 2) {
+      desktop.processes.push_back(processEntry(90, 4, u"late.exe"));
+    }
+  };
+  addWindow(9001, 90, "Late", 1200);
+  RunOutput run = runEntries(desktop, {entry});
+  const auto lines = entryLines(run);
+  EXPECT_TRUE(contains(lines, "Found 0 additional procs"));
+  EXPECT_TRUE(contains(lines, "Found new process 90 (late.exe)"));
+  EXPECT_TRUE(contains(lines, kG + "Window 9001 appeared after 1.20 seconds" + kR));
+  EXPECT_EQ(count(desktop.calls(), "ShowWindow 9001 6"), 1);
+}
+
+TEST_F(WindowTimingTest, WatchMinimisesRestoredAndNewWindowsUntilItEnds) {
+  addWindow(1001, 4312, "Main");
+  addWindow(1005, 4312, "Later", 800);
+  addWindow(1009, 4312, "Too late", 5000);
+  entry.Watch = 2000;
+  desktop.onSleep = [this](std::int64_t now) {
+    if (now == 600) {
+      desktop.changeWindows([](std::vector<FakeWindow>& windows) { windows[0].minimized = false; });
+    }
+  };
+  RunOutput run = runEntries(desktop, {entry});
+  const auto lines = entryLines(run);
+  EXPECT_TRUE(contains(lines, "Watching for new windows for 2.00 seconds"));
+  EXPECT_TRUE(contains(lines, "Watch: window 1001 was restored, minimising it again"));
+  EXPECT_TRUE(contains(lines, "Watch: minimising new window 1005 of process 4312"));
+  EXPECT_EQ(lines.back(), "Watch ended");
+  const auto calls = desktop.calls();
+  EXPECT_EQ(count(calls, "ShowWindow 1001 6"), 2);
+  EXPECT_EQ(count(calls, "ShowWindow 1005 6"), 1);
+  EXPECT_EQ(count(calls, "ShowWindow 1009 6"), 0);
+  EXPECT_EQ(desktop.totalSleep(), 2000);
+}
+
+TEST_F(WindowTimingTest, WatchClosesEachNewWindowOnce) {
+  addWindow(1001, 4312, "Splash");
+  addWindow(1002, 4312, "Main", 450);
+  entry.Action = "close";
+  entry.Watch = 1000;
+  RunOutput run = runEntries(desktop, {entry});
+  const auto calls = desktop.calls();
+  EXPECT_EQ(count(calls, "PostMessageA 1001 16"), 1);  // once, before the watch
+  EXPECT_EQ(count(calls, "PostMessageA 1002 16"), 1);
+  EXPECT_TRUE(contains(entryLines(run), "Watch: closing new window 1002 of process 4312"));
+}
+
+}  // namespace
+}  // namespace startlets::testing
