@@ -217,14 +217,20 @@ TEST(LaunchE2e, TwoEntriesStartSideBySide) {
                                          R"(","actiondelay":2000},)"
                                          R"({"name":"B","path":")" +
                                          forwardSlashes(b) + R"(","actiondelay":2000}]})");
-  const auto started = std::chrono::steady_clock::now();
   Output run = runStartlets(dir.path(), {"PROBE_RECORD=" + (dir / "probes.txt")});
-  const auto elapsed = std::chrono::steady_clock::now() - started;
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_LT(elapsed, std::chrono::milliseconds(3900));  // not 2 s + 2 s one after the other
-  EXPECT_GE(elapsed, std::chrono::milliseconds(2000));
+  // Side by side: both programs are started before either runner's delay is
+  // over. One after the other, A's post-launch phase would come before B's
+  // start. (Order, not elapsed time, so a busy machine cannot fail it.)
   int postLines = 0;
-  for (const auto& m : messages(run.out)) postLines += m == "Post startlet";
+  int startedBeforeAnyPost = 0;
+  for (const auto& m : messages(run.out)) {
+    postLines += m == "Post startlet";
+    if (postLines == 0 && m.find("Process started with pid: ") != std::string::npos) {
+      ++startedBeforeAnyPost;
+    }
+  }
+  EXPECT_EQ(startedBeforeAnyPost, 2) << run.out;
   EXPECT_EQ(postLines, 2);
 }
 
