@@ -1,0 +1,205 @@
+#!/usr/bin/env python3
+"""Checks startlets.schema.json against the configuration decoder's rules.
+
+Usage: check_schema.py REPOSITORY_ROOT
+
+1. The schema is a valid draft 2020-12 schema and describes every key, each
+   with a description and a default.
+2. Every startlets configuration under examples/ and docs/ validates, and its
+   "$schema" reference, if any, leads to the schema from the file's folder.
+3. Small documents: the schema accepts what the decoder accepts (null for
+   every key, unknown keys, "$schema") and rejects the type errors that make
+   the decoder fail the load.
+
+Prints one line per failure and a closing "N passed, M failed"; exits
+non-zero on any failure.
+"""
+
+import json
+import sys
+from pathlib import Path
+
+from jsonschema import Draft202012Validator
+from jsonschema.exceptions import SchemaError
+
+SCHEMA_NAME = "startlets.schema.json"
+
+# Every entry key and the kind of value the decoder stores it as.
+ENTRY_KEYS = {
+    "name": "text",
+    "path": "text",
+    "disabled": "boolean",
+    "procname": "text",
+    "procs": "text list",
+    "procsaction": "action",
+    "flags": "text list",
+    "workdir": "text",
+    "action": "action",
+    "actionparams": "offset list",
+    "actiondelay": "integer",
+    "windowtitle": "text",
+    "windowclass": "text",
+    "waitwindow": "integer",
+    "watch": "integer",
+    "children": "boolean",
+}
+
+# For each kind: a value of that kind the decoder takes, and values of the
+# wrong kind that it rejects as type errors.
+GOOD_VALUE = {
+    "text": "Editor",
+    "boolean": True,
+    "text list": ["a", None, ""],
+    "action": "click",
+    "offset list": ["200", "-15", "+3"],
+    "integer": -2500,
+}
+WRONG_VALUES = {
+    "text": [5, True, ["x"], {}],
+    "boolean": ["true", 1],
+    "text list": ["a.exe", 5, {}, [5], [True], [["x"]]],
+    "action": [5, True, ["hide"]],
+    "offset list": ["200", 200, [200, 15], ["200", 15]],
+    "integer": ["1500", 1.5, True, [1], 2**63, -(2**63) - 1],
+}
+
+# Whole documents beyond the per-key table.
+ACCEPTED_DOCUMENTS = {
+    "top-level null": None,
+    "empty object": {},
+    "null entries": {"entries": None},
+    "empty entries": {"entries": []},
+    "null item in entries": {"entries": [None]},
+    "empty entry": {"entries": [{}]},
+    "$schema key": {"$schema": "./startlets.schema.json", "entries": []},
+    "unknown keys": {"comment": [1, {"x": None}], "entries": [{"comment": 7, "action_delay": "x"}]},
+    "int64 limits": {"entries": [{"actiondelay": 2**63 - 1, "waitwindow": -(2**63), "watch": 0}]},
+    "empty actions": {"entries": [{"action": "", "procsaction": None}]},
+}
+REJECTED_DOCUMENTS = {
+    "top-level array": [],
+    "top-level string": "entries",
+    "top-level number": 1,
+    "string for entries": {"entries": "x"},
+    "object for entries": {"entries": {"name": "x"}},
+    "number inside entries": {"entries": [5]},
+    "string inside entries": {"entries": ["x"]},
+    "list inside entries": {"entries": [[]]},
+    "unknown action": {"entries": [{"action": "minimise"}]},
+    "action with capital": {"entries": [{"action": "Hide"}]},
+    "unknown procsaction": {"entries": [{"procsaction": "kill"}]},
+    "fraction as x offset": {"entries": [{"actionparams": ["1.5", "2"]}]},
+    "word as y offset": {"entries": [{"actionparams": ["1", "x"]}]},
+    "empty third offset": {"entries": [{"actionparams": ["1", "2", ""]}]},
+    "null offset": {"entries": [{"actionparams": [None, "2"]}]},
+    "type error in a later entry": {"entries": [{"name": "ok"}, None, {"watch": "5"}]},
+}
+
+
+class Checks:
+    def __init__(self):
+        self.passed = 0
+        self.failed = 0
+
+    def check(self, ok, what):
+        if ok:
+            self.passed += 1
+        else:
+            self.failed += 1
+            print(f"FAIL: {what}")
+
+
+def example_configurations(root):
+    """Every *.json under examples/ and docs/ that is a startlets configuration:
+    an object with an "entries" key (any case) or a reference to the schema."""
+    found = []
+    for folder in ("examples", "docs"):
+        for path in sorted((root / folder).rglob("*.json")):
+            try:
+                document = json.loads(path.read_text(encoding="utf-8"))
+            except (UnicodeDecodeError, json.JSONDecodeError) as error:
+                found.append((path, error))
+                continue
+            if not isinstance(document, dict):
+                continue
+            keys = {key.lower() for key in document}
+            if "entries" in keys or str(document.get("$schema", "")).endswith(SCHEMA_NAME):
+                found.append((path, document))
+    return found
+
+
+def check_schema_itself(checks, schema):
+    try:
+        Draft202012Validator.check_schema(schema)
+        checks.check(True, "")
+    except SchemaError as error:
+        checks.check(False, f"schema is not a valid draft 2020-12 schema: {error.message}")
+    checks.check(
+        schema.get("$schema") == "https://json-schema.org/draft/2020-12/schema",
+        "schema does not declare draft 2020-12",
+    )
+    described = {"entries": schema.get("properties", {}).get("entries", {})}
+    described.update(schema.get("$defs", {}).get("entry", {}).get("properties", {}))
+    checks.check(
+        set(described) == {"entries", *ENTRY_KEYS},
+        f"schema keys {sorted(described)} differ from {sorted({'entries', *ENTRY_KEYS})}",
+    )
+    for key, definition in described.items():
+        checks.check(
+            "description" in definition and "default" in definition,
+            f"key {key!r} lacks a description or a default",
+        )
+
+
+def check_examples(checks, root, validator):
+    examples = example_configurations(root)
+    checks.check(bool(examples), "no startlets configuration found under examples/ or docs/")
+    for path, document in examples:
+        name = path.relative_to(root)
+        if isinstance(document, Exception):
+            checks.check(False, f"{name} is not valid JSON: {document}")
+            continue
+        errors = [f"{list(e.absolute_path)}: {e.message}" for e in validator.iter_errors(document)]
+        checks.check(not errors, f"{name} does not validate: {errors}")
+        reference = document.get("$schema")
+        if reference is not None:
+            target = (path.parent / reference).resolve()
+            checks.check(
+                target == (root / SCHEMA_NAME).resolve(),
+                f"{name}: \"$schema\" {reference!r} does not lead to {SCHEMA_NAME}",
+            )
+
+
+def check_documents(checks, validator):
+    def expect(document, accepted, what):
+        valid = validator.is_valid(document)
+        checks.check(valid == accepted, f"{'rejected' if accepted else 'accepted'} {what}: {json.dumps(document)}")
+
+    for key, kind in ENTRY_KEYS.items():
+        expect({"entries": [{key: None}]}, True, f"null for {key}")
+        expect({"entries": [{key: GOOD_VALUE[kind]}]}, True, f"{kind} for {key}")
+        for wrong in WRONG_VALUES[kind]:
+            expect({"entries": [{key: wrong}]}, False, f"wrong kind for {key} ({kind})")
+    for what, document in ACCEPTED_DOCUMENTS.items():
+        expect(document, True, what)
+    for what, document in REJECTED_DOCUMENTS.items():
+        expect(document, False, what)
+
+
+def main():
+    if len(sys.argv) != 2:
+        print("usage: check_schema.py REPOSITORY_ROOT", file=sys.stderr)
+        return 2
+    root = Path(sys.argv[1]).resolve()
+    checks = Checks()
+    schema = json.loads((root / SCHEMA_NAME).read_text(encoding="utf-8"))
+    check_schema_itself(checks, schema)
+    validator = Draft202012Validator(schema)
+    check_examples(checks, root, validator)
+    check_documents(checks, validator)
+    print(f"{checks.passed} passed, {checks.failed} failed")
+    return 1 if checks.failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
