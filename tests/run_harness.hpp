@@ -47,7 +47,7 @@ inline RunOutput runStartlets(FakeDesktop& desktop) {
   LogChannel error(clock, std::string(kErrorPrefix), "", {&file, &err, &out});
   RunnerServices services{desktop, clock, Logs{general, error}, {&out}};
   RunOutput run;
-  run.status = runDriver(services);
+  run.status = runDriver(services, configurationPath(desktop));
   run.out = out.text();
   run.err = err.text();
   run.logFile = file.text();

@@ -10,60 +10,81 @@
 #include "startlets/text/format.hpp"
 
 namespace startlets {
+namespace {
+
+std::string counted(std::uint64_t count, std::string_view one, std::string_view many) {
+  return concat(count, " ", count == 1 ? one : many);
+}
+
+}  // namespace
 
 std::string configurationPath(System& system) {
   return system.getenv("STARTLETS_PATH").value_or("startlets.json");
 }
 
-int runDriver(RunnerServices& services) {
+std::optional<PreparedRun> prepareRun(RunnerServices& services, const std::string& path,
+                                      bool progress) {
   LogChannel& general = services.logs.general;
   LogChannel& error = services.logs.error;
 
-  const std::string path = configurationPath(services.desktop);
   auto text = services.desktop.readFile(path);
   if (!text) {
     error.print(concat("Error reading startlets file: ", text.error().message));
-    return kExitDriverFailed;
+    return std::nullopt;
   }
-  general.print(concat("Parsing startlets: ", text.value()));
+  if (progress) general.print(concat("Parsing startlets: ", text.value()));
   auto startlets = decodeStartlets(text.value());
   if (!startlets) {
     error.print(concat("Error parsing startlets file: ", startlets.error().message));
-    return kExitDriverFailed;
+    return std::nullopt;
   }
-  const std::vector<Entry> entries = startlets.value().Entries.value_or(std::vector<Entry>{});
+  PreparedRun prepared;
+  prepared.entries = startlets.value().Entries.value_or(std::vector<Entry>{});
 
-  general.print("Validating paths of startlets");
-  for (const Entry& entry : entries) {
+  if (progress) general.print("Validating paths of startlets");
+  for (const Entry& entry : prepared.entries) {
     // The system reads a path only up to a NUL, so such a path would pass
     // the test for one file and start another.
     if (entry.Path.find('\0') != std::string::npos) {
       error.print(concat("Error checking path: stat ", visibleNul(cleanPath(entry.Path)),
                          ": the path contains a NUL character"));
-      return kExitDriverFailed;
+      return std::nullopt;
     }
     // The cleaned form serves this test only; the entry keeps its path.
     if (auto exists = services.desktop.checkExists("stat", cleanPath(entry.Path)); !exists) {
       error.print(concat("Error checking path: ", exists.error().message));
-      return kExitDriverFailed;
+      return std::nullopt;
     }
   }
 
-  general.print("Building process map");
+  if (progress) general.print("Building process map");
   auto snapshot = BuildProcessMap(services.desktop);
   if (!snapshot) {
     error.print(concat("Error building process map: ", snapshot.error().message));
-    return kExitDriverFailed;
+    return std::nullopt;
   }
-
-  general.print("Processing startlets");
-  processStartlets(entries, std::make_shared<const ProcessMap>(std::move(snapshot.value())),
-                   services);
-  return error.lineCount() == 0 ? kExitCompleted : kExitRunnerErrors;
+  prepared.snapshot = std::make_shared<const ProcessMap>(std::move(snapshot.value()));
+  return prepared;
 }
 
-void processStartlets(const std::vector<Entry>& entries,
-                      const std::shared_ptr<const ProcessMap>& snapshot, RunnerServices& services) {
+int runDriver(RunnerServices& services, const std::string& path) {
+  const std::int64_t begin = services.desktop.steadyMilliseconds();
+  std::optional<PreparedRun> prepared = prepareRun(services, path, true);
+  if (!prepared) return kExitDriverFailed;
+
+  services.logs.general.print("Processing startlets");
+  const RunSummary summary = processStartlets(prepared->entries, prepared->snapshot, services);
+  const std::uint64_t errors = services.logs.error.lineCount();
+  services.logs.general.print(
+      summaryText(summary, services.desktop.steadyMilliseconds() - begin, errors));
+  return errors == 0 ? kExitCompleted : kExitRunnerErrors;
+}
+
+RunSummary processStartlets(const std::vector<Entry>& entries,
+                            const std::shared_ptr<const ProcessMap>& snapshot,
+                            RunnerServices& services) {
+  RunSummary summary;
+  summary.entries = static_cast<int>(entries.size());
   CompletionCounter wg;
   std::vector<std::unique_ptr<Startlet>> runners;
   std::vector<std::thread> threads;
@@ -71,6 +92,7 @@ void processStartlets(const std::vector<Entry>& entries,
     if (entry.Disabled) {
       services.logs.general.print(
           concat(kYellow, "Startlet disabled: ", entryFieldsText(entry), kReset));
+      ++summary.disabled;
       continue;
     }
     runners.push_back(std::make_unique<Startlet>(entry, snapshot, wg, services));
@@ -88,6 +110,30 @@ void processStartlets(const std::vector<Entry>& entries,
   }
   wg.wait();
   for (std::thread& thread : threads) thread.join();
+  for (const auto& runner : runners) {
+    switch (runner->outcome) {
+      case RunnerOutcome::started:
+        ++summary.started;
+        break;
+      case RunnerOutcome::adopted:
+        ++summary.adopted;
+        break;
+      case RunnerOutcome::startFailed:
+      case RunnerOutcome::notRun:
+        ++summary.failedToStart;
+        break;
+    }
+  }
+  return summary;
+}
+
+std::string summaryText(const RunSummary& summary, std::int64_t elapsedMilliseconds,
+                        std::uint64_t errors) {
+  return concat("Finished in ", delaySecondsText(elapsedMilliseconds), " seconds: ",
+                counted(static_cast<std::uint64_t>(summary.entries), "entry", "entries"), ", ",
+                summary.started, " started, ", summary.adopted, " already running, ",
+                summary.disabled, " disabled, ", summary.failedToStart, " failed to start; ",
+                counted(errors, "error", "errors"));
 }
 
 }  // namespace startlets

@@ -1,35 +1,68 @@
 // The program's spine after start-up: read and decode the configuration,
 // check every entry's path, take the process snapshot, then run one runner
-// per enabled entry and wait for all of them.
+// per enabled entry, wait for all of them and sum the run up.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "startlets/config/records.hpp"
 #include "startlets/desktop/process_map.hpp"
 #include "startlets/run/startlet.hpp"
-#include "startlets/config/records.hpp"
 
 namespace startlets {
 
 enum ExitStatus : int {
-  kExitCompleted = 0,      // the run completed and no error line was written
-  kExitLogFileFailed = 1,  // "main.log" could not be created
-  kExitBindingFailed = 2,  // the windowing functions could not be bound
-  kExitDriverFailed = 3,   // configuration, path check or snapshot failed
-  kExitRunnerErrors = 4,   // the run completed but some error line was written
+  kExitCompleted = 0,           // the run completed and no error line was written
+  kExitLogFileFailed = 1,       // "main.log" could not be created
+  kExitBindingFailed = 2,       // the windowing functions could not be bound
+  kExitDriverFailed = 3,        // configuration, path check or snapshot failed
+  kExitRunnerErrors = 4,        // the run completed but some error line was written
+  kExitUsage = 5,               // the command line was not understood
+  kExitRegistrationFailed = 6,  // the logon registration could not be changed
 };
 
 // "STARTLETS_PATH" when set, even to an empty value; else "startlets.json".
 std::string configurationPath(System& system);
 
-// Runs the driver and returns the exit status (0, 3 or 4).
-int runDriver(RunnerServices& services);
+// A configuration that was read and decoded, whose paths all exist, and the
+// process snapshot taken after the check.
+struct PreparedRun {
+  std::vector<Entry> entries;
+  std::shared_ptr<const ProcessMap> snapshot;
+};
+
+// Reads and decodes the configuration at `path`, checks every entry's path
+// and takes the snapshot. A failure writes its one line to the error
+// channel and gives nullopt. `progress` adds the general log's progress
+// lines ("Parsing startlets: ..." and the three after it).
+std::optional<PreparedRun> prepareRun(RunnerServices& services, const std::string& path,
+                                      bool progress);
+
+// What the runners did, for the run's last line.
+struct RunSummary {
+  int entries = 0;
+  int started = 0;
+  int adopted = 0;
+  int disabled = 0;
+  int failedToStart = 0;
+};
+
+// Runs the driver on the configuration at `path` and returns the exit status
+// (0, 3 or 4). A run that got as far as the runners ends with a summary line.
+int runDriver(RunnerServices& services, const std::string& path);
 
 // Reports disabled entries, starts a runner thread per enabled entry in file
 // order and returns when all of them are done.
-void processStartlets(const std::vector<Entry>& entries,
-                      const std::shared_ptr<const ProcessMap>& snapshot, RunnerServices& services);
+RunSummary processStartlets(const std::vector<Entry>& entries,
+                            const std::shared_ptr<const ProcessMap>& snapshot,
+                            RunnerServices& services);
+
+// "Finished in 12.41 seconds: 6 entries, 2 started, 2 already running, 1
+// disabled, 1 failed to start; 1 error".
+std::string summaryText(const RunSummary& summary, std::int64_t elapsedMilliseconds,
+                        std::uint64_t errors);
 
 }  // namespace startlets

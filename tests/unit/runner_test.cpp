@@ -278,7 +278,9 @@ TEST_F(RunnerTest, DisabledEntryIsReportedWithEveryFieldAndNotRun) {
             {"C:/Tools/editor.exe"});
   RunOutput run = runStartlets(desktop);
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.outLines().back(),
+  const auto lines = run.outLines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2],
             kY +
                 "Startlet disabled: {Name:Editor Path:C:/Tools/editor.exe Disabled:true "
                 "Procname: Procs:[] ProcsAction: Flags:[-a -b] Workdir: Action: ActionParams:[] "
@@ -290,14 +292,16 @@ TEST_F(RunnerTest, DisabledEntryIsReportedWithEveryFieldAndNotRun) {
 
 // ---- the driver's own steps -------------------------------------------------
 
-TEST(DriverTest, EmptyConfigurationPrintsTheFourProgressLines) {
+TEST(DriverTest, EmptyConfigurationPrintsTheFourProgressLinesAndTheSummary) {
   FakeDesktop desktop;
   configure(desktop, "{\"entries\":[]}\n");
   RunOutput run = runStartlets(desktop);
   EXPECT_EQ(run.status, 0);
-  const std::vector<std::string> expected{"Parsing startlets: {\"entries\":[]}",
-                                          "Validating paths of startlets", "Building process map",
-                                          "Processing startlets"};
+  const std::vector<std::string> expected{
+      "Parsing startlets: {\"entries\":[]}", "Validating paths of startlets",
+      "Building process map", "Processing startlets",
+      "Finished in 0.00 seconds: 0 entries, 0 started, 0 already running, 0 disabled, 0 failed "
+      "to start; 0 errors"};
   EXPECT_EQ(run.outLines(), expected);
   EXPECT_EQ(run.logLines(), expected);
   EXPECT_EQ(run.err, "");
@@ -351,6 +355,29 @@ TEST(DriverTest, EveryDriverFailureWritesOneErrorLineAndExitsThree) {
     EXPECT_EQ(run.logLines().back(), kError + c.error) << c.name;
     EXPECT_TRUE(desktop.launches().empty()) << c.name;
   }
+}
+
+TEST(DriverTest, SummaryCountsWhatTheRunnersDidAndEveryErrorLine) {
+  FakeDesktop desktop;
+  desktop.processes = {processEntry(4312, 4, u"editor.exe")};
+  desktop.windows = {{1001, 4312, true, {}}};
+  configure(desktop, R"({"entries":[
+      {"name":"Adopted","path":"C:/e/editor.exe","procname":"editor.exe"},
+      {"name":"Started","path":"C:/e/editor.exe","actiondelay":1500},
+      {"name":"Off","path":"C:/e/editor.exe","disabled":true},
+      {"name":"NoPath"},
+      {"name":"BadClick","path":"C:/e/editor.exe","procname":"editor.exe","action":"click",
+       "actionparams":["x","1"]}]})",
+            {"C:/e/editor.exe"});
+  RunOutput run = runStartlets(desktop);
+  EXPECT_EQ(run.status, kExitRunnerErrors);
+  // The clock of the run is the fake desktop's, moved only by the delay.
+  const std::string summary =
+      "Finished in 1.50 seconds: 5 entries, 1 started, 2 already running, 1 disabled, 1 failed "
+      "to start; 2 errors";
+  EXPECT_EQ(run.outLines().back(), summary);
+  EXPECT_EQ(run.logLines().back(), summary);
+  EXPECT_EQ(run.errLines().size(), 2u);
 }
 
 TEST(DriverTest, FileEndingWithLineEndGetsNoSecondOne) {

@@ -1,0 +1,81 @@
+#include "startlets/app/options.hpp"
+
+#include "startlets/text/format.hpp"
+
+namespace startlets {
+namespace {
+
+struct CommandOption {
+  const char* name;
+  Command command;
+};
+constexpr CommandOption kCommands[] = {
+    {"--check", Command::check},
+    {"--register", Command::registerAtLogon},
+    {"--unregister", Command::unregisterAtLogon},
+    {"--version", Command::version},
+    {"--help", Command::help},
+    {"-h", Command::help},
+    {"/?", Command::help},
+};
+
+}  // namespace
+
+Result<Options> parseOptions(const std::vector<std::string>& arguments) {
+  Options options;
+  bool commandGiven = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (argument == "--config" || argument.rfind("--config=", 0) == 0) {
+      if (options.configFile) return Error{concat("--config given twice: '", argument, "'")};
+      if (argument == "--config") {
+        if (i + 1 == arguments.size()) return Error{"--config needs a file: '--config FILE'"};
+        options.configFile = arguments[++i];
+      } else {
+        options.configFile = argument.substr(9);
+      }
+      if (options.configFile->empty()) return Error{"--config needs a file: '--config FILE'"};
+      continue;
+    }
+    bool known = false;
+    for (const CommandOption& option : kCommands) {
+      if (argument != option.name) continue;
+      known = true;
+      if (commandGiven) return Error{concat("one command at a time: '", argument, "'")};
+      commandGiven = true;
+      options.command = option.command;
+    }
+    if (!known) return Error{concat("unknown argument '", argument, "'")};
+  }
+  return options;
+}
+
+std::string usageText(const std::string& program) {
+  return concat("Usage: ", program, " [--config FILE] [--check | --register | --unregister]\n",
+                "       ", program, " --version | --help\n", "\n",
+                "Starts the programs listed in the configuration, or adopts them when they\n"
+                "already run, then minimises, closes or clicks their windows.\n"
+                "\n"
+                "  (no command)    run the configuration and write main.log\n"
+                "  --check         print what a run would do; start nothing, touch no window\n"
+                "                  and leave main.log as it is\n"
+                "  --config FILE   use FILE and work in its folder: relative paths in it and\n"
+                "                  main.log are then taken from there\n"
+                "  --register      run the configuration (given with --config) at every\n"
+                "                  logon of the current user, without a console window\n"
+                "  --unregister    stop running it at logon\n"
+                "  --version       print the program's name and version\n"
+                "  --help          print this text\n"
+                "\n"
+                "Without --config the configuration is the file named by the environment\n"
+                "variable STARTLETS_PATH, else startlets.json in the current folder.\n"
+                "\n"
+                "Exit status: 0 done; 1 main.log could not be created; 2 the windowing\n"
+                "functions could not be bound; 3 the configuration could not be read,\n"
+                "decoded or checked; 4 the run completed with errors; 5 bad command line;\n"
+                "6 the logon registration failed.\n"
+                "\n"
+                "Full reference: README.md, beside this program in the release zip.\n");
+}
+
+}  // namespace startlets

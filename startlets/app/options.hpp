@@ -1,0 +1,38 @@
+// The command line: what the user asked for. With no arguments the program
+// runs the configuration, as it always did.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "startlets/result.hpp"
+
+namespace startlets {
+
+enum class Command {
+  run,                // no command: start and tame the configured programs
+  check,              // --check: print what a run would do, touch nothing
+  registerAtLogon,    // --register: run the configuration at every logon
+  unregisterAtLogon,  // --unregister: stop doing that
+  version,            // --version
+  help,               // --help
+};
+
+struct Options {
+  Command command = Command::run;
+  // --config FILE: the configuration to use; the program then works in the
+  // file's folder. Unset: "STARTLETS_PATH", else "startlets.json".
+  std::optional<std::string> configFile;
+};
+
+// Parses the arguments after the program name. Options may come in any
+// order; "--config" takes the next argument (or "--config=FILE"). Two
+// commands, a repeated option or anything unknown is an error whose
+// message names the argument.
+Result<Options> parseOptions(const std::vector<std::string>& arguments);
+
+// The text of --help; `program` is the name the user typed.
+std::string usageText(const std::string& program);
+
+}  // namespace startlets

@@ -1,0 +1,112 @@
+#include "startlets/run/check_report.hpp"
+
+#include "startlets/launch/launch_plan.hpp"
+#include "startlets/text/format.hpp"
+#include "startlets/text/int_parse.hpp"
+
+namespace startlets {
+namespace {
+
+std::string quoted(const std::string& text) { return concat("'", visibleNul(text), "'"); }
+
+// What the post-launch phase would do with the windows of one process.
+std::string actionText(const std::string& action, const Entry& entry) {
+  if (action == "hide") return "minimise";
+  if (action == "close") return "close";
+  if (action == "click") {
+    if (!entry.ActionParams || entry.ActionParams->size() < 2) {
+      return "click (fails: fewer than 2 action params)";
+    }
+    const auto x = parseInt64((*entry.ActionParams)[0]);
+    const auto y = parseInt64((*entry.ActionParams)[1]);
+    if (!x) return concat("click (fails: x: ", x.error().message, ")");
+    if (!y) return concat("click (fails: y: ", y.error().message, ")");
+    return concat("click at ", x.value(), ", ", y.value(), " from the top-left corner");
+  }
+  if (action.empty()) return "nothing (no action)";
+  return concat("nothing (", quoted(action), " is not hide, close or click)");
+}
+
+void appendActions(TextBuilder& out, const Entry& entry, bool started) {
+  if (started) {
+    out << "    then: wait " << delaySecondsText(entry.ActionDelay) << " seconds\n";
+  }
+  if (entry.Procs) {
+    out << "    also the processes of " << listText(entry.Procs) << ", with action "
+        << (entry.ProcsAction.empty() ? std::string("of the entry") : quoted(entry.ProcsAction))
+        << "\n";
+  }
+  if (entry.Children) out << "    also every child process of the entry's processes\n";
+  if (!entry.WindowTitle.empty() || !entry.WindowClass.empty()) {
+    out << "    only windows";
+    if (!entry.WindowTitle.empty()) out << " titled " << quoted(entry.WindowTitle);
+    if (!entry.WindowTitle.empty() && !entry.WindowClass.empty()) out << " and";
+    if (!entry.WindowClass.empty()) out << " of class " << quoted(entry.WindowClass);
+    out << "\n";
+  }
+  if (entry.WaitWindow > 0) {
+    out << "    wait up to " << delaySecondsText(entry.WaitWindow)
+        << " seconds for a matching window\n";
+  }
+  out << "    windows: " << actionText(entry.Action, entry) << "\n";
+  if (entry.Watch > 0) {
+    out << "    then watch " << delaySecondsText(entry.Watch)
+        << " seconds for new and restored windows\n";
+  }
+}
+
+}  // namespace
+
+std::string checkReport(const std::string& configPath, const PreparedRun& prepared,
+                        System& system) {
+  TextBuilder out;
+  out << "Configuration " << configPath << ": " << prepared.entries.size()
+      << (prepared.entries.size() == 1 ? " entry" : " entries") << "\n";
+  std::size_t number = 0;
+  for (const Entry& entry : prepared.entries) {
+    out << "Entry " << ++number << " " << quoted(entry.Name) << ": ";
+    if (entry.Disabled) {
+      out << "disabled\n";
+      continue;
+    }
+    const ProcessMap::NodeList* running =
+        entry.Procname.empty() ? nullptr : prepared.snapshot->findByName(entry.Procname);
+    if (running) {
+      out << "already running with pids:";
+      for (const ProcessMapNode* node : *running) out << ' ' << node->Proc.th32ProcessID;
+      out << "\n";
+      appendActions(out, entry, false);
+      continue;
+    }
+    const LaunchPlan plan = planLaunch(system, entry);
+    out << "not running, would start " << quoted(plan.commandText) << "\n";
+    if (plan.workdir && plan.workdir->state == WorkdirPlan::State::missing) {
+      out << "    warning: working directory " << quoted(plan.workdir->cleaned)
+          << " does not exist; the program would start in the current one\n";
+    }
+    if (plan.failure) {
+      out << "    the start would fail: " << plan.failure->message << "\n";
+    } else {
+      out << "    program: " << plan.launch.program << "\n";
+      out << "    command line: " << plan.launch.commandLine << "\n";
+      out << "    working directory: "
+          << (plan.launch.workdir.empty() ? std::string("(the current one)") : plan.launch.workdir)
+          << "\n";
+    }
+    appendActions(out, entry, !plan.failure);
+  }
+  return std::move(out).str();
+}
+
+int runCheck(RunnerServices& services, const std::string& configPath, LogSink& out,
+             const std::optional<std::string>& registration) {
+  std::optional<PreparedRun> prepared = prepareRun(services, configPath, false);
+  if (!prepared) return kExitDriverFailed;
+  std::string report = checkReport(configPath, *prepared, services.desktop);
+  if (registration) report += *registration + "\n";
+  report += "The configuration is valid and every path exists. Nothing was started.\n";
+  out.write(report);
+  return kExitCompleted;
+}
+
+}  // namespace startlets

@@ -1,0 +1,28 @@
+// The report of --check: entry by entry, what a run would do with the
+// configuration as the system is now, without starting anything or touching
+// a window.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "startlets/log/log_channel.hpp"
+#include "startlets/run/driver.hpp"
+
+namespace startlets {
+
+// The report's lines for a prepared configuration: disabled; already running
+// (with the process IDs) and the actions that would follow; or the program
+// that would be started (program, command line as passed, working
+// directory, or why the start would fail) with its delay, actions, filters
+// and waits.
+std::string checkReport(const std::string& configPath, const PreparedRun& prepared, System& system);
+
+// Runs the check: errors go to the error channel as a run would write them;
+// the report goes to `out`. `registration`, when given, is a line about the
+// logon registration to add at the end. Returns 0 when the configuration is
+// valid and every path exists, 3 otherwise.
+int runCheck(RunnerServices& services, const std::string& configPath, LogSink& out,
+             const std::optional<std::string>& registration);
+
+}  // namespace startlets

@@ -1,0 +1,86 @@
+// The --check report: what a run would do, entry by entry, with nothing
+// started and no window touched.
+#include <gtest/gtest.h>
+
+#include "run_harness.hpp"
+#include "startlets/run/check_report.hpp"
+
+namespace startlets::testing {
+namespace {
+
+struct CheckOutput {
+  int status;
+  std::string report, err;
+};
+
+CheckOutput check(FakeDesktop& desktop, std::optional<std::string> registration = {}) {
+  FixedClock clock;
+  MemorySink out, err;
+  LogChannel general(clock, "", "", {&err});
+  LogChannel error(clock, std::string(kErrorPrefix), "", {&err});
+  RunnerServices services{desktop, clock, Logs{general, error}, {&out}};
+  const int status = runCheck(services, "startlets.json", out, registration);
+  return {status, out.text(), err.text()};
+}
+
+TEST(CheckReport, DescribesEveryEntryAndStartsNothing) {
+  FakeDesktop desktop;
+  desktop.processes = {processEntry(32, 4, u"mines.exe"), processEntry(48, 4, u"mines.exe")};
+  desktop.windows = {{1001, 32, true, {}}};
+  desktop.env = {"SystemRoot=C:\\Windows"};
+  configure(desktop, R"({"entries":[
+      {"name":"Notes","path":"C:/w/notepad.exe","flags":["a b"],"workdir":"C:/w","action":"hide",
+       "actiondelay":2500,"windowtitle":"*Notes*","waitwindow":10000},
+      {"name":"Mines","path":"C:/w/mines.exe","procname":"mines.exe","action":"click",
+       "actionparams":["85","150"],"watch":3000},
+      {"name":"Gone","path":"C:/w/notepad.exe","workdir":"D:/gone","flags":["x\u0000y"]},
+      {"name":"Off","path":"C:/w/notepad.exe","disabled":true}]})",
+            {"C:/w/notepad.exe", "C:/w/mines.exe"});
+  desktop.files["C:/w"] = FileKind::directory;
+  const CheckOutput result = check(desktop, std::string("Logon registration: none"));
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.report,
+            "Configuration startlets.json: 4 entries\n"
+            "Entry 1 'Notes': not running, would start 'C:/w/notepad.exe a b'\n"
+            "    program: C:/w/notepad.exe\n"
+            "    command line: C:/w/notepad.exe \"a b\"\n"
+            "    working directory: C:/w\n"
+            "    then: wait 2.50 seconds\n"
+            "    only windows titled '*Notes*'\n"
+            "    wait up to 10.00 seconds for a matching window\n"
+            "    windows: minimise\n"
+            "Entry 2 'Mines': already running with pids: 32 48\n"
+            "    windows: click at 85, 150 from the top-left corner\n"
+            "    then watch 3.00 seconds for new and restored windows\n"
+            "Entry 3 'Gone': not running, would start 'C:/w/notepad.exe x\\u0000y'\n"
+            "    warning: working directory 'D:/gone' does not exist; the program would start "
+            "in the current one\n"
+            "    the start would fail: CreateProcess C:/w/notepad.exe: argument 1 (x\\u0000y) "
+            "contains a NUL character\n"
+            "    windows: nothing (no action)\n"
+            "Entry 4 'Off': disabled\n"
+            "Logon registration: none\n"
+            "The configuration is valid and every path exists. Nothing was started.\n");
+  EXPECT_TRUE(desktop.launches().empty());
+  for (const std::string& call : desktop.calls()) {
+    EXPECT_EQ(call.rfind("ShowWindow", 0), std::string::npos) << call;
+    EXPECT_EQ(call.rfind("PostMessage", 0), std::string::npos) << call;
+  }
+}
+
+TEST(CheckReport, ErrorsAreTheRunsOwnAndGiveStatusThree) {
+  FakeDesktop desktop;
+  configure(desktop, R"({"entries":[{"path":"C:/missing.exe"}]})");
+  const CheckOutput result = check(desktop);
+  EXPECT_EQ(result.status, kExitDriverFailed);
+  EXPECT_EQ(result.report, "");
+  EXPECT_EQ(
+      messages(result.err),
+      std::vector<std::string>{
+          kError + "Error checking path: stat C:/missing.exe: The system cannot find the file "
+                   "specified."});
+}
+
+}  // namespace
+}  // namespace startlets::testing
