@@ -1,8 +1,6 @@
 // Program entry on Windows: read the command line, bind the windowing
 // functions, set up the log channels (and "main.log" for a run), then hand
 // over to the driver or to the check.
-#include <shellapi.h>
-
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +14,9 @@
 #include "startlets/win32/output_win32.hpp"
 #include "startlets/win32/user32_bindings.hpp"
 #include "startlets/win32/win32_text.hpp"
+#include "startlets/win32/windows_api.hpp"
+// The command-line splitter needs <windows.h> first.
+#include <shellapi.h>
 
 using namespace startlets;
 
