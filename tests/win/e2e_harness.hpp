@@ -153,15 +153,17 @@ inline OwnedHandle startProgram(const std::string& exe, const std::string& argum
   return OwnedHandle(info.hProcess);
 }
 
-// Runs startlets.exe in `workdir` and waits for it (60 s at most).
+// Runs startlets.exe in `workdir` with `arguments` (already quoted) and
+// waits for it (60 s at most).
 inline Output runStartlets(const std::string& workdir,
                            const std::vector<std::string>& extraEnv = {},
-                           const std::vector<std::string>& removedEnv = {}) {
+                           const std::vector<std::string>& removedEnv = {},
+                           const std::string& arguments = "") {
   const std::string outPath = workdir + "\\stdout.txt";
   const std::string errPath = workdir + "\\stderr.txt";
   Output output;
   {
-    OwnedHandle process = startProgram(startletsExe(), "", workdir,
+    OwnedHandle process = startProgram(startletsExe(), arguments, workdir,
                                        environmentBlock(extraEnv, removedEnv), outPath, errPath);
     if (!process.valid()) return output;
     if (WaitForSingleObject(process.get(), 60000) != WAIT_OBJECT_0) {

@@ -1,0 +1,83 @@
+// Values the system would cut short or choke on: refused with a clear error
+// before anything reaches it, while the other entries run as usual.
+#include "e2e_harness.hpp"
+
+namespace startlets::e2e {
+namespace {
+
+TEST(LimitsE2e, OverlongWorkdirFailsThatEntryOnlyAndNamesTheLimit) {
+  Scratch dir;
+  // 259 characters or more: the system refuses it, Wine's process creation
+  // corrupts its caller's heap. Made with the long-path prefix.
+  std::string longDir = dir.path() + "\\";
+  longDir += std::string(259 - longDir.size(), 'w');
+  ASSERT_TRUE(CreateDirectoryW(widen("\\\\?\\" + longDir).c_str(), nullptr));
+  const std::string probe = dir.copyOf(consoleProbeExe(), "limit_probe.exe");
+  writeWhole(dir / "startlets.json",
+             R"({"entries":[{"name":"Long","path":")" + forwardSlashes(probe) + R"(","workdir":")" +
+                 forwardSlashes(longDir) + R"("},)" + R"({"name":"Fine","path":")" +
+                 forwardSlashes(probe) + R"("}]})");
+  Output run = runStartlets(dir.path(), {"PROBE_RECORD=" + (dir / "p.txt")});
+  EXPECT_EQ(run.status, 4) << run.out << run.err;
+  EXPECT_NE(run.err.find("Error starting process: chdir " + forwardSlashes(longDir) +
+                         ": the working directory is 259 characters long; the system accepts "
+                         "at most 258"),
+            std::string::npos)
+      << run.err;
+  int postLines = 0;
+  for (const auto& m : messages(run.out)) postLines += m == "Post startlet";
+  EXPECT_EQ(postLines, 2);                          // both runners finished
+  EXPECT_TRUE(waitForLine(dir / "p.txt", "done"));  // the other entry's program ran
+}
+
+TEST(LimitsE2e, NulCharactersAreRefusedWhereTheSystemWouldCutTheText) {
+  Scratch dir;
+  const std::string probe = dir.copyOf(consoleProbeExe(), "nul_probe.exe");
+  const std::string record = dir / "p.txt";
+  // In a path: the system would test and start "<probe>" and ignore the rest.
+  writeWhole(dir / "startlets.json",
+             R"({"entries":[{"name":"P","path":")" + forwardSlashes(probe) + R"(\u0000.txt"}]})");
+  Output run = runStartlets(dir.path(), {"PROBE_RECORD=" + record});
+  EXPECT_EQ(run.status, 3);
+  EXPECT_NE(run.err.find("Error checking path: stat " + forwardSlashes(probe) +
+                         "\\u0000.txt: the path contains a NUL character"),
+            std::string::npos)
+      << run.err;
+  // In an argument: the program would get "a" and never see " --x" or "after".
+  writeWhole(dir / "startlets.json", R"({"entries":[{"name":"F","path":")" + forwardSlashes(probe) +
+                                         R"(","flags":["a\u0000 --x","after"]}]})");
+  run = runStartlets(dir.path(), {"PROBE_RECORD=" + record});
+  EXPECT_EQ(run.status, 4);
+  EXPECT_NE(run.err.find("argument 1 (a\\u0000 --x) contains a NUL character"), std::string::npos)
+      << run.err;
+  // In a working directory.
+  writeWhole(dir / "startlets.json", R"({"entries":[{"name":"W","path":")" + forwardSlashes(probe) +
+                                         R"(","workdir":")" + forwardSlashes(dir.path()) +
+                                         R"(\u0000/x"}]})");
+  run = runStartlets(dir.path(), {"PROBE_RECORD=" + record});
+  EXPECT_EQ(run.status, 4);
+  EXPECT_NE(run.err.find("the working directory contains a NUL character"), std::string::npos)
+      << run.err;
+  Sleep(1000);
+  EXPECT_EQ(readWhole(record), "");  // the probe never ran
+}
+
+TEST(LimitsE2e, CommandLineOverTheSystemsLimitFailsWithTheFigures) {
+  Scratch dir;
+  const std::string probe = dir.copyOf(consoleProbeExe(), "cmd_probe.exe");
+  writeWhole(dir / "startlets.json", R"({"entries":[{"name":"C","path":")" + forwardSlashes(probe) +
+                                         R"(","flags":[")" + std::string(33000, 'x') + R"("]}]})");
+  Output run = runStartlets(dir.path(), {"PROBE_RECORD=" + (dir / "p.txt")});
+  EXPECT_EQ(run.status, 4);
+  const std::size_t length = forwardSlashes(probe).size() + 1 + 33000;
+  EXPECT_NE(run.err.find("Error starting process: CreateProcess " + forwardSlashes(probe) +
+                         ": the command line is " + std::to_string(length) +
+                         " characters long; the system accepts at most 32766"),
+            std::string::npos)
+      << run.err.substr(0, 300);
+  Sleep(1000);
+  EXPECT_EQ(readWhole(dir / "p.txt"), "");
+}
+
+}  // namespace
+}  // namespace startlets::e2e
