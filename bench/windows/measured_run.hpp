@@ -2,9 +2,10 @@
 // mode, read either from GetProcessTimes or as the sum of GetThreadTimes over all of its threads.
 //
 // The thread sum exists for Wine: there, GetProcessTimes of another process stays at about what
-// the process had used when it started, whatever it does later, while the times of each thread
-// are right, also once the thread has ended. To hold a handle to every thread, short-lived ones
-// included, the program runs as a debuggee: the debug events hand over each thread as it starts.
+// the process had used soon after it started, whatever it does later, while GetThreadTimes of a
+// thread that still exists is right (of an ended thread it reads zero). So the program runs as a
+// debuggee: the debug events hand over every thread as it starts, and stop the program when a
+// thread, or the process, ends, which is when the thread's times are read.
 #pragma once
 
 #include <string>
