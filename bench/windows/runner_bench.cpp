@@ -10,43 +10,27 @@
 #include <thread>
 #include <vector>
 
+#include "bench_process.hpp"
 #include "startlets/win32/handle.hpp"
 #include "startlets/win32/win32_text.hpp"
 #include "startlets/win32/windows_api.hpp"
 // The memory counters need <windows.h> first.
 #include <psapi.h>
 
-using startlets::win32::narrow;
+using startlets::bench::ownDirectory;
 using startlets::win32::OwnedHandle;
 using startlets::win32::widen;
 
 namespace {
 
-std::string ownDirectory() {
-  wchar_t buffer[MAX_PATH];
-  const DWORD length = GetModuleFileNameW(nullptr, buffer, MAX_PATH);
-  std::string path = narrow(std::wstring(buffer, length));
-  return path.substr(0, path.find_last_of("\\/"));
-}
-
+// Starts a program with its output on NUL; ends the benchmark when that fails.
 OwnedHandle start(const std::string& exe, const std::string& arguments, const std::string& dir) {
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  OwnedHandle nul(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
-                              nullptr));
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = startup.hStdOutput = startup.hStdError = nul.get();
-  std::wstring line = widen("\"" + exe + "\" " + arguments);
-  PROCESS_INFORMATION info{};
-  if (!CreateProcessW(widen(exe).c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                      widen(dir).c_str(), &startup, &info)) {
-    std::fprintf(stderr, "cannot start %s\n", exe.c_str());
+  auto started = startlets::bench::startProcess(exe, arguments, dir);
+  if (!started) {
+    std::fprintf(stderr, "%s\n", started.error().message.c_str());
     std::exit(1);
   }
-  CloseHandle(info.hThread);
-  return OwnedHandle(info.hProcess);
+  return std::move(started.value().process);
 }
 
 struct Measure {
