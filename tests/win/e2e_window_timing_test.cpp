@@ -1,0 +1,201 @@
+// Waiting for a window, title and class filters, child processes and the
+// watch, for real: the window fixture shows windows late, under given titles
+// and classes, restores them, or starts a child copy and ends.
+#include "e2e_harness.hpp"
+
+namespace startlets::e2e {
+namespace {
+
+std::string unique(const std::string& stem) {
+  static int counter = 0;
+  return stem + std::to_string(GetTickCount()) + "_" + std::to_string(++counter) + ".exe";
+}
+
+// The handles a fixture's record names for each window title.
+std::string handleTitled(const std::string& record, const std::string& title) {
+  for (const std::string& line : splitLines(readWhole(record))) {
+    std::istringstream fields(line);
+    std::string kind, handle;
+    fields >> kind >> handle;
+    if (kind == "title" && line.substr(kind.size() + handle.size() + 2) == title) return handle;
+  }
+  return "<no window titled " + title + ">";
+}
+
+int recordCount(const std::string& record, const std::string& line) {
+  int count = 0;
+  for (const std::string& l : splitLines(readWhole(record))) count += l == line;
+  return count;
+}
+
+// A configuration of one entry that starts the fixture copy `exe` with
+// `arguments` (a JSON list body) and the entry keys `extra`.
+std::string startingEntry(const std::string& exe, const std::string& arguments,
+                          const std::string& extra) {
+  return R"({"entries":[{"name":"T","path":")" + forwardSlashes(exe) + R"(","flags":[)" +
+         arguments + "]," + extra + "}]}";
+}
+
+std::string recordFlag(const std::string& record) {
+  return R"("--record",")" + forwardSlashes(record) + R"(","--lifetime","30000")";
+}
+
+TEST(WindowTimingE2e, WaitCatchesAWindowThatAppearsLateAndWithoutItTheWindowIsMissed) {
+  Scratch dir;
+  for (const bool wait : {true, false}) {
+    const std::string exe = dir.copyOf(windowFixtureExe(), unique("late"));
+    const std::string record = dir / (wait ? "wait.txt" : "nowait.txt");
+    writeWhole(dir / "startlets.json",
+               startingEntry(exe, recordFlag(record) + R"(,"--show-after","2000","--visible","1")",
+                             std::string(R"("action":"hide","actiondelay":0,"waitwindow":)") +
+                                 (wait ? "10000" : "0")));
+    Output run = runStartlets(dir.path());
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    ASSERT_TRUE(waitForLine(record, "ready"));
+    const std::string window = handleTitled(record, "fixture 1");
+    if (wait) {
+      EXPECT_TRUE(hasMessage(run.out, "Waiting up to 10.00 seconds for a matching window"));
+      EXPECT_TRUE(waitForLine(record, "minimized " + window, 5000)) << run.out;
+    } else {
+      Sleep(1500);
+      EXPECT_EQ(recordCount(record, "minimized " + window), 0) << run.out;
+    }
+  }
+}
+
+TEST(WindowTimingE2e, AWaitThatRunsOutWarnsAndStillEndsWell) {
+  Scratch dir;
+  const std::string exe = dir.copyOf(windowFixtureExe(), unique("other"));
+  const std::string record = dir / "r.txt";
+  writeWhole(dir / "startlets.json",
+             startingEntry(exe, recordFlag(record),
+                           R"("action":"close","waitwindow":1500,"windowtitle":"Never shown")"));
+  Output run = runStartlets(dir.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(
+      hasMessage(run.out, kYellow + "No matching window appeared within 1.50 seconds" + kReset))
+      << run.out;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(recordCount(record, "close " + handleTitled(record, "fixture 1")), 0);
+}
+
+TEST(WindowTimingE2e, TitleAndClassFiltersChooseTheWindows) {
+  Scratch dir;
+  const struct {
+    std::string pattern, key;
+    bool firstMatches, secondMatches;
+  } cases[] = {
+      {"What?s new*", "windowtitle", true, false},
+      {"WHAT'S NEW — ÄRGER", "windowtitle", true, false},  // case, also of non-ASCII letters
+      {"*ärger", "windowtitle", true, false},
+      {"m?in", "windowtitle", false, true},
+      {"*", "windowtitle", true, true},
+      {"dialog ω", "windowclass", true, true},  // the visible windows' class
+      {"window_fixture_window", "windowclass", false, false},
+  };
+  for (const auto& c : cases) {
+    const std::string exe = dir.copyOf(windowFixtureExe(), unique("titled"));
+    const std::string record = dir / unique("r");
+    writeWhole(
+        dir / "startlets.json",
+        startingEntry(
+            exe,
+            recordFlag(record) + R"(,"--window-title","What's new — Ärger","--window-title",)"
+                                 R"("Main","--class","Dialog Ω")",
+            R"("action":"close","waitwindow":10000,")" + c.key + R"(":")" + c.pattern + "\""));
+    Output run = runStartlets(dir.path());
+    ASSERT_TRUE(waitForLine(record, "ready"));
+    Sleep(500);
+    const std::string first = handleTitled(record, "What's new — Ärger");
+    const std::string second = handleTitled(record, "Main");
+    EXPECT_EQ(recordCount(record, "close " + first), c.firstMatches ? 1 : 0) << c.pattern;
+    EXPECT_EQ(recordCount(record, "close " + second), c.secondMatches ? 1 : 0) << c.pattern;
+    if (!c.secondMatches) {
+      EXPECT_NE(run.out.find("Window " + second + " does not match the filters, left alone"),
+                std::string::npos)
+          << c.pattern << run.out;
+    }
+  }
+}
+
+TEST(WindowTimingE2e, ChildrenReachTheWindowsOfAProgramStartedByALauncher) {
+  Scratch dir;
+  for (const bool children : {true, false}) {
+    const std::string exe = dir.copyOf(windowFixtureExe(), unique("launcher"));
+    const std::string record = dir / (children ? "with.txt" : "without.txt");
+    writeWhole(dir / "startlets.json",
+               startingEntry(exe, recordFlag(record) + R"(,"--spawn-child","--visible","1")",
+                             std::string(R"("action":"hide","waitwindow":10000,"children":)") +
+                                 (children ? "true" : "false")));
+    Output run = runStartlets(dir.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string childRecord = record + ".child";
+    ASSERT_TRUE(waitForLine(childRecord, "ready"));
+    const std::string window = handleTitled(childRecord, "fixture 1");
+    if (children) {
+      EXPECT_TRUE(hasMessage(run.out, "Scanning for child processes"));
+      EXPECT_TRUE(waitForLine(childRecord, "minimized " + window, 5000)) << run.out;
+    } else {
+      EXPECT_TRUE(hasMessage(run.out,
+                             kYellow + "No matching window appeared within 10.00 seconds" + kReset))
+          << run.out;
+      EXPECT_EQ(recordCount(childRecord, "minimized " + window), 0);
+    }
+  }
+}
+
+TEST(WindowTimingE2e, WatchMinimisesRestoredAndLaterWindowsUntilItEnds) {
+  Scratch dir;
+  const std::string exe = dir.copyOf(windowFixtureExe(), unique("watched"));
+  const std::string record = dir / "r.txt";
+  // Window 1 pops back up 1 s after each minimise (once); window 2 appears
+  // 1.5 s after the first; the watch lasts 4 s.
+  writeWhole(dir / "startlets.json",
+             startingEntry(exe,
+                           recordFlag(record) + R"(,"--visible","1","--restore-after","1000",)"
+                                                R"("--second-window-after","1500")",
+                           R"("action":"hide","waitwindow":10000,"watch":4000)"));
+  Output run = runStartlets(dir.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string first = handleTitled(record, "fixture 1");
+  const std::string second = handleTitled(record, "fixture 2");
+  EXPECT_EQ(recordCount(record, "restored " + first), 1) << readWhole(record);
+  EXPECT_EQ(recordCount(record, "minimized " + first), 2) << readWhole(record);
+  EXPECT_GE(recordCount(record, "minimized " + second), 1) << readWhole(record);
+  EXPECT_TRUE(hasMessage(run.out, "Watch: window " + first + " was restored, minimising it again"))
+      << run.out;
+  EXPECT_EQ(messages(run.out).back().rfind("Finished in ", 0), 0u);
+  // Window 2 was restored after its minimise too, but by then the watch had
+  // ended or not: either way nothing acts after the "Watch ended" line.
+  const int minimisedSecond = recordCount(record, "minimized " + second);
+  Sleep(1500);
+  EXPECT_EQ(recordCount(record, "minimized " + second), minimisedSecond);
+}
+
+TEST(WindowTimingE2e, WaitTakesTheProcessesAfreshForFurtherNames) {
+  Scratch dir;
+  const std::string lateName = unique("tray");
+  const std::string late = dir.copyOf(windowFixtureExe(), lateName);
+  const std::string probe = dir.copyOf(consoleProbeExe(), unique("owner"));
+  writeWhole(dir / "startlets.json", R"({"entries":[{"name":"P","path":")" + forwardSlashes(probe) +
+                                         R"(","procs":[")" + lateName +
+                                         R"("],"procsaction":"hide","waitwindow":15000}]})");
+  // startlets runs while the further program starts 1.5 s later.
+  OwnedHandle startlets = startProgram(startletsExe(), "", dir.path(),
+                                       environmentBlock({"PROBE_RECORD=" + (dir / "p.txt")}),
+                                       dir / "stdout.txt", dir / "stderr.txt");
+  Sleep(1500);
+  const std::string record = dir / "late.txt";
+  OwnedHandle fixture = startProgram(late, "--record \"" + record + "\" --lifetime 30000",
+                                     dir.path(), environmentBlock({}));
+  ASSERT_EQ(WaitForSingleObject(startlets.get(), 60000), WAIT_OBJECT_0);
+  const std::string out = readWhole(dir / "stdout.txt");
+  EXPECT_TRUE(hasMessage(out, "Found 0 additional procs")) << out;
+  EXPECT_NE(out.find("Found new process "), std::string::npos) << out;
+  ASSERT_TRUE(waitForLine(record, "ready"));
+  EXPECT_TRUE(waitForLine(record, "minimized " + handleTitled(record, "fixture 1"), 5000)) << out;
+  TerminateProcess(fixture.get(), 0);
+}
+
+}  // namespace
+}  // namespace startlets::e2e
