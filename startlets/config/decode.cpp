@@ -7,33 +7,37 @@
 #include <utility>
 #include <vector>
 
+#include "startlets/config/json_scanner.hpp"
 #include "startlets/config/string_literal.hpp"
 #include "startlets/config/validate.hpp"
 
 namespace startlets {
 namespace {
 
-enum class JsonKind { kObject, kArray, kString, kNumber, kBool, kNull };
+using json::Token;
+using json::TokenKind;
 
-std::string_view kindName(JsonKind kind) {
+// The JSON kind of the value that starts with a token of `kind`, as type
+// errors name it.
+std::string_view kindName(TokenKind kind) {
   switch (kind) {
-    case JsonKind::kObject:
+    case TokenKind::kBeginObject:
       return "object";
-    case JsonKind::kArray:
+    case TokenKind::kBeginArray:
       return "array";
-    case JsonKind::kString:
+    case TokenKind::kString:
       return "string";
-    case JsonKind::kNumber:
+    case TokenKind::kNumber:
       return "number";
-    case JsonKind::kBool:
+    case TokenKind::kTrue:
+    case TokenKind::kFalse:
       return "bool";
-    case JsonKind::kNull:
+    case TokenKind::kNull:
       return "null";
+    default:
+      return "value";
   }
-  return "value";
 }
-
-bool isJsonWhitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // The Entry fields; kEntryKeys and kEntryPaths list their keys and their
 // type-error paths in this order.
@@ -127,268 +131,195 @@ std::optional<std::int64_t> parseInt64(std::string_view literal) {
   return static_cast<std::int64_t>(~magnitude + 1);
 }
 
-// The second pass: walks text that validateJson accepted and stores what the
-// record's shape asks for. Recursion follows only that shape (configuration,
-// entry list, entry, text list); every other value is skipped by a flat scan.
-// It does not check the syntax again: it must only be given validated text.
+// The second pass: walks text that findSyntaxError accepted, token by token,
+// and stores what the record's shape asks for. Recursion follows only that
+// shape (configuration, entry list, entry, text list); every other value is
+// skipped by counting brackets. It does not check the syntax again: it must
+// only be given validated text.
 class Decoder {
  public:
-  explicit Decoder(std::string_view text) : text_(text) {}
+  explicit Decoder(std::string_view text) : lexer_(text) {}
 
   Result<Startlets> run() {
     Startlets config;
-    skipWhitespace();
-    decodeConfiguration(config);
+    decodeConfiguration(lexer_.next(), config);
     if (firstTypeError_) return Error{std::move(*firstTypeError_)};
     return config;
   }
 
  private:
-  void decodeConfiguration(Startlets& config) {
-    const JsonKind kind = peekKind();
-    if (kind == JsonKind::kNull) return skipValue();
-    if (kind != JsonKind::kObject) {
-      recordTypeError("cannot decode " + std::string(kindName(kind)) +
+  // Each decode function gets the first token of its value and consumes the
+  // rest of it.
+
+  void decodeConfiguration(const Token& value, Startlets& config) {
+    if (value.kind == TokenKind::kNull) return;
+    if (value.kind != TokenKind::kBeginObject) {
+      recordTypeError("cannot decode " + std::string(kindName(value.kind)) +
                       " into the configuration of type object");
-      return skipValue();
+      return skipRest(value);
     }
-    forEachMember([&](std::string_view rawKey) {
+    forEachMember([&](std::string_view rawKey, const Token& member) {
       if (findField(rawKey, std::array{kEntriesKey}) == 0) {
-        decodeEntryList(config.Entries);
+        decodeEntryList(member, config.Entries);
       } else {
-        skipValue();
+        skipRest(member);
       }
     });
   }
 
-  void decodeEntryList(std::optional<std::vector<Entry>>& entries) {
-    decodeList(entries, kEntriesKey, "list of entries", [&](Entry& entry) { decodeEntry(entry); });
+  void decodeEntryList(const Token& value, std::optional<std::vector<Entry>>& entries) {
+    decodeList(value, entries, kEntriesKey, "list of entries",
+               [&](const Token& item, Entry& entry) { decodeEntry(item, entry); });
   }
 
-  void decodeEntry(Entry& entry) {
-    const JsonKind kind = peekKind();
-    if (kind == JsonKind::kNull) return skipValue();
-    if (kind != JsonKind::kObject) {
-      typeError(kindName(kind), kEntriesKey, "entry");
-      return skipValue();
+  void decodeEntry(const Token& value, Entry& entry) {
+    if (value.kind == TokenKind::kNull) return;
+    if (value.kind != TokenKind::kBeginObject) {
+      typeError(kindName(value.kind), kEntriesKey, "entry");
+      return skipRest(value);
     }
-    forEachMember([&](std::string_view rawKey) {
+    forEachMember([&](std::string_view rawKey, const Token& member) {
       const int index = findField(rawKey, kEntryKeys);
-      if (index < 0) return skipValue();
+      if (index < 0) return skipRest(member);
       const std::string_view path = kEntryPaths[static_cast<std::size_t>(index)];
       switch (static_cast<EntryField>(index)) {
         case EntryField::kName:
-          return decodeText(entry.Name, path);
+          return decodeText(member, entry.Name, path);
         case EntryField::kPath:
-          return decodeText(entry.Path, path);
+          return decodeText(member, entry.Path, path);
         case EntryField::kDisabled:
-          return decodeBool(entry.Disabled, path);
+          return decodeBool(member, entry.Disabled, path);
         case EntryField::kProcname:
-          return decodeText(entry.Procname, path);
+          return decodeText(member, entry.Procname, path);
         case EntryField::kProcs:
-          return decodeTextList(entry.Procs, path);
+          return decodeTextList(member, entry.Procs, path);
         case EntryField::kProcsAction:
-          return decodeText(entry.ProcsAction, path);
+          return decodeText(member, entry.ProcsAction, path);
         case EntryField::kFlags:
-          return decodeTextList(entry.Flags, path);
+          return decodeTextList(member, entry.Flags, path);
         case EntryField::kWorkdir:
-          return decodeText(entry.Workdir, path);
+          return decodeText(member, entry.Workdir, path);
         case EntryField::kAction:
-          return decodeText(entry.Action, path);
+          return decodeText(member, entry.Action, path);
         case EntryField::kActionParams:
-          return decodeTextList(entry.ActionParams, path);
+          return decodeTextList(member, entry.ActionParams, path);
         case EntryField::kActionDelay:
-          return decodeInt64(entry.ActionDelay, path);
+          return decodeInt64(member, entry.ActionDelay, path);
       }
     });
   }
 
-  void decodeTextList(OptionalList& list, std::string_view path) {
-    decodeList(list, path, "list of strings", [&](std::string& item) { decodeText(item, path); });
+  void decodeTextList(const Token& value, OptionalList& list, std::string_view path) {
+    decodeList(value, list, path, "list of strings",
+               [&](const Token& item, std::string& text) { decodeText(item, text, path); });
   }
 
   // Decodes a JSON list over `list`: null makes it absent; an array is
   // decoded element by element over the items already there, new items start
   // empty, and the list is then cut to the array's length.
   template <class Item, class DecodeItem>
-  void decodeList(std::optional<std::vector<Item>>& list, std::string_view path,
+  void decodeList(const Token& value, std::optional<std::vector<Item>>& list, std::string_view path,
                   std::string_view type, DecodeItem decodeItem) {
-    const JsonKind kind = peekKind();
-    if (kind == JsonKind::kNull) {
+    if (value.kind == TokenKind::kNull) {
       list.reset();
-      return skipValue();
+      return;
     }
-    if (kind != JsonKind::kArray) {
-      typeError(kindName(kind), path, type);
-      return skipValue();
+    if (value.kind != TokenKind::kBeginArray) {
+      typeError(kindName(value.kind), path, type);
+      return skipRest(value);
     }
     if (!list) list.emplace();
     std::size_t count = 0;
-    forEachElement([&] {
+    forEachElement([&](const Token& element) {
       if (count == list->size()) list->emplace_back();
-      decodeItem((*list)[count]);
+      decodeItem(element, (*list)[count]);
       ++count;
     });
     list->resize(count);
   }
 
-  void decodeText(std::string& field, std::string_view path) {
-    const JsonKind kind = peekKind();
-    if (kind == JsonKind::kString) {
+  void decodeText(const Token& value, std::string& field, std::string_view path) {
+    if (value.kind == TokenKind::kString) {
       field.clear();
-      appendStringLiteralText(field, readStringBody());
+      appendStringLiteralText(field, lexer_.stringBody(value));
       return;
     }
-    if (kind != JsonKind::kNull) typeError(kindName(kind), path, "string");
-    skipValue();
+    if (value.kind != TokenKind::kNull) typeError(kindName(value.kind), path, "string");
+    skipRest(value);
   }
 
-  void decodeBool(bool& field, std::string_view path) {
-    const JsonKind kind = peekKind();
-    if (kind == JsonKind::kBool) {
-      field = peek() == 't';
-    } else if (kind != JsonKind::kNull) {
-      typeError(kindName(kind), path, "bool");
+  void decodeBool(const Token& value, bool& field, std::string_view path) {
+    if (value.kind == TokenKind::kTrue || value.kind == TokenKind::kFalse) {
+      field = value.kind == TokenKind::kTrue;
+    } else if (value.kind != TokenKind::kNull) {
+      typeError(kindName(value.kind), path, "bool");
+      skipRest(value);
     }
-    skipValue();
   }
 
-  void decodeInt64(std::int64_t& field, std::string_view path) {
-    const JsonKind kind = peekKind();
-    if (kind != JsonKind::kNumber) {
-      if (kind != JsonKind::kNull) typeError(kindName(kind), path, "int64");
-      return skipValue();
+  void decodeInt64(const Token& value, std::int64_t& field, std::string_view path) {
+    if (value.kind != TokenKind::kNumber) {
+      if (value.kind != TokenKind::kNull) typeError(kindName(value.kind), path, "int64");
+      return skipRest(value);
     }
-    const std::string_view literal = readScalarToken();
-    if (const std::optional<std::int64_t> value = parseInt64(literal)) {
-      field = *value;
+    const std::string_view literal = lexer_.span(value);
+    if (const std::optional<std::int64_t> parsed = parseInt64(literal)) {
+      field = *parsed;
     } else {
       typeError("number " + std::string(literal), path, "int64");
     }
   }
 
-  // ---- Reading validated text ----------------------------------------------
+  // ---- Walking validated tokens -------------------------------------------
 
-  char peek() const { return pos_ < text_.size() ? text_[pos_] : '\0'; }
-
-  JsonKind peekKind() const {
-    switch (peek()) {
-      case '{':
-        return JsonKind::kObject;
-      case '[':
-        return JsonKind::kArray;
-      case '"':
-        return JsonKind::kString;
-      case 't':
-      case 'f':
-        return JsonKind::kBool;
-      case 'n':
-        return JsonKind::kNull;
-      default:
-        return JsonKind::kNumber;
-    }
-  }
-
-  void skipWhitespace() {
-    while (pos_ < text_.size() && isJsonWhitespace(text_[pos_])) ++pos_;
-  }
-
-  // Calls onMember(rawKey) for each member of the object at pos_, with pos_
-  // at the member's value; onMember must consume the value.
+  // Calls onMember(rawKey, firstValueToken) for each member of the object
+  // whose "{" was just read; onMember must consume the rest of the value.
   template <class OnMember>
   void forEachMember(OnMember onMember) {
-    ++pos_;  // {
-    skipWhitespace();
-    if (peek() == '}') {
-      ++pos_;
-      return;
-    }
+    Token token = lexer_.next();
+    if (token.kind == TokenKind::kEndObject) return;
     for (;;) {
-      const std::string_view rawKey = readStringBody();
-      skipWhitespace();
-      ++pos_;  // :
-      skipWhitespace();
-      onMember(rawKey);
-      skipWhitespace();
-      const char separator = peek();
-      ++pos_;
-      if (separator != ',') return;
-      skipWhitespace();
+      const std::string_view rawKey = lexer_.stringBody(token);
+      lexer_.next();  // :
+      onMember(rawKey, lexer_.next());
+      if (lexer_.next().kind != TokenKind::kComma) return;  // }
+      token = lexer_.next();
     }
   }
 
-  // Calls onElement() for each element of the array at pos_, with pos_ at the
-  // element; onElement must consume it.
+  // Calls onElement(firstToken) for each element of the array whose "[" was
+  // just read; onElement must consume the rest of the element.
   template <class OnElement>
   void forEachElement(OnElement onElement) {
-    ++pos_;  // [
-    skipWhitespace();
-    if (peek() == ']') {
-      ++pos_;
-      return;
-    }
+    Token token = lexer_.next();
+    if (token.kind == TokenKind::kEndArray) return;
     for (;;) {
-      onElement();
-      skipWhitespace();
-      const char separator = peek();
-      ++pos_;
-      if (separator != ',') return;
-      skipWhitespace();
+      onElement(token);
+      if (lexer_.next().kind != TokenKind::kComma) return;  // ]
+      token = lexer_.next();
     }
   }
 
-  // The body of the string literal at pos_ (between the quotes, escapes as
-  // written); pos_ moves past the closing quote.
-  std::string_view readStringBody() {
-    const std::size_t start = ++pos_;
-    skipStringRest();
-    return text_.substr(start, pos_ - 1 - start);
-  }
-
-  // With pos_ just inside a string literal, moves past its closing quote.
-  void skipStringRest() {
-    while (pos_ < text_.size()) {
-      const char c = text_[pos_];
-      if (c == '"') {
-        ++pos_;
-        return;
-      }
-      pos_ += c == '\\' ? 2 : 1;
-    }
-  }
-
-  // The number or literal word at pos_; pos_ moves past it.
-  std::string_view readScalarToken() {
-    const std::size_t start = pos_;
-    while (pos_ < text_.size()) {
-      const char c = text_[pos_];
-      if (c == ',' || c == ']' || c == '}' || isJsonWhitespace(c)) break;
-      ++pos_;
-    }
-    return text_.substr(start, pos_ - start);
-  }
-
-  // Moves past the value at pos_. Containers are skipped by counting
-  // brackets outside strings, whatever their depth.
-  void skipValue() {
-    const char first = peek();
-    if (first == '"') {
-      ++pos_;
-      return skipStringRest();
-    }
-    if (first != '{' && first != '[') {
-      readScalarToken();
-      return;
-    }
-    std::size_t depth = 0;
-    while (pos_ < text_.size()) {
-      const char c = text_[pos_++];
-      if (c == '"') {
-        skipStringRest();
-      } else if (c == '{' || c == '[') {
-        ++depth;
-      } else if ((c == '}' || c == ']') && --depth == 0) {
-        return;
+  // Consumes the rest of the value that starts with `first`: nothing for a
+  // scalar; for a container, tokens up to its closing bracket, whatever the
+  // depth.
+  void skipRest(const Token& first) {
+    if (first.kind != TokenKind::kBeginObject && first.kind != TokenKind::kBeginArray) return;
+    std::size_t depth = 1;
+    while (depth != 0) {
+      switch (lexer_.next().kind) {
+        case TokenKind::kBeginObject:
+        case TokenKind::kBeginArray:
+          ++depth;
+          break;
+        case TokenKind::kEndObject:
+        case TokenKind::kEndArray:
+          --depth;
+          break;
+        case TokenKind::kEnd:
+          return;  // only in text that was not validated
+        default:
+          break;
       }
     }
   }
@@ -406,15 +337,16 @@ class Decoder {
     if (!firstTypeError_) firstTypeError_ = std::move(message);
   }
 
-  std::string_view text_;
-  std::size_t pos_ = 0;
+  json::Lexer lexer_;
   std::optional<std::string> firstTypeError_;
 };
 
 }  // namespace
 
 Result<Startlets> decodeStartlets(std::string_view text) {
-  if (Status valid = validateJson(text); !valid) return valid.error();
+  if (std::optional<JsonError> syntaxError = findSyntaxError(text)) {
+    return Error{std::move(syntaxError->message)};
+  }
   return Decoder(text).run();
 }
 

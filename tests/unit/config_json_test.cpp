@@ -470,5 +470,30 @@ const TextCase kTextRows[] = {
 
 INSTANTIATE_TEST_SUITE_P(ConfigTable, ConfigText, ::testing::ValuesIn(kTextRows));
 
+// Strings are scanned several bytes at a time: a quote, backslash or control
+// byte must be found at every offset from where a scan starts, and bytes that
+// differ from those only in the top bit (0xA2, 0xDC, 0x9C, in the ¢, U+0700
+// and Ü below) must not pass for them.
+TEST(ConfigLongString, FindsTheSpecialBytesAtEveryOffset) {
+  const std::string wide = "\xC2\xA2\xDC\x80\xC3\x9C\xC2\xA2\xDC\x80\xC3\x9C";
+  for (std::size_t offset = 0; offset < 20; ++offset) {
+    const std::string body = std::string(offset, 'a') + wide;
+    const std::string prefix = R"({"entries":[{"name":")";
+    const Result<Startlets> escaped =
+        decodeStartlets(prefix + body + "\\n" + body + "\\\\" + body + R"("}]})");
+    ASSERT_TRUE(escaped.ok()) << escaped.error().message;
+    EXPECT_EQ(escaped.value(), withEntries({Entry{.Name = body + "\n" + body + "\\" + body}}))
+        << offset;
+
+    const Result<Startlets> control = decodeStartlets(prefix + body + "\x1f" + R"("}]})");
+    ASSERT_FALSE(control.ok()) << offset;
+    EXPECT_EQ(control.error().message, R"(invalid character '\x1f' in string literal)");
+
+    const Result<Startlets> cut = decodeStartlets(prefix + body);
+    ASSERT_FALSE(cut.ok()) << offset;
+    EXPECT_EQ(cut.error().message, "unexpected end of input");
+  }
+}
+
 }  // namespace
 }  // namespace startlets
