@@ -1,10 +1,11 @@
 #include "startlets/config/decode.hpp"
 
-#include <array>
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "startlets/config/json_scanner.hpp"
@@ -39,31 +40,14 @@ std::string_view kindName(TokenKind kind) {
   }
 }
 
-// The Entry fields; kEntryKeys and kEntryPaths list their keys and their
-// type-error paths in this order.
-enum class EntryField {
-  kName,
-  kPath,
-  kDisabled,
-  kProcname,
-  kProcs,
-  kProcsAction,
-  kFlags,
-  kWorkdir,
-  kAction,
-  kActionParams,
-  kActionDelay,
-};
-constexpr std::array<std::string_view, 11> kEntryKeys = {
-    "name",  "path",    "disabled", "procname",     "procs",       "procsaction",
-    "flags", "workdir", "action",   "actionparams", "actiondelay",
-};
-constexpr std::array<std::string_view, 11> kEntryPaths = {
-    "entries.name",   "entries.path",         "entries.disabled",    "entries.procname",
-    "entries.procs",  "entries.procsaction",  "entries.flags",       "entries.workdir",
-    "entries.action", "entries.actionparams", "entries.actiondelay",
-};
 constexpr std::string_view kEntriesKey = "entries";
+
+// The most characters a member key can have and still name a field.
+constexpr std::size_t kLongestKey = [] {
+  std::size_t longest = kEntriesKey.size();
+  for (const EntryField& field : kEntryFields) longest = std::max(longest, field.key.size());
+  return longest;
+}();
 
 // The character `c` as it compares with the lower-case ASCII field keys:
 // ASCII letters fold to lower case, and so do the only two other characters
@@ -76,41 +60,61 @@ char32_t foldForKeyMatch(char32_t c) {
   return c;
 }
 
-// Whether the decoded member key `key` names the field with key `fieldKey`,
-// ignoring case.
-bool keyMatches(std::string_view key, std::string_view fieldKey) {
-  std::size_t matched = 0;
-  for (std::size_t pos = 0; pos < key.size();) {
-    const Utf8Char character = readUtf8Char(key, pos);
-    if (character.length == 0) return false;
-    pos += character.length;
-    if (matched == fieldKey.size() ||
-        foldForKeyMatch(character.codePoint) != static_cast<unsigned char>(fieldKey[matched])) {
-      return false;
+// A member key folded once for comparison with the field keys. The field
+// keys are lower-case ASCII and stay distinct after folding, so the exact
+// match, when there is one, is also the only case-insensitive match.
+class FoldedKey {
+ public:
+  // `rawKey` is the key's literal body as written, escapes included.
+  explicit FoldedKey(std::string_view rawKey) {
+    std::string decoded;
+    if (rawKey.find('\\') != std::string_view::npos) {
+      appendStringLiteralText(decoded, rawKey);
+      rawKey = decoded;
     }
-    ++matched;
+    for (std::size_t pos = 0; pos < rawKey.size();) {
+      // Bytes that are not well-formed UTF-8 would decode to U+FFFD, which
+      // matches no key, so they need no decoding here.
+      const Utf8Char character = readUtf8Char(rawKey, pos);
+      const char32_t folded = foldForKeyMatch(character.codePoint);
+      if (character.length == 0 || folded >= 0x80 || size_ == kLongestKey) {
+        matchable_ = false;
+        return;
+      }
+      chars_[size_++] = static_cast<char>(folded);
+      pos += character.length;
+    }
   }
-  return matched == fieldKey.size();
+
+  bool names(std::string_view fieldKey) const {
+    return matchable_ && std::string_view(chars_, size_) == fieldKey;
+  }
+
+ private:
+  char chars_[kLongestKey] = {};
+  std::size_t size_ = 0;
+  bool matchable_ = true;
+};
+
+// The Entry field that a member key selects, or nullptr.
+const EntryField* findEntryField(std::string_view rawKey) {
+  const FoldedKey key(rawKey);
+  for (const EntryField& field : kEntryFields) {
+    if (key.names(field.key)) return &field;
+  }
+  return nullptr;
 }
 
-// Index in `keys` of the field that a member key selects, or -1. `rawKey` is
-// the key's literal body as written, escapes included. The field keys are
-// lower-case ASCII and stay distinct after folding, so the exact match, when
-// there is one, is also the only case-insensitive match.
-template <std::size_t N>
-int findField(std::string_view rawKey, const std::array<std::string_view, N>& keys) {
-  std::string decoded;
-  if (rawKey.find('\\') != std::string_view::npos) {
-    appendStringLiteralText(decoded, rawKey);
-    rawKey = decoded;
+// A field's key path as type errors name it ("entries.actiondelay"); put
+// together only when an error is recorded.
+struct FieldPath {
+  std::string_view parent;  // empty for a top-level key
+  std::string_view key;
+
+  std::string text() const {
+    return parent.empty() ? std::string(key) : std::string(parent) + "." + std::string(key);
   }
-  // Raw bytes that are not well-formed UTF-8 would decode to U+FFFD, which
-  // matches no key either, so they need no decoding here.
-  for (std::size_t i = 0; i < N; ++i) {
-    if (keyMatches(rawKey, keys[i])) return static_cast<int>(i);
-  }
-  return -1;
-}
+};
 
 // A whole integer literal in the signed 64-bit range ("-0" included), or
 // nullopt for fractions, exponents and values out of range.
@@ -159,7 +163,7 @@ class Decoder {
       return skipRest(value);
     }
     forEachMember([&](std::string_view rawKey, const Token& member) {
-      if (findField(rawKey, std::array{kEntriesKey}) == 0) {
+      if (FoldedKey(rawKey).names(kEntriesKey)) {
         decodeEntryList(member, config.Entries);
       } else {
         skipRest(member);
@@ -168,57 +172,68 @@ class Decoder {
   }
 
   void decodeEntryList(const Token& value, std::optional<std::vector<Entry>>& entries) {
-    decodeList(value, entries, kEntriesKey, "list of entries",
+    decodeList(value, entries, FieldPath{{}, kEntriesKey}, "list of entries",
                [&](const Token& item, Entry& entry) { decodeEntry(item, entry); });
   }
 
   void decodeEntry(const Token& value, Entry& entry) {
     if (value.kind == TokenKind::kNull) return;
     if (value.kind != TokenKind::kBeginObject) {
-      typeError(kindName(value.kind), kEntriesKey, "entry");
+      typeError(kindName(value.kind), FieldPath{{}, kEntriesKey}, "entry");
       return skipRest(value);
     }
     forEachMember([&](std::string_view rawKey, const Token& member) {
-      const int index = findField(rawKey, kEntryKeys);
-      if (index < 0) return skipRest(member);
-      const std::string_view path = kEntryPaths[static_cast<std::size_t>(index)];
-      switch (static_cast<EntryField>(index)) {
-        case EntryField::kName:
-          return decodeText(member, entry.Name, path);
-        case EntryField::kPath:
-          return decodeText(member, entry.Path, path);
-        case EntryField::kDisabled:
-          return decodeBool(member, entry.Disabled, path);
-        case EntryField::kProcname:
-          return decodeText(member, entry.Procname, path);
-        case EntryField::kProcs:
-          return decodeTextList(member, entry.Procs, path);
-        case EntryField::kProcsAction:
-          return decodeText(member, entry.ProcsAction, path);
-        case EntryField::kFlags:
-          return decodeTextList(member, entry.Flags, path);
-        case EntryField::kWorkdir:
-          return decodeText(member, entry.Workdir, path);
-        case EntryField::kAction:
-          return decodeText(member, entry.Action, path);
-        case EntryField::kActionParams:
-          return decodeTextList(member, entry.ActionParams, path);
-        case EntryField::kActionDelay:
-          return decodeInt64(member, entry.ActionDelay, path);
-      }
+      const EntryField* field = findEntryField(rawKey);
+      if (field == nullptr) return skipRest(member);
+      const FieldPath path{kEntriesKey, field->key};
+      std::visit([&](auto pointer) { decodeField(member, entry.*pointer, path); }, field->member);
     });
   }
 
-  void decodeTextList(const Token& value, OptionalList& list, std::string_view path) {
+  // One overload per kind of Entry field, chosen by the member's type.
+
+  void decodeField(const Token& value, OptionalList& list, const FieldPath& path) {
     decodeList(value, list, path, "list of strings",
-               [&](const Token& item, std::string& text) { decodeText(item, text, path); });
+               [&](const Token& item, std::string& text) { decodeField(item, text, path); });
+  }
+
+  void decodeField(const Token& value, std::string& field, const FieldPath& path) {
+    if (value.kind == TokenKind::kString) {
+      field.clear();
+      appendStringLiteralText(field, lexer_.stringBody(value));
+      return;
+    }
+    if (value.kind != TokenKind::kNull) typeError(kindName(value.kind), path, "string");
+    skipRest(value);
+  }
+
+  void decodeField(const Token& value, bool& field, const FieldPath& path) {
+    if (value.kind == TokenKind::kTrue || value.kind == TokenKind::kFalse) {
+      field = value.kind == TokenKind::kTrue;
+    } else if (value.kind != TokenKind::kNull) {
+      typeError(kindName(value.kind), path, "bool");
+      skipRest(value);
+    }
+  }
+
+  void decodeField(const Token& value, std::int64_t& field, const FieldPath& path) {
+    if (value.kind != TokenKind::kNumber) {
+      if (value.kind != TokenKind::kNull) typeError(kindName(value.kind), path, "int64");
+      return skipRest(value);
+    }
+    const std::string_view literal = lexer_.span(value);
+    if (const std::optional<std::int64_t> parsed = parseInt64(literal)) {
+      field = *parsed;
+    } else {
+      typeError("number " + std::string(literal), path, "int64");
+    }
   }
 
   // Decodes a JSON list over `list`: null makes it absent; an array is
   // decoded element by element over the items already there, new items start
   // empty, and the list is then cut to the array's length.
   template <class Item, class DecodeItem>
-  void decodeList(const Token& value, std::optional<std::vector<Item>>& list, std::string_view path,
+  void decodeList(const Token& value, std::optional<std::vector<Item>>& list, const FieldPath& path,
                   std::string_view type, DecodeItem decodeItem) {
     if (value.kind == TokenKind::kNull) {
       list.reset();
@@ -236,38 +251,6 @@ class Decoder {
       ++count;
     });
     list->resize(count);
-  }
-
-  void decodeText(const Token& value, std::string& field, std::string_view path) {
-    if (value.kind == TokenKind::kString) {
-      field.clear();
-      appendStringLiteralText(field, lexer_.stringBody(value));
-      return;
-    }
-    if (value.kind != TokenKind::kNull) typeError(kindName(value.kind), path, "string");
-    skipRest(value);
-  }
-
-  void decodeBool(const Token& value, bool& field, std::string_view path) {
-    if (value.kind == TokenKind::kTrue || value.kind == TokenKind::kFalse) {
-      field = value.kind == TokenKind::kTrue;
-    } else if (value.kind != TokenKind::kNull) {
-      typeError(kindName(value.kind), path, "bool");
-      skipRest(value);
-    }
-  }
-
-  void decodeInt64(const Token& value, std::int64_t& field, std::string_view path) {
-    if (value.kind != TokenKind::kNumber) {
-      if (value.kind != TokenKind::kNull) typeError(kindName(value.kind), path, "int64");
-      return skipRest(value);
-    }
-    const std::string_view literal = lexer_.span(value);
-    if (const std::optional<std::int64_t> parsed = parseInt64(literal)) {
-      field = *parsed;
-    } else {
-      typeError("number " + std::string(literal), path, "int64");
-    }
   }
 
   // ---- Walking validated tokens -------------------------------------------
@@ -326,9 +309,9 @@ class Decoder {
 
   // ---- Type errors -----------------------------------------------------------
 
-  void typeError(std::string_view kind, std::string_view path, std::string_view type) {
+  void typeError(std::string_view kind, const FieldPath& path, std::string_view type) {
     if (firstTypeError_) return;
-    recordTypeError("cannot decode " + std::string(kind) + " into field " + std::string(path) +
+    recordTypeError("cannot decode " + std::string(kind) + " into field " + path.text() +
                     " of type " + std::string(type));
   }
 

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 #include <system_error>
+#include <variant>
 
 namespace startlets {
 
@@ -47,19 +48,35 @@ std::string handleListText(const std::vector<std::uintptr_t>& handles) {
   return std::move(b).str();
 }
 
-std::string entryFieldsText(const Entry& e) {
-  return concat("{Name:", e.Name, " Path:", e.Path, " Disabled:", boolText(e.Disabled),
-                " Procname:", e.Procname, " Procs:", listText(e.Procs),
-                " ProcsAction:", e.ProcsAction, " Flags:", listText(e.Flags),
-                " Workdir:", e.Workdir, " Action:", e.Action,
-                " ActionParams:", listText(e.ActionParams), " ActionDelay:", e.ActionDelay, "}");
+namespace {
+
+// One overload per kind of Entry field, chosen by the member's type.
+void appendFieldValue(TextBuilder& b, const std::string& value) { b << value; }
+void appendFieldValue(TextBuilder& b, bool value) { b << boolText(value); }
+void appendFieldValue(TextBuilder& b, std::int64_t value) { b << value; }
+void appendFieldValue(TextBuilder& b, const OptionalList& value) { b << listText(value); }
+
+// "{...}" with the entry's fields in declaration order, separated by single
+// spaces, each preceded by its name and a colon when `withNames` is set.
+std::string entryText(const Entry& entry, bool withNames) {
+  TextBuilder b;
+  b << '{';
+  const char* separator = "";
+  for (const EntryField& field : kEntryFields) {
+    b << separator;
+    if (withNames) b << field.name << ':';
+    std::visit([&](auto member) { appendFieldValue(b, entry.*member); }, field.member);
+    separator = " ";
+  }
+  b << '}';
+  return std::move(b).str();
 }
 
-std::string entryValuesText(const Entry& e) {
-  return concat("{", e.Name, " ", e.Path, " ", boolText(e.Disabled), " ", e.Procname, " ",
-                listText(e.Procs), " ", e.ProcsAction, " ", listText(e.Flags), " ", e.Workdir, " ",
-                e.Action, " ", listText(e.ActionParams), " ", e.ActionDelay, "}");
-}
+}  // namespace
+
+std::string entryFieldsText(const Entry& entry) { return entryText(entry, true); }
+
+std::string entryValuesText(const Entry& entry) { return entryText(entry, false); }
 
 std::string rectFieldsText(std::int32_t left, std::int32_t top, std::int32_t right,
                            std::int32_t bottom) {

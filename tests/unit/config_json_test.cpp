@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 // Expected records name only the fields that matter; GCC 12 would warn about
@@ -28,17 +30,20 @@ static void PrintTo(const OptionalList& list, std::ostream* out) {
   *out << "]";
 }
 
+static void PrintFieldValue(const OptionalList& list, std::ostream* out) { PrintTo(list, out); }
+template <class T>
+static void PrintFieldValue(const T& value, std::ostream* out) {
+  *out << ::testing::PrintToString(value);
+}
+
 static void PrintTo(const Entry& entry, std::ostream* out) {
-  *out << "{Name:" << ::testing::PrintToString(entry.Name)
-       << " Path:" << ::testing::PrintToString(entry.Path) << " Disabled:" << entry.Disabled
-       << " Procname:" << ::testing::PrintToString(entry.Procname) << " Procs:";
-  PrintTo(entry.Procs, out);
-  *out << " ProcsAction:" << ::testing::PrintToString(entry.ProcsAction) << " Flags:";
-  PrintTo(entry.Flags, out);
-  *out << " Workdir:" << ::testing::PrintToString(entry.Workdir)
-       << " Action:" << ::testing::PrintToString(entry.Action) << " ActionParams:";
-  PrintTo(entry.ActionParams, out);
-  *out << " ActionDelay:" << entry.ActionDelay << "}";
+  char separator = '{';
+  for (const EntryField& field : kEntryFields) {
+    *out << separator << field.name << ':';
+    std::visit([&](auto member) { PrintFieldValue(entry.*member, out); }, field.member);
+    separator = ' ';
+  }
+  *out << '}';
 }
 
 static void PrintTo(const Startlets& config, std::ostream* out) {
@@ -337,6 +342,64 @@ INSTANTIATE_TEST_SUITE_P(ConfigTable, ConfigRecord, ::testing::ValuesIn(kRecordR
                          [](const ::testing::TestParamInfo<RecordCase>& info) {
                            return info.param.name;
                          });
+
+// ---- Every row of the field table -------------------------------------------
+
+// A sample value for a field of each kind, stored in `field`, as JSON text.
+std::string sampleFor(std::string& field, std::string_view key) {
+  field = "value of " + std::string(key);
+  return "\"" + field + "\"";
+}
+std::string sampleFor(bool& field, std::string_view) {
+  field = true;
+  return "true";
+}
+std::string sampleFor(std::int64_t& field, std::string_view) {
+  field = -9000000000;
+  return "-9000000000";
+}
+std::string sampleFor(OptionalList& field, std::string_view key) {
+  field = List{"a", std::string(key)};
+  return R"(["a",")" + std::string(key) + "\"]";
+}
+
+// The type that a type error names for a field of each kind.
+std::string_view typeNameOf(const std::string&) { return "string"; }
+std::string_view typeNameOf(bool) { return "bool"; }
+std::string_view typeNameOf(std::int64_t) { return "int64"; }
+std::string_view typeNameOf(const OptionalList&) { return "list of strings"; }
+
+std::string upperCase(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper;
+}
+
+TEST(ConfigFieldTable, EveryFieldDecodesFromItsKeyInAnyCase) {
+  for (const EntryField& field : kEntryFields) {
+    Entry expected;
+    const std::string json = std::visit(
+        [&](auto member) { return sampleFor(expected.*member, field.key); }, field.member);
+    for (const std::string& key : {std::string(field.key), upperCase(field.key)}) {
+      const Result<Startlets> result =
+          decodeStartlets(R"({"entries":[{")" + key + "\":" + json + "}]}");
+      ASSERT_TRUE(result.ok()) << key << ": " << result.error().message;
+      EXPECT_EQ(result.value(), withEntries({expected})) << key;
+    }
+  }
+}
+
+TEST(ConfigFieldTable, EveryFieldNamesItsPathInTypeErrors) {
+  for (const EntryField& field : kEntryFields) {
+    const std::string_view type =
+        std::visit([](auto member) { return typeNameOf(Entry{}.*member); }, field.member);
+    const Result<Startlets> result =
+        decodeStartlets(R"({"entries":[{")" + upperCase(field.key) + R"(":{}}]})");
+    ASSERT_FALSE(result.ok()) << field.key;
+    EXPECT_EQ(result.error().message, "cannot decode object into field entries." +
+                                          std::string(field.key) + " of type " + std::string(type));
+  }
+}
 
 // ---- Type errors -------------------------------------------------------------
 
