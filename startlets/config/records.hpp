@@ -29,6 +29,11 @@ struct Entry {
   std::string Action;
   OptionalList ActionParams;
   std::int64_t ActionDelay = 0;
+  std::string WindowTitle;
+  std::string WindowClass;
+  std::int64_t WaitWindow = 0;
+  std::int64_t Watch = 0;
+  bool Children = false;
 
   bool operator==(const Entry&) const = default;
 };
@@ -38,12 +43,20 @@ struct Entry {
 using EntryMember =
     std::variant<std::string Entry::*, bool Entry::*, std::int64_t Entry::*, OptionalList Entry::*>;
 
+// When the record forms print a field: always, or as a window field. The
+// window fields are printed all together, after the others, when at least
+// one of them differs from its default, so that an entry that uses none of
+// them prints as it did before they existed.
+enum class FieldPrinting : std::uint8_t { kAlways, kWindowField };
+
 // One field of Entry: its JSON key (lower case; a file may write it in any
-// case), its name in the "%+v" record form, and the member.
+// case), its name in the "%+v" record form, the member, and when it is
+// printed.
 struct EntryField {
   std::string_view key;
   std::string_view name;
   EntryMember member;
+  FieldPrinting printing = FieldPrinting::kAlways;
 };
 
 // Every Entry field, in declaration order. A new configuration key is one
@@ -60,6 +73,11 @@ inline constexpr EntryField kEntryFields[] = {
     {"action", "Action", &Entry::Action},
     {"actionparams", "ActionParams", &Entry::ActionParams},
     {"actiondelay", "ActionDelay", &Entry::ActionDelay},
+    {"windowtitle", "WindowTitle", &Entry::WindowTitle, FieldPrinting::kWindowField},
+    {"windowclass", "WindowClass", &Entry::WindowClass, FieldPrinting::kWindowField},
+    {"waitwindow", "WaitWindow", &Entry::WaitWindow, FieldPrinting::kWindowField},
+    {"watch", "Watch", &Entry::Watch, FieldPrinting::kWindowField},
+    {"children", "Children", &Entry::Children, FieldPrinting::kWindowField},
 };
 
 // The whole configuration file.

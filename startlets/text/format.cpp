@@ -56,13 +56,28 @@ void appendFieldValue(TextBuilder& b, bool value) { b << boolText(value); }
 void appendFieldValue(TextBuilder& b, std::int64_t value) { b << value; }
 void appendFieldValue(TextBuilder& b, const OptionalList& value) { b << listText(value); }
 
+// Whether any window field of `entry` differs from its default.
+bool anyWindowFieldSet(const Entry& entry) {
+  const Entry defaults;
+  for (const EntryField& field : kEntryFields) {
+    if (field.printing != FieldPrinting::kWindowField) continue;
+    if (std::visit([&](auto member) { return entry.*member != defaults.*member; }, field.member)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // "{...}" with the entry's fields in declaration order, separated by single
-// spaces, each preceded by its name and a colon when `withNames` is set.
+// spaces, each preceded by its name and a colon when `withNames` is set. The
+// window fields are left out while all of them are at their defaults.
 std::string entryText(const Entry& entry, bool withNames) {
+  const bool withWindowFields = anyWindowFieldSet(entry);
   TextBuilder b;
   b << '{';
   const char* separator = "";
   for (const EntryField& field : kEntryFields) {
+    if (field.printing == FieldPrinting::kWindowField && !withWindowFields) continue;
     b << separator;
     if (withNames) b << field.name << ':';
     std::visit([&](auto member) { appendFieldValue(b, entry.*member); }, field.member);

@@ -63,10 +63,12 @@ std::string listText(const std::vector<std::string>& items);
 // Window handles in decimal, e.g. "[133246 66874]".
 std::string handleListText(const std::vector<std::uintptr_t>& handles);
 
-// "{Name:Editor Path:C:/x.exe Disabled:true ... ActionDelay:0}".
+// "{Name:Editor Path:C:/x.exe Disabled:true ... ActionDelay:0}": the fields
+// of kEntryFields in order, the window fields (WindowTitle ... Children) only
+// when one of them is set.
 std::string entryFieldsText(const Entry& entry);
 
-// "{Editor C:/x.exe true ... 0}": the entry's values without names.
+// "{Editor C:/x.exe true ... 0}": the same values without names.
 std::string entryValuesText(const Entry& entry);
 
 // "{Left:100 Top:50 Right:900 Bottom:650}".
