@@ -16,6 +16,7 @@
 #include <variant>
 
 #include "startlets/config/decode.hpp"
+#include "startlets/text/format.hpp"
 
 namespace {
 
@@ -56,9 +57,8 @@ void appendString(std::string& out, const std::string& text) {
       out += '\\';
       out += c;
     } else if (byte < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-      out += escape;
+      out += "\\u";
+      startlets::appendHex(out, byte, 4);
     } else {
       out += c;  // bytes >= 0x80 as they are: they must already be UTF-8
     }

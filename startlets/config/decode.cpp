@@ -11,6 +11,7 @@
 #include "startlets/config/json_scanner.hpp"
 #include "startlets/config/string_literal.hpp"
 #include "startlets/config/validate.hpp"
+#include "startlets/text/int_parse.hpp"
 
 namespace startlets {
 namespace {
@@ -116,25 +117,6 @@ struct FieldPath {
   }
 };
 
-// A whole integer literal in the signed 64-bit range ("-0" included), or
-// nullopt for fractions, exponents and values out of range.
-std::optional<std::int64_t> parseInt64(std::string_view literal) {
-  const bool negative = !literal.empty() && literal.front() == '-';
-  if (negative) literal.remove_prefix(1);
-  if (literal.empty()) return std::nullopt;
-  const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
-  std::uint64_t magnitude = 0;
-  for (const char c : literal) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (magnitude > (limit - digit) / 10) return std::nullopt;
-    magnitude = magnitude * 10 + digit;
-  }
-  if (!negative) return static_cast<std::int64_t>(magnitude);
-  // Negate in unsigned arithmetic so that -2^63 does not overflow.
-  return static_cast<std::int64_t>(~magnitude + 1);
-}
-
 // The second pass: walks text that findSyntaxError accepted, token by token,
 // and stores what the record's shape asks for. Recursion follows only that
 // shape (configuration, entry list, entry, text list); every other value is
@@ -222,8 +204,10 @@ class Decoder {
       return skipRest(value);
     }
     const std::string_view literal = lexer_.span(value);
-    if (const std::optional<std::int64_t> parsed = parseInt64(literal)) {
-      field = *parsed;
+    // A fraction, an exponent or a value out of range is a type error.
+    const ParsedInt64 parsed = parseDecimalInt64(literal, IntegerSigns::kMinusOnly);
+    if (parsed.status == ParsedInt64::Status::kOk) {
+      field = parsed.value;
     } else {
       typeError("number " + std::string(literal), path, "int64");
     }

@@ -1,8 +1,7 @@
 #include "startlets/config/string_literal.hpp"
 
-#include <cstdio>
-
 #include "startlets/config/json_scanner.hpp"
+#include "startlets/text/format.hpp"
 
 namespace startlets {
 namespace {
@@ -64,12 +63,6 @@ std::size_t appendEscape(std::string& out, std::string_view body, std::size_t po
   }
   appendUtf8(out, kReplacementChar);
   return pos + 6;
-}
-
-void appendHex(std::string& out, unsigned long value, int digits) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%0*lx", digits, value);
-  out += buffer;
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "startlets/text/format.hpp"
 
 #include <charconv>
-#include <cstdio>
 #include <system_error>
 #include <variant>
 
@@ -99,11 +98,17 @@ std::string rectFieldsText(std::int32_t left, std::int32_t top, std::int32_t rig
 }
 
 std::string addressText(const void* address) {
-  char buffer[2 + 16];
-  auto value = reinterpret_cast<std::uintptr_t>(address);
-  auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::uint64_t>(value), 16);
-  return "0x" + std::string(buffer, result.ptr);
+  std::string text = "0x";
+  appendHex(text, static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(address)), 1);
+  return text;
+}
+
+void appendHex(std::string& out, std::uint64_t value, int minDigits) {
+  char buffer[16];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, 16);
+  const auto digits = static_cast<int>(result.ptr - buffer);
+  if (digits < minDigits) out.append(static_cast<std::size_t>(minDigits - digits), '0');
+  out.append(buffer, result.ptr);
 }
 
 std::string delaySecondsText(std::int64_t milliseconds) {

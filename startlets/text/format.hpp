@@ -78,6 +78,10 @@ std::string rectFieldsText(std::int32_t left, std::int32_t top, std::int32_t rig
 // "0x7ffd4c2a10" for a reference printed inside a record.
 std::string addressText(const void* address);
 
+// Appends `value` in lower-case hexadecimal, with leading zeros up to
+// `minDigits` digits (e.g. 0x1f with 4 gives "001f").
+void appendHex(std::string& out, std::uint64_t value, int minDigits);
+
 // The delay of `milliseconds` in seconds with two decimals, e.g. 1500 ->
 // "1.50". The value is whole seconds plus the remaining nanoseconds / 1e9 in
 // double precision, then correctly rounded (ties to even) from that exact

@@ -163,5 +163,60 @@ TEST(ParseInt64, AcceptsOnlySignedDecimalInRange) {
   }
 }
 
+TEST(ParseDecimalInt64, TheSignsAreTheOnlyDifferenceBetweenTheGrammars) {
+  using Status = ParsedInt64::Status;
+  const struct {
+    const char* text;
+    Status json;   // IntegerSigns::kMinusOnly
+    Status click;  // IntegerSigns::kPlusOrMinus
+    std::int64_t value;
+  } cases[] = {
+      {"12", Status::kOk, Status::kOk, 12},
+      {"-12", Status::kOk, Status::kOk, -12},
+      {"+12", Status::kInvalidSyntax, Status::kOk, 12},
+      {"-0", Status::kOk, Status::kOk, 0},
+      {"-9223372036854775808", Status::kOk, Status::kOk, INT64_MIN},
+      {"9223372036854775808", Status::kOutOfRange, Status::kOutOfRange, 0},
+      {"+9223372036854775808", Status::kInvalidSyntax, Status::kOutOfRange, 0},
+      {"1.5", Status::kInvalidSyntax, Status::kInvalidSyntax, 0},
+      {"1e3", Status::kInvalidSyntax, Status::kInvalidSyntax, 0},
+      {"-", Status::kInvalidSyntax, Status::kInvalidSyntax, 0},
+      {"+-1", Status::kInvalidSyntax, Status::kInvalidSyntax, 0},
+  };
+  for (const auto& row : cases) {
+    const ParsedInt64 json = parseDecimalInt64(row.text, IntegerSigns::kMinusOnly);
+    const ParsedInt64 click = parseDecimalInt64(row.text, IntegerSigns::kPlusOrMinus);
+    EXPECT_EQ(json.status, row.json) << row.text;
+    EXPECT_EQ(click.status, row.click) << row.text;
+    if (row.json == Status::kOk) {
+      EXPECT_EQ(json.value, row.value) << row.text;
+    }
+    if (row.click == Status::kOk) {
+      EXPECT_EQ(click.value, row.value) << row.text;
+    }
+  }
+}
+
+TEST(AppendHex, LowerCaseWithLeadingZerosUpToTheMinimum) {
+  const struct {
+    std::uint64_t value;
+    int minDigits;
+    const char* text;
+  } cases[] = {
+      {0x1f, 4, "001f"},
+      {0, 1, "0"},
+      {0xAB, 0, "ab"},
+      {0x1F600, 8, "0001f600"},
+      {0xff, 2, "ff"},
+      {0x123, 2, "123"},
+      {UINT64_MAX, 2, "ffffffffffffffff"},
+  };
+  for (const auto& row : cases) {
+    std::string out = "x";
+    appendHex(out, row.value, row.minDigits);
+    EXPECT_EQ(out, std::string("x") + row.text);
+  }
+}
+
 }  // namespace
 }  // namespace startlets
