@@ -6,18 +6,22 @@
 //    decoded again, it gives the same record;
 //  - a syntactically valid text nested under an unknown key is skipped: the
 //    configuration is empty (unless the extra level breaks the depth limit).
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "startlets/config/decode.hpp"
+#include "startlets/text/format.hpp"
 
 namespace {
 
 using startlets::Entry;
+using startlets::EntryField;
 using startlets::OptionalList;
 using startlets::Result;
 using startlets::Startlets;
@@ -53,9 +57,8 @@ void appendString(std::string& out, const std::string& text) {
       out += '\\';
       out += c;
     } else if (byte < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-      out += escape;
+      out += "\\u";
+      startlets::appendHex(out, byte, 4);
     } else {
       out += c;  // bytes >= 0x80 as they are: they must already be UTF-8
     }
@@ -76,27 +79,28 @@ void appendList(std::string& out, const OptionalList& list) {
   out += ']';
 }
 
+// One overload per kind of Entry field, chosen by the member's type.
+void appendValue(std::string& out, const std::string& text) { appendString(out, text); }
+void appendValue(std::string& out, bool value) { out += value ? "true" : "false"; }
+void appendValue(std::string& out, std::int64_t value) { out += std::to_string(value); }
+void appendValue(std::string& out, const OptionalList& list) { appendList(out, list); }
+
+// Every field of the table, so that a new key is fuzzed without changes here.
+// Every other key is written in upper case, which must decode the same.
 void appendEntry(std::string& out, const Entry& entry) {
-  out += "{\"name\":";
-  appendString(out, entry.Name);
-  out += ",\"path\":";
-  appendString(out, entry.Path);
-  out += entry.Disabled ? ",\"disabled\":true" : ",\"disabled\":false";
-  out += ",\"procname\":";
-  appendString(out, entry.Procname);
-  out += ",\"procs\":";
-  appendList(out, entry.Procs);
-  out += ",\"procsaction\":";
-  appendString(out, entry.ProcsAction);
-  out += ",\"flags\":";
-  appendList(out, entry.Flags);
-  out += ",\"workdir\":";
-  appendString(out, entry.Workdir);
-  out += ",\"action\":";
-  appendString(out, entry.Action);
-  out += ",\"actionparams\":";
-  appendList(out, entry.ActionParams);
-  out += ",\"actiondelay\":" + std::to_string(entry.ActionDelay) + "}";
+  char separator = '{';
+  bool upper = false;
+  for (const EntryField& field : startlets::kEntryFields) {
+    out += separator;
+    out += '"';
+    for (const char c : field.key)
+      out += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+    out += "\":";
+    std::visit([&](auto member) { appendValue(out, entry.*member); }, field.member);
+    separator = ',';
+    upper = !upper;
+  }
+  out += '}';
 }
 
 std::string encode(const Startlets& config) {

@@ -1,65 +1,54 @@
 #include "startlets/config/decode.hpp"
 
-#include <array>
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
+#include "startlets/config/json_scanner.hpp"
 #include "startlets/config/string_literal.hpp"
 #include "startlets/config/validate.hpp"
+#include "startlets/text/int_parse.hpp"
 
 namespace startlets {
 namespace {
 
-enum class JsonKind { kObject, kArray, kString, kNumber, kBool, kNull };
+using json::Token;
+using json::TokenKind;
 
-std::string_view kindName(JsonKind kind) {
+// The JSON kind of the value that starts with a token of `kind`, as type
+// errors name it.
+std::string_view kindName(TokenKind kind) {
   switch (kind) {
-    case JsonKind::kObject:
+    case TokenKind::kBeginObject:
       return "object";
-    case JsonKind::kArray:
+    case TokenKind::kBeginArray:
       return "array";
-    case JsonKind::kString:
+    case TokenKind::kString:
       return "string";
-    case JsonKind::kNumber:
+    case TokenKind::kNumber:
       return "number";
-    case JsonKind::kBool:
+    case TokenKind::kTrue:
+    case TokenKind::kFalse:
       return "bool";
-    case JsonKind::kNull:
+    case TokenKind::kNull:
       return "null";
+    default:
+      return "value";
   }
-  return "value";
 }
 
-bool isJsonWhitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-// The Entry fields; kEntryKeys and kEntryPaths list their keys and their
-// type-error paths in this order.
-enum class EntryField {
-  kName,
-  kPath,
-  kDisabled,
-  kProcname,
-  kProcs,
-  kProcsAction,
-  kFlags,
-  kWorkdir,
-  kAction,
-  kActionParams,
-  kActionDelay,
-};
-constexpr std::array<std::string_view, 11> kEntryKeys = {
-    "name",  "path",    "disabled", "procname",     "procs",       "procsaction",
-    "flags", "workdir", "action",   "actionparams", "actiondelay",
-};
-constexpr std::array<std::string_view, 11> kEntryPaths = {
-    "entries.name",   "entries.path",         "entries.disabled",    "entries.procname",
-    "entries.procs",  "entries.procsaction",  "entries.flags",       "entries.workdir",
-    "entries.action", "entries.actionparams", "entries.actiondelay",
-};
 constexpr std::string_view kEntriesKey = "entries";
+
+// The most characters a member key can have and still name a field.
+constexpr std::size_t kLongestKey = [] {
+  std::size_t longest = kEntriesKey.size();
+  for (const EntryField& field : kEntryFields) longest = std::max(longest, field.key.size());
+  return longest;
+}();
 
 // The character `c` as it compares with the lower-case ASCII field keys:
 // ASCII letters fold to lower case, and so do the only two other characters
@@ -72,332 +61,241 @@ char32_t foldForKeyMatch(char32_t c) {
   return c;
 }
 
-// Whether the decoded member key `key` names the field with key `fieldKey`,
-// ignoring case.
-bool keyMatches(std::string_view key, std::string_view fieldKey) {
-  std::size_t matched = 0;
-  for (std::size_t pos = 0; pos < key.size();) {
-    const Utf8Char character = readUtf8Char(key, pos);
-    if (character.length == 0) return false;
-    pos += character.length;
-    if (matched == fieldKey.size() ||
-        foldForKeyMatch(character.codePoint) != static_cast<unsigned char>(fieldKey[matched])) {
-      return false;
+// A member key folded once for comparison with the field keys. The field
+// keys are lower-case ASCII and stay distinct after folding, so the exact
+// match, when there is one, is also the only case-insensitive match.
+class FoldedKey {
+ public:
+  // `rawKey` is the key's literal body as written, escapes included.
+  explicit FoldedKey(std::string_view rawKey) {
+    std::string decoded;
+    if (rawKey.find('\\') != std::string_view::npos) {
+      appendStringLiteralText(decoded, rawKey);
+      rawKey = decoded;
     }
-    ++matched;
+    for (std::size_t pos = 0; pos < rawKey.size();) {
+      // Bytes that are not well-formed UTF-8 would decode to U+FFFD, which
+      // matches no key, so they need no decoding here.
+      const Utf8Char character = readUtf8Char(rawKey, pos);
+      const char32_t folded = foldForKeyMatch(character.codePoint);
+      if (character.length == 0 || folded >= 0x80 || size_ == kLongestKey) {
+        matchable_ = false;
+        return;
+      }
+      chars_[size_++] = static_cast<char>(folded);
+      pos += character.length;
+    }
   }
-  return matched == fieldKey.size();
+
+  bool names(std::string_view fieldKey) const {
+    return matchable_ && std::string_view(chars_, size_) == fieldKey;
+  }
+
+ private:
+  char chars_[kLongestKey] = {};
+  std::size_t size_ = 0;
+  bool matchable_ = true;
+};
+
+// The Entry field that a member key selects, or nullptr.
+const EntryField* findEntryField(std::string_view rawKey) {
+  const FoldedKey key(rawKey);
+  for (const EntryField& field : kEntryFields) {
+    if (key.names(field.key)) return &field;
+  }
+  return nullptr;
 }
 
-// Index in `keys` of the field that a member key selects, or -1. `rawKey` is
-// the key's literal body as written, escapes included. The field keys are
-// lower-case ASCII and stay distinct after folding, so the exact match, when
-// there is one, is also the only case-insensitive match.
-template <std::size_t N>
-int findField(std::string_view rawKey, const std::array<std::string_view, N>& keys) {
-  std::string decoded;
-  if (rawKey.find('\\') != std::string_view::npos) {
-    appendStringLiteralText(decoded, rawKey);
-    rawKey = decoded;
-  }
-  // Raw bytes that are not well-formed UTF-8 would decode to U+FFFD, which
-  // matches no key either, so they need no decoding here.
-  for (std::size_t i = 0; i < N; ++i) {
-    if (keyMatches(rawKey, keys[i])) return static_cast<int>(i);
-  }
-  return -1;
-}
+// A field's key path as type errors name it ("entries.actiondelay"); put
+// together only when an error is recorded.
+struct FieldPath {
+  std::string_view parent;  // empty for a top-level key
+  std::string_view key;
 
-// A whole integer literal in the signed 64-bit range ("-0" included), or
-// nullopt for fractions, exponents and values out of range.
-std::optional<std::int64_t> parseInt64(std::string_view literal) {
-  const bool negative = !literal.empty() && literal.front() == '-';
-  if (negative) literal.remove_prefix(1);
-  if (literal.empty()) return std::nullopt;
-  const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
-  std::uint64_t magnitude = 0;
-  for (const char c : literal) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (magnitude > (limit - digit) / 10) return std::nullopt;
-    magnitude = magnitude * 10 + digit;
+  std::string text() const {
+    return parent.empty() ? std::string(key) : std::string(parent) + "." + std::string(key);
   }
-  if (!negative) return static_cast<std::int64_t>(magnitude);
-  // Negate in unsigned arithmetic so that -2^63 does not overflow.
-  return static_cast<std::int64_t>(~magnitude + 1);
-}
+};
 
-// The second pass: walks text that validateJson accepted and stores what the
-// record's shape asks for. Recursion follows only that shape (configuration,
-// entry list, entry, text list); every other value is skipped by a flat scan.
-// It does not check the syntax again: it must only be given validated text.
+// The second pass: walks text that findSyntaxError accepted, token by token,
+// and stores what the record's shape asks for. Recursion follows only that
+// shape (configuration, entry list, entry, text list); every other value is
+// skipped by counting brackets. It does not check the syntax again: it must
+// only be given validated text.
 class Decoder {
  public:
-  explicit Decoder(std::string_view text) : text_(text) {}
+  explicit Decoder(std::string_view text) : lexer_(text) {}
 
   Result<Startlets> run() {
     Startlets config;
-    skipWhitespace();
-    decodeConfiguration(config);
+    decodeConfiguration(lexer_.next(), config);
     if (firstTypeError_) return Error{std::move(*firstTypeError_)};
     return config;
   }
 
  private:
-  void decodeConfiguration(Startlets& config) {
-    const JsonKind kind = peekKind();
-    if (kind == JsonKind::kNull) return skipValue();
-    if (kind != JsonKind::kObject) {
-      recordTypeError("cannot decode " + std::string(kindName(kind)) +
+  // Each decode function gets the first token of its value and consumes the
+  // rest of it.
+
+  void decodeConfiguration(const Token& value, Startlets& config) {
+    if (value.kind == TokenKind::kNull) return;
+    if (value.kind != TokenKind::kBeginObject) {
+      recordTypeError("cannot decode " + std::string(kindName(value.kind)) +
                       " into the configuration of type object");
-      return skipValue();
+      return skipRest(value);
     }
-    forEachMember([&](std::string_view rawKey) {
-      if (findField(rawKey, std::array{kEntriesKey}) == 0) {
-        decodeEntryList(config.Entries);
+    forEachMember([&](std::string_view rawKey, const Token& member) {
+      if (FoldedKey(rawKey).names(kEntriesKey)) {
+        decodeEntryList(member, config.Entries);
       } else {
-        skipValue();
+        skipRest(member);
       }
     });
   }
 
-  void decodeEntryList(std::optional<std::vector<Entry>>& entries) {
-    decodeList(entries, kEntriesKey, "list of entries", [&](Entry& entry) { decodeEntry(entry); });
+  void decodeEntryList(const Token& value, std::optional<std::vector<Entry>>& entries) {
+    decodeList(value, entries, FieldPath{{}, kEntriesKey}, "list of entries",
+               [&](const Token& item, Entry& entry) { decodeEntry(item, entry); });
   }
 
-  void decodeEntry(Entry& entry) {
-    const JsonKind kind = peekKind();
-    if (kind == JsonKind::kNull) return skipValue();
-    if (kind != JsonKind::kObject) {
-      typeError(kindName(kind), kEntriesKey, "entry");
-      return skipValue();
+  void decodeEntry(const Token& value, Entry& entry) {
+    if (value.kind == TokenKind::kNull) return;
+    if (value.kind != TokenKind::kBeginObject) {
+      typeError(kindName(value.kind), FieldPath{{}, kEntriesKey}, "entry");
+      return skipRest(value);
     }
-    forEachMember([&](std::string_view rawKey) {
-      const int index = findField(rawKey, kEntryKeys);
-      if (index < 0) return skipValue();
-      const std::string_view path = kEntryPaths[static_cast<std::size_t>(index)];
-      switch (static_cast<EntryField>(index)) {
-        case EntryField::kName:
-          return decodeText(entry.Name, path);
-        case EntryField::kPath:
-          return decodeText(entry.Path, path);
-        case EntryField::kDisabled:
-          return decodeBool(entry.Disabled, path);
-        case EntryField::kProcname:
-          return decodeText(entry.Procname, path);
-        case EntryField::kProcs:
-          return decodeTextList(entry.Procs, path);
-        case EntryField::kProcsAction:
-          return decodeText(entry.ProcsAction, path);
-        case EntryField::kFlags:
-          return decodeTextList(entry.Flags, path);
-        case EntryField::kWorkdir:
-          return decodeText(entry.Workdir, path);
-        case EntryField::kAction:
-          return decodeText(entry.Action, path);
-        case EntryField::kActionParams:
-          return decodeTextList(entry.ActionParams, path);
-        case EntryField::kActionDelay:
-          return decodeInt64(entry.ActionDelay, path);
-      }
+    forEachMember([&](std::string_view rawKey, const Token& member) {
+      const EntryField* field = findEntryField(rawKey);
+      if (field == nullptr) return skipRest(member);
+      const FieldPath path{kEntriesKey, field->key};
+      std::visit([&](auto pointer) { decodeField(member, entry.*pointer, path); }, field->member);
     });
   }
 
-  void decodeTextList(OptionalList& list, std::string_view path) {
-    decodeList(list, path, "list of strings", [&](std::string& item) { decodeText(item, path); });
+  // One overload per kind of Entry field, chosen by the member's type.
+
+  void decodeField(const Token& value, OptionalList& list, const FieldPath& path) {
+    decodeList(value, list, path, "list of strings",
+               [&](const Token& item, std::string& text) { decodeField(item, text, path); });
+  }
+
+  void decodeField(const Token& value, std::string& field, const FieldPath& path) {
+    if (value.kind == TokenKind::kString) {
+      field.clear();
+      appendStringLiteralText(field, lexer_.stringBody(value));
+      return;
+    }
+    if (value.kind != TokenKind::kNull) typeError(kindName(value.kind), path, "string");
+    skipRest(value);
+  }
+
+  void decodeField(const Token& value, bool& field, const FieldPath& path) {
+    if (value.kind == TokenKind::kTrue || value.kind == TokenKind::kFalse) {
+      field = value.kind == TokenKind::kTrue;
+    } else if (value.kind != TokenKind::kNull) {
+      typeError(kindName(value.kind), path, "bool");
+      skipRest(value);
+    }
+  }
+
+  void decodeField(const Token& value, std::int64_t& field, const FieldPath& path) {
+    if (value.kind != TokenKind::kNumber) {
+      if (value.kind != TokenKind::kNull) typeError(kindName(value.kind), path, "int64");
+      return skipRest(value);
+    }
+    const std::string_view literal = lexer_.span(value);
+    // A fraction, an exponent or a value out of range is a type error.
+    const ParsedInt64 parsed = parseDecimalInt64(literal, IntegerSigns::kMinusOnly);
+    if (parsed.status == ParsedInt64::Status::kOk) {
+      field = parsed.value;
+    } else {
+      typeError("number " + std::string(literal), path, "int64");
+    }
   }
 
   // Decodes a JSON list over `list`: null makes it absent; an array is
   // decoded element by element over the items already there, new items start
   // empty, and the list is then cut to the array's length.
   template <class Item, class DecodeItem>
-  void decodeList(std::optional<std::vector<Item>>& list, std::string_view path,
+  void decodeList(const Token& value, std::optional<std::vector<Item>>& list, const FieldPath& path,
                   std::string_view type, DecodeItem decodeItem) {
-    const JsonKind kind = peekKind();
-    if (kind == JsonKind::kNull) {
+    if (value.kind == TokenKind::kNull) {
       list.reset();
-      return skipValue();
+      return;
     }
-    if (kind != JsonKind::kArray) {
-      typeError(kindName(kind), path, type);
-      return skipValue();
+    if (value.kind != TokenKind::kBeginArray) {
+      typeError(kindName(value.kind), path, type);
+      return skipRest(value);
     }
     if (!list) list.emplace();
     std::size_t count = 0;
-    forEachElement([&] {
+    forEachElement([&](const Token& element) {
       if (count == list->size()) list->emplace_back();
-      decodeItem((*list)[count]);
+      decodeItem(element, (*list)[count]);
       ++count;
     });
     list->resize(count);
   }
 
-  void decodeText(std::string& field, std::string_view path) {
-    const JsonKind kind = peekKind();
-    if (kind == JsonKind::kString) {
-      field.clear();
-      appendStringLiteralText(field, readStringBody());
-      return;
-    }
-    if (kind != JsonKind::kNull) typeError(kindName(kind), path, "string");
-    skipValue();
-  }
+  // ---- Walking validated tokens -------------------------------------------
 
-  void decodeBool(bool& field, std::string_view path) {
-    const JsonKind kind = peekKind();
-    if (kind == JsonKind::kBool) {
-      field = peek() == 't';
-    } else if (kind != JsonKind::kNull) {
-      typeError(kindName(kind), path, "bool");
-    }
-    skipValue();
-  }
-
-  void decodeInt64(std::int64_t& field, std::string_view path) {
-    const JsonKind kind = peekKind();
-    if (kind != JsonKind::kNumber) {
-      if (kind != JsonKind::kNull) typeError(kindName(kind), path, "int64");
-      return skipValue();
-    }
-    const std::string_view literal = readScalarToken();
-    if (const std::optional<std::int64_t> value = parseInt64(literal)) {
-      field = *value;
-    } else {
-      typeError("number " + std::string(literal), path, "int64");
-    }
-  }
-
-  // ---- Reading validated text ----------------------------------------------
-
-  char peek() const { return pos_ < text_.size() ? text_[pos_] : '\0'; }
-
-  JsonKind peekKind() const {
-    switch (peek()) {
-      case '{':
-        return JsonKind::kObject;
-      case '[':
-        return JsonKind::kArray;
-      case '"':
-        return JsonKind::kString;
-      case 't':
-      case 'f':
-        return JsonKind::kBool;
-      case 'n':
-        return JsonKind::kNull;
-      default:
-        return JsonKind::kNumber;
-    }
-  }
-
-  void skipWhitespace() {
-    while (pos_ < text_.size() && isJsonWhitespace(text_[pos_])) ++pos_;
-  }
-
-  // Calls onMember(rawKey) for each member of the object at pos_, with pos_
-  // at the member's value; onMember must consume the value.
+  // Calls onMember(rawKey, firstValueToken) for each member of the object
+  // whose "{" was just read; onMember must consume the rest of the value.
   template <class OnMember>
   void forEachMember(OnMember onMember) {
-    ++pos_;  // {
-    skipWhitespace();
-    if (peek() == '}') {
-      ++pos_;
-      return;
-    }
+    Token token = lexer_.next();
+    if (token.kind == TokenKind::kEndObject) return;
     for (;;) {
-      const std::string_view rawKey = readStringBody();
-      skipWhitespace();
-      ++pos_;  // :
-      skipWhitespace();
-      onMember(rawKey);
-      skipWhitespace();
-      const char separator = peek();
-      ++pos_;
-      if (separator != ',') return;
-      skipWhitespace();
+      const std::string_view rawKey = lexer_.stringBody(token);
+      lexer_.next();  // :
+      onMember(rawKey, lexer_.next());
+      if (lexer_.next().kind != TokenKind::kComma) return;  // }
+      token = lexer_.next();
     }
   }
 
-  // Calls onElement() for each element of the array at pos_, with pos_ at the
-  // element; onElement must consume it.
+  // Calls onElement(firstToken) for each element of the array whose "[" was
+  // just read; onElement must consume the rest of the element.
   template <class OnElement>
   void forEachElement(OnElement onElement) {
-    ++pos_;  // [
-    skipWhitespace();
-    if (peek() == ']') {
-      ++pos_;
-      return;
-    }
+    Token token = lexer_.next();
+    if (token.kind == TokenKind::kEndArray) return;
     for (;;) {
-      onElement();
-      skipWhitespace();
-      const char separator = peek();
-      ++pos_;
-      if (separator != ',') return;
-      skipWhitespace();
+      onElement(token);
+      if (lexer_.next().kind != TokenKind::kComma) return;  // ]
+      token = lexer_.next();
     }
   }
 
-  // The body of the string literal at pos_ (between the quotes, escapes as
-  // written); pos_ moves past the closing quote.
-  std::string_view readStringBody() {
-    const std::size_t start = ++pos_;
-    skipStringRest();
-    return text_.substr(start, pos_ - 1 - start);
-  }
-
-  // With pos_ just inside a string literal, moves past its closing quote.
-  void skipStringRest() {
-    while (pos_ < text_.size()) {
-      const char c = text_[pos_];
-      if (c == '"') {
-        ++pos_;
-        return;
-      }
-      pos_ += c == '\\' ? 2 : 1;
-    }
-  }
-
-  // The number or literal word at pos_; pos_ moves past it.
-  std::string_view readScalarToken() {
-    const std::size_t start = pos_;
-    while (pos_ < text_.size()) {
-      const char c = text_[pos_];
-      if (c == ',' || c == ']' || c == '}' || isJsonWhitespace(c)) break;
-      ++pos_;
-    }
-    return text_.substr(start, pos_ - start);
-  }
-
-  // Moves past the value at pos_. Containers are skipped by counting
-  // brackets outside strings, whatever their depth.
-  void skipValue() {
-    const char first = peek();
-    if (first == '"') {
-      ++pos_;
-      return skipStringRest();
-    }
-    if (first != '{' && first != '[') {
-      readScalarToken();
-      return;
-    }
-    std::size_t depth = 0;
-    while (pos_ < text_.size()) {
-      const char c = text_[pos_++];
-      if (c == '"') {
-        skipStringRest();
-      } else if (c == '{' || c == '[') {
-        ++depth;
-      } else if ((c == '}' || c == ']') && --depth == 0) {
-        return;
+  // Consumes the rest of the value that starts with `first`: nothing for a
+  // scalar; for a container, tokens up to its closing bracket, whatever the
+  // depth.
+  void skipRest(const Token& first) {
+    if (first.kind != TokenKind::kBeginObject && first.kind != TokenKind::kBeginArray) return;
+    std::size_t depth = 1;
+    while (depth != 0) {
+      switch (lexer_.next().kind) {
+        case TokenKind::kBeginObject:
+        case TokenKind::kBeginArray:
+          ++depth;
+          break;
+        case TokenKind::kEndObject:
+        case TokenKind::kEndArray:
+          --depth;
+          break;
+        case TokenKind::kEnd:
+          return;  // only in text that was not validated
+        default:
+          break;
       }
     }
   }
 
   // ---- Type errors -----------------------------------------------------------
 
-  void typeError(std::string_view kind, std::string_view path, std::string_view type) {
+  void typeError(std::string_view kind, const FieldPath& path, std::string_view type) {
     if (firstTypeError_) return;
-    recordTypeError("cannot decode " + std::string(kind) + " into field " + std::string(path) +
+    recordTypeError("cannot decode " + std::string(kind) + " into field " + path.text() +
                     " of type " + std::string(type));
   }
 
@@ -406,15 +304,16 @@ class Decoder {
     if (!firstTypeError_) firstTypeError_ = std::move(message);
   }
 
-  std::string_view text_;
-  std::size_t pos_ = 0;
+  json::Lexer lexer_;
   std::optional<std::string> firstTypeError_;
 };
 
 }  // namespace
 
 Result<Startlets> decodeStartlets(std::string_view text) {
-  if (Status valid = validateJson(text); !valid) return valid.error();
+  if (std::optional<JsonError> syntaxError = findSyntaxError(text)) {
+    return Error{std::move(syntaxError->message)};
+  }
   return Decoder(text).run();
 }
 

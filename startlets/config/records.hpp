@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 namespace startlets {
@@ -13,7 +15,8 @@ namespace startlets {
 using OptionalList = std::optional<std::vector<std::string>>;
 
 // One program to look after. Field order is the order of the log's record
-// forms ("Startlet disabled: %+v" and the runner record).
+// forms ("Startlet disabled: %+v" and the runner record). Every field has a
+// row in kEntryFields below, which decoding, printing and the tests walk.
 struct Entry {
   std::string Name;
   std::string Path;
@@ -33,6 +36,48 @@ struct Entry {
   bool Children = false;
 
   bool operator==(const Entry&) const = default;
+};
+
+// An Entry member; its type tells how the field is decoded and printed:
+// text, boolean, 64-bit integer, or a list of texts that may be absent.
+using EntryMember =
+    std::variant<std::string Entry::*, bool Entry::*, std::int64_t Entry::*, OptionalList Entry::*>;
+
+// When the record forms print a field: always, or as a window field. The
+// window fields are printed all together, after the others, when at least
+// one of them differs from its default, so that an entry that uses none of
+// them prints as it did before they existed.
+enum class FieldPrinting : std::uint8_t { kAlways, kWindowField };
+
+// One field of Entry: its JSON key (lower case; a file may write it in any
+// case), its name in the "%+v" record form, the member, and when it is
+// printed.
+struct EntryField {
+  std::string_view key;
+  std::string_view name;
+  EntryMember member;
+  FieldPrinting printing = FieldPrinting::kAlways;
+};
+
+// Every Entry field, in declaration order. A new configuration key is one
+// row here plus its member in Entry.
+inline constexpr EntryField kEntryFields[] = {
+    {"name", "Name", &Entry::Name},
+    {"path", "Path", &Entry::Path},
+    {"disabled", "Disabled", &Entry::Disabled},
+    {"procname", "Procname", &Entry::Procname},
+    {"procs", "Procs", &Entry::Procs},
+    {"procsaction", "ProcsAction", &Entry::ProcsAction},
+    {"flags", "Flags", &Entry::Flags},
+    {"workdir", "Workdir", &Entry::Workdir},
+    {"action", "Action", &Entry::Action},
+    {"actionparams", "ActionParams", &Entry::ActionParams},
+    {"actiondelay", "ActionDelay", &Entry::ActionDelay},
+    {"windowtitle", "WindowTitle", &Entry::WindowTitle, FieldPrinting::kWindowField},
+    {"windowclass", "WindowClass", &Entry::WindowClass, FieldPrinting::kWindowField},
+    {"waitwindow", "WaitWindow", &Entry::WaitWindow, FieldPrinting::kWindowField},
+    {"watch", "Watch", &Entry::Watch, FieldPrinting::kWindowField},
+    {"children", "Children", &Entry::Children, FieldPrinting::kWindowField},
 };
 
 // The whole configuration file.

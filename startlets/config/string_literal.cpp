@@ -1,19 +1,12 @@
 #include "startlets/config/string_literal.hpp"
 
-#include <cstdio>
+#include "startlets/config/json_scanner.hpp"
+#include "startlets/text/format.hpp"
 
 namespace startlets {
 namespace {
 
 constexpr char32_t kReplacementChar = 0xFFFD;
-
-// Value of one hex digit, or -1.
-int hexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // The code unit of a \uXXXX escape starting at `body[pos]` (the backslash),
 // or -1 when there is no complete \u escape there.
@@ -21,7 +14,7 @@ long readUnicodeEscape(std::string_view body, std::size_t pos) {
   if (pos + 6 > body.size() || body[pos] != '\\' || body[pos + 1] != 'u') return -1;
   long value = 0;
   for (std::size_t i = pos + 2; i < pos + 6; ++i) {
-    const int digit = hexDigitValue(body[i]);
+    const int digit = json::hexDigitValue(body[i]);
     if (digit < 0) return -1;
     value = value * 16 + digit;
   }
@@ -39,28 +32,14 @@ std::size_t appendEscape(std::string& out, std::string_view body, std::size_t po
     appendUtf8(out, kReplacementChar);
     return pos + 1;
   }
-  const char kind = body[pos + 1];
-  switch (kind) {
-    case 'b':
-      out.push_back('\b');
-      return pos + 2;
-    case 'f':
-      out.push_back('\f');
-      return pos + 2;
-    case 'n':
-      out.push_back('\n');
-      return pos + 2;
-    case 'r':
-      out.push_back('\r');
-      return pos + 2;
-    case 't':
-      out.push_back('\t');
-      return pos + 2;
-    case 'u':
-      break;
-    default:
-      out.push_back(kind);
-      return pos + 2;  // " \ and /
+  const int meaning = json::escapeMeaning(body[pos + 1]);
+  if (meaning == json::kNoEscape) {
+    appendUtf8(out, kReplacementChar);
+    return pos + 2;
+  }
+  if (meaning != json::kUnicodeEscape) {
+    out.push_back(static_cast<char>(meaning));
+    return pos + 2;
   }
   const long unit = readUnicodeEscape(body, pos);
   if (unit < 0) {
@@ -86,12 +65,6 @@ std::size_t appendEscape(std::string& out, std::string_view body, std::size_t po
   return pos + 6;
 }
 
-void appendHex(std::string& out, unsigned long value, int digits) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%0*lx", digits, value);
-  out += buffer;
-}
-
 }  // namespace
 
 void appendStringLiteralText(std::string& out, std::string_view body) {
@@ -99,13 +72,10 @@ void appendStringLiteralText(std::string& out, std::string_view body) {
   // and broken UTF-8 are handled one at a time.
   std::size_t runStart = 0;
   std::size_t pos = 0;
-  while (pos < body.size()) {
-    const auto byte = static_cast<unsigned char>(body[pos]);
-    if (byte < 0x80 && byte != '\\') {
-      ++pos;
-      continue;
-    }
-    if (byte >= 0x80) {
+  for (;;) {
+    pos = json::findEscapeOrNonAscii(body, pos);
+    if (pos == body.size()) break;
+    if (body[pos] != '\\') {
       const Utf8Char character = readUtf8Char(body, pos);
       if (character.length != 0) {
         pos += character.length;
@@ -113,7 +83,7 @@ void appendStringLiteralText(std::string& out, std::string_view body) {
       }
     }
     out.append(body, runStart, pos - runStart);
-    if (byte == '\\') {
+    if (body[pos] == '\\') {
       pos = appendEscape(out, body, pos);
     } else {
       appendUtf8(out, kReplacementChar);

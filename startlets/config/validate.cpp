@@ -1,223 +1,154 @@
 #include "startlets/config/validate.hpp"
 
-#include <string>
 #include <vector>
 
+#include "startlets/config/json_scanner.hpp"
 #include "startlets/config/string_literal.hpp"
 
 namespace startlets {
 namespace {
 
-bool isJsonWhitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+using json::Token;
+using json::TokenFault;
+using json::TokenKind;
 
-// A scanner that walks the text once. Open containers are kept on an
-// explicit stack, so nesting costs heap memory (one byte a level), not call
-// stack. Each scan step returns false after recording the error.
+bool isScalar(TokenKind kind) {
+  return kind == TokenKind::kString || kind == TokenKind::kNumber || kind == TokenKind::kTrue ||
+         kind == TokenKind::kFalse || kind == TokenKind::kNull;
+}
+
+// The grammar around the tokens. Open containers are kept on an explicit
+// stack, so nesting costs heap memory (one byte a level), not call stack.
+// Each step returns false after recording the error.
 class Validator {
  public:
-  explicit Validator(std::string_view text) : text_(text) {}
+  explicit Validator(std::string_view text) : lexer_(text) {}
 
-  Status run() {
-    if (!scanDocument()) return Error{message_};
-    return Ok();
+  std::optional<JsonError> run() {
+    if (scanDocument()) return std::nullopt;
+    return std::move(error_);
   }
 
  private:
   enum class Container : char { kArray, kObject };
 
   bool scanDocument() {
-    skipWhitespace();
+    Token token = lexer_.next();
     for (;;) {
-      // At the start of a value.
-      if (atEnd()) return failEarlyEnd();
-      const char c = text_[pos_];
-      if (c == '[' || c == '{') {
+      // `token` starts a value.
+      if (token.kind == TokenKind::kBeginArray || token.kind == TokenKind::kBeginObject) {
+        const bool isArray = token.kind == TokenKind::kBeginArray;
         if (open_.size() == kMaxNestingDepth) {
-          return fail("exceeding the maximum nesting depth of " + std::to_string(kMaxNestingDepth));
+          return fail(token.start,
+                      "exceeding the maximum nesting depth of " + std::to_string(kMaxNestingDepth));
         }
-        open_.push_back(c == '[' ? Container::kArray : Container::kObject);
-        ++pos_;
-        skipWhitespace();
-        if (atEnd()) return failEarlyEnd();
-        if (text_[pos_] != (c == '[' ? ']' : '}')) {
-          if (c == '{' && !scanObjectKey()) return false;
+        open_.push_back(isArray ? Container::kArray : Container::kObject);
+        token = lexer_.next();
+        if (token.kind == (isArray ? TokenKind::kEndArray : TokenKind::kEndObject)) {
+          open_.pop_back();
+        } else {
+          if (!isArray && !scanObjectKey(token)) return false;
+          if (!isArray) token = lexer_.next();
           continue;
         }
-        open_.pop_back();
-        ++pos_;
-      } else if (!scanScalar(c)) {
-        return false;
+      } else if (isScalar(token.kind)) {
+        if (token.fault != TokenFault::kNone) return failInToken(token);
+      } else {
+        return failAt(token, "looking for beginning of value");
       }
       // After a value: close finished containers until another element or
       // member follows, or the top-level value is complete.
-      if (!scanAfterValue()) return false;
+      if (!scanAfterValue(token)) return false;
       if (open_.empty()) return true;
     }
   }
 
-  // Leaves pos_ at the start of the next value, or at the end of the text
-  // when the top-level value is complete.
-  bool scanAfterValue() {
+  // Reads what follows a value; leaves `token` at the start of the next
+  // value. True at the end of the text after the top-level value.
+  bool scanAfterValue(Token& token) {
     for (;;) {
-      skipWhitespace();
-      if (open_.empty()) return atEnd() || fail("after top-level value");
-      if (atEnd()) return failEarlyEnd();
-      const char c = text_[pos_];
+      token = lexer_.next();
+      if (open_.empty()) {
+        return token.kind == TokenKind::kEnd || fail(token.start, "after top-level value");
+      }
       const bool inArray = open_.back() == Container::kArray;
-      if (c == ',') {
-        ++pos_;
-        skipWhitespace();
-        return inArray || scanObjectKey();
-      }
-      if (c != (inArray ? ']' : '}')) {
-        return fail(inArray ? "after array element" : "after object key:value pair");
-      }
-      open_.pop_back();
-      ++pos_;
-    }
-  }
-
-  // At a member's key: scans the key, the colon and the space after it.
-  bool scanObjectKey() {
-    if (atEnd()) return failEarlyEnd();
-    if (text_[pos_] != '"') return fail("looking for beginning of object key string");
-    if (!scanString()) return false;
-    skipWhitespace();
-    if (atEnd()) return failEarlyEnd();
-    if (text_[pos_] != ':') return fail("after object key");
-    ++pos_;
-    skipWhitespace();
-    return true;
-  }
-
-  bool scanScalar(char first) {
-    switch (first) {
-      case '"':
-        return scanString();
-      case 't':
-        return scanLiteral("true");
-      case 'f':
-        return scanLiteral("false");
-      case 'n':
-        return scanLiteral("null");
-      default:
-        if (first == '-' || isDigit(first)) return scanNumber();
-        return fail("looking for beginning of value");
-    }
-  }
-
-  bool scanLiteral(std::string_view word) {
-    for (std::size_t i = 1; i < word.size(); ++i) {
-      ++pos_;
-      if (atEnd()) return failEarlyEnd();
-      if (text_[pos_] != word[i]) {
-        return fail("in literal " + std::string(word) + " (expecting '" + word[i] + "')");
-      }
-    }
-    ++pos_;
-    return true;
-  }
-
-  bool scanNumber() {
-    if (text_[pos_] == '-') {
-      ++pos_;
-      if (atEnd()) return failEarlyEnd();
-      if (!isDigit(text_[pos_])) return fail("in numeric literal");
-    }
-    // A leading zero stands alone: "01" is the number 0 followed by a stray 1.
-    if (text_[pos_] == '0') {
-      ++pos_;
-    } else {
-      skipDigits();
-    }
-    if (!atEnd() && text_[pos_] == '.') {
-      ++pos_;
-      if (atEnd()) return failEarlyEnd();
-      if (!isDigit(text_[pos_])) return fail("after decimal point in numeric literal");
-      skipDigits();
-    }
-    if (!atEnd() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
-      ++pos_;
-      if (!atEnd() && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
-      if (atEnd()) return failEarlyEnd();
-      if (!isDigit(text_[pos_])) return fail("in exponent of numeric literal");
-      skipDigits();
-    }
-    return true;
-  }
-
-  bool scanString() {
-    ++pos_;  // opening quote
-    for (;;) {
-      while (pos_ < text_.size()) {
-        const auto byte = static_cast<unsigned char>(text_[pos_]);
-        if (byte == '"' || byte == '\\' || byte < 0x20) break;
-        ++pos_;
-      }
-      if (atEnd()) return failEarlyEnd();
-      const char c = text_[pos_];
-      if (c == '"') {
-        ++pos_;
+      if (token.kind == TokenKind::kComma) {
+        token = lexer_.next();
+        if (inArray) return true;
+        if (!scanObjectKey(token)) return false;
+        token = lexer_.next();
         return true;
       }
-      if (c != '\\') return fail("in string literal");
-      ++pos_;
-      if (atEnd()) return failEarlyEnd();
-      switch (text_[pos_]) {
-        case '"':
-        case '\\':
-        case '/':
-        case 'b':
-        case 'f':
-        case 'n':
-        case 'r':
-        case 't':
-          ++pos_;
-          break;
-        case 'u':
-          for (int digit = 0; digit < 4; ++digit) {
-            ++pos_;
-            if (atEnd()) return failEarlyEnd();
-            if (!isHexDigit(text_[pos_])) return fail("in \\u hexadecimal character escape");
-          }
-          ++pos_;
-          break;
-        default:
-          return fail("in string escape code");
+      if (token.kind != (inArray ? TokenKind::kEndArray : TokenKind::kEndObject)) {
+        return failAt(token, inArray ? "after array element" : "after object key:value pair");
       }
+      open_.pop_back();
     }
   }
 
-  void skipDigits() {
-    while (!atEnd() && isDigit(text_[pos_])) ++pos_;
+  // At a member's key: checks the key and the colon after it.
+  bool scanObjectKey(const Token& key) {
+    if (key.kind != TokenKind::kString) {
+      return failAt(key, "looking for beginning of object key string");
+    }
+    if (key.fault != TokenFault::kNone) return failInToken(key);
+    const Token colon = lexer_.next();
+    return colon.kind == TokenKind::kColon || failAt(colon, "after object key");
   }
 
-  void skipWhitespace() {
-    while (!atEnd() && isJsonWhitespace(text_[pos_])) ++pos_;
+  // A token that may not stand here: the early end, or its first character.
+  bool failAt(const Token& token, std::string_view context) {
+    if (token.kind == TokenKind::kEnd) return failEarlyEnd();
+    return fail(token.start, context);
   }
 
-  bool atEnd() const { return pos_ >= text_.size(); }
+  // A token that may stand here but is malformed at token.end.
+  bool failInToken(const Token& token) {
+    switch (token.fault) {
+      case TokenFault::kNone:
+      case TokenFault::kEarlyEnd:
+        break;
+      case TokenFault::kControlInString:
+        return fail(token.end, "in string literal");
+      case TokenFault::kBadEscape:
+        return fail(token.end, "in string escape code");
+      case TokenFault::kBadUnicodeEscape:
+        return fail(token.end, "in \\u hexadecimal character escape");
+      case TokenFault::kBadNumber:
+        return fail(token.end, "in numeric literal");
+      case TokenFault::kBadFraction:
+        return fail(token.end, "after decimal point in numeric literal");
+      case TokenFault::kBadExponent:
+        return fail(token.end, "in exponent of numeric literal");
+      case TokenFault::kBadLiteral: {
+        const std::string_view word = json::literalWord(token.kind);
+        return fail(token.end, "in literal " + std::string(word) + " (expecting '" +
+                                   word[token.end - token.start] + "')");
+      }
+    }
+    return failEarlyEnd();
+  }
 
-  bool fail(const std::string& context) {
-    message_ = "invalid character " + quoteCharForMessage(text_, pos_) + " " + context;
+  bool fail(std::size_t offset, std::string_view context) {
+    error_.message = "invalid character " + quoteCharForMessage(lexer_.text(), offset) + " ";
+    error_.message += context;
+    error_.offset = offset;
     return false;
   }
 
   bool failEarlyEnd() {
-    message_ = "unexpected end of input";
+    error_.message = "unexpected end of input";
+    error_.offset = lexer_.text().size();
     return false;
   }
 
-  std::string_view text_;
-  std::size_t pos_ = 0;
+  json::Lexer lexer_;
   std::vector<Container> open_;
-  std::string message_;
+  JsonError error_;
 };
 
 }  // namespace
 
-Status validateJson(std::string_view text) { return Validator(text).run(); }
+std::optional<JsonError> findSyntaxError(std::string_view text) { return Validator(text).run(); }
 
 }  // namespace startlets

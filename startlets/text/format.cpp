@@ -1,8 +1,8 @@
 #include "startlets/text/format.hpp"
 
 #include <charconv>
-#include <cstdio>
 #include <system_error>
+#include <variant>
 
 namespace startlets {
 
@@ -47,19 +47,50 @@ std::string handleListText(const std::vector<std::uintptr_t>& handles) {
   return std::move(b).str();
 }
 
-std::string entryFieldsText(const Entry& e) {
-  return concat("{Name:", e.Name, " Path:", e.Path, " Disabled:", boolText(e.Disabled),
-                " Procname:", e.Procname, " Procs:", listText(e.Procs),
-                " ProcsAction:", e.ProcsAction, " Flags:", listText(e.Flags),
-                " Workdir:", e.Workdir, " Action:", e.Action,
-                " ActionParams:", listText(e.ActionParams), " ActionDelay:", e.ActionDelay, "}");
+namespace {
+
+// One overload per kind of Entry field, chosen by the member's type.
+void appendFieldValue(TextBuilder& b, const std::string& value) { b << value; }
+void appendFieldValue(TextBuilder& b, bool value) { b << boolText(value); }
+void appendFieldValue(TextBuilder& b, std::int64_t value) { b << value; }
+void appendFieldValue(TextBuilder& b, const OptionalList& value) { b << listText(value); }
+
+// Whether any window field of `entry` differs from its default.
+bool anyWindowFieldSet(const Entry& entry) {
+  const Entry defaults;
+  for (const EntryField& field : kEntryFields) {
+    if (field.printing != FieldPrinting::kWindowField) continue;
+    if (std::visit([&](auto member) { return entry.*member != defaults.*member; }, field.member)) {
+      return true;
+    }
+  }
+  return false;
 }
 
-std::string entryValuesText(const Entry& e) {
-  return concat("{", e.Name, " ", e.Path, " ", boolText(e.Disabled), " ", e.Procname, " ",
-                listText(e.Procs), " ", e.ProcsAction, " ", listText(e.Flags), " ", e.Workdir, " ",
-                e.Action, " ", listText(e.ActionParams), " ", e.ActionDelay, "}");
+// "{...}" with the entry's fields in declaration order, separated by single
+// spaces, each preceded by its name and a colon when `withNames` is set. The
+// window fields are left out while all of them are at their defaults.
+std::string entryText(const Entry& entry, bool withNames) {
+  const bool withWindowFields = anyWindowFieldSet(entry);
+  TextBuilder b;
+  b << '{';
+  const char* separator = "";
+  for (const EntryField& field : kEntryFields) {
+    if (field.printing == FieldPrinting::kWindowField && !withWindowFields) continue;
+    b << separator;
+    if (withNames) b << field.name << ':';
+    std::visit([&](auto member) { appendFieldValue(b, entry.*member); }, field.member);
+    separator = " ";
+  }
+  b << '}';
+  return std::move(b).str();
 }
+
+}  // namespace
+
+std::string entryFieldsText(const Entry& entry) { return entryText(entry, true); }
+
+std::string entryValuesText(const Entry& entry) { return entryText(entry, false); }
 
 std::string rectFieldsText(std::int32_t left, std::int32_t top, std::int32_t right,
                            std::int32_t bottom) {
@@ -67,11 +98,17 @@ std::string rectFieldsText(std::int32_t left, std::int32_t top, std::int32_t rig
 }
 
 std::string addressText(const void* address) {
-  char buffer[2 + 16];
-  auto value = reinterpret_cast<std::uintptr_t>(address);
-  auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::uint64_t>(value), 16);
-  return "0x" + std::string(buffer, result.ptr);
+  std::string text = "0x";
+  appendHex(text, static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(address)), 1);
+  return text;
+}
+
+void appendHex(std::string& out, std::uint64_t value, int minDigits) {
+  char buffer[16];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, 16);
+  const auto digits = static_cast<int>(result.ptr - buffer);
+  if (digits < minDigits) out.append(static_cast<std::size_t>(minDigits - digits), '0');
+  out.append(buffer, result.ptr);
 }
 
 std::string delaySecondsText(std::int64_t milliseconds) {

@@ -63,10 +63,12 @@ std::string listText(const std::vector<std::string>& items);
 // Window handles in decimal, e.g. "[133246 66874]".
 std::string handleListText(const std::vector<std::uintptr_t>& handles);
 
-// "{Name:Editor Path:C:/x.exe Disabled:true ... ActionDelay:0}".
+// "{Name:Editor Path:C:/x.exe Disabled:true ... ActionDelay:0}": the fields
+// of kEntryFields in order, the window fields (WindowTitle ... Children) only
+// when one of them is set.
 std::string entryFieldsText(const Entry& entry);
 
-// "{Editor C:/x.exe true ... 0}": the entry's values without names.
+// "{Editor C:/x.exe true ... 0}": the same values without names.
 std::string entryValuesText(const Entry& entry);
 
 // "{Left:100 Top:50 Right:900 Bottom:650}".
@@ -75,6 +77,10 @@ std::string rectFieldsText(std::int32_t left, std::int32_t top, std::int32_t rig
 
 // "0x7ffd4c2a10" for a reference printed inside a record.
 std::string addressText(const void* address);
+
+// Appends `value` in lower-case hexadecimal, with leading zeros up to
+// `minDigits` digits (e.g. 0x1f with 4 gives "001f").
+void appendHex(std::string& out, std::uint64_t value, int minDigits);
 
 // The delay of `milliseconds` in seconds with two decimals, e.g. 1500 ->
 // "1.50". The value is whole seconds plus the remaining nanoseconds / 1e9 in

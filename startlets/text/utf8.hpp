@@ -18,7 +18,46 @@ struct Utf8Char {
 };
 
 // Reads the character starting at `text[pos]`; `pos` must be inside `text`.
-Utf8Char readUtf8Char(std::string_view text, std::size_t pos);
+// Inline: it is on the configuration decoder's hot path.
+inline Utf8Char readUtf8Char(std::string_view text, std::size_t pos) {
+  const auto byteAt = [&](std::size_t i) -> unsigned char {
+    return i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
+  };
+  const unsigned char lead = byteAt(pos);
+  if (lead < 0x80) return {lead, 1};
+
+  // Allowed range of the second byte; later bytes are plain continuations.
+  // The narrowed ranges rule out overlong forms, encoded surrogates and
+  // values above U+10FFFF.
+  unsigned char secondMin = 0x80, secondMax = 0xBF;
+  std::size_t length = 0;
+  char32_t value = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    value = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    value = lead & 0x0F;
+    if (lead == 0xE0) secondMin = 0xA0;
+    if (lead == 0xED) secondMax = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    value = lead & 0x07;
+    if (lead == 0xF0) secondMin = 0x90;
+    if (lead == 0xF4) secondMax = 0x8F;
+  } else {
+    return {};
+  }
+  const unsigned char second = byteAt(pos + 1);
+  if (second < secondMin || second > secondMax) return {};
+  value = (value << 6) | (second & 0x3F);
+  for (std::size_t i = 2; i < length; ++i) {
+    const unsigned char next = byteAt(pos + i);
+    if ((next & 0xC0) != 0x80) return {};
+    value = (value << 6) | (next & 0x3F);
+  }
+  return {value, length};
+}
 
 // Appends the UTF-8 form of `codePoint` (up to U+10FFFF); a surrogate code
 // point gets the generalised three-byte form.

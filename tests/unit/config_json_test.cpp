@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 // Expected records name only the fields that matter; GCC 12 would warn about
@@ -28,17 +30,20 @@ static void PrintTo(const OptionalList& list, std::ostream* out) {
   *out << "]";
 }
 
+static void PrintFieldValue(const OptionalList& list, std::ostream* out) { PrintTo(list, out); }
+template <class T>
+static void PrintFieldValue(const T& value, std::ostream* out) {
+  *out << ::testing::PrintToString(value);
+}
+
 static void PrintTo(const Entry& entry, std::ostream* out) {
-  *out << "{Name:" << ::testing::PrintToString(entry.Name)
-       << " Path:" << ::testing::PrintToString(entry.Path) << " Disabled:" << entry.Disabled
-       << " Procname:" << ::testing::PrintToString(entry.Procname) << " Procs:";
-  PrintTo(entry.Procs, out);
-  *out << " ProcsAction:" << ::testing::PrintToString(entry.ProcsAction) << " Flags:";
-  PrintTo(entry.Flags, out);
-  *out << " Workdir:" << ::testing::PrintToString(entry.Workdir)
-       << " Action:" << ::testing::PrintToString(entry.Action) << " ActionParams:";
-  PrintTo(entry.ActionParams, out);
-  *out << " ActionDelay:" << entry.ActionDelay << "}";
+  char separator = '{';
+  for (const EntryField& field : kEntryFields) {
+    *out << separator << field.name << ':';
+    std::visit([&](auto member) { PrintFieldValue(entry.*member, out); }, field.member);
+    separator = ' ';
+  }
+  *out << '}';
 }
 
 static void PrintTo(const Startlets& config, std::ostream* out) {
@@ -255,6 +260,18 @@ const RecordCase kRecordRows[] = {
                         .Action = "click",
                         .ActionParams = List{"200", "15"},
                         .ActionDelay = 3000}})},
+    {"WindowKeys",
+     R"({"entries":[{"windowtitle":"*Update*","WindowClass":"#32770","waitwindow":10000,
+                  "WATCH":-1,"children":true}]})",
+     withEntries({Entry{.WindowTitle = "*Update*",
+                        .WindowClass = "#32770",
+                        .WaitWindow = 10000,
+                        .Watch = -1,
+                        .Children = true}})},
+    {"WindowKeysNullKeepEarlier",
+     R"({"entries":[{"windowtitle":"t","waitwindow":5,"children":true,
+                  "windowtitle":null,"waitwindow":null,"children":null,"watch":null}]})",
+     withEntries({Entry{.WindowTitle = "t", .WaitWindow = 5, .Children = true}})},
     {"EntriesInFileOrder", R"({"entries":[{"name":"a"},{"name":"b"},{}]})",
      withEntries({Entry{.Name = "a"}, Entry{.Name = "b"}, Entry{}})},
     // Key matching.
@@ -338,6 +355,64 @@ INSTANTIATE_TEST_SUITE_P(ConfigTable, ConfigRecord, ::testing::ValuesIn(kRecordR
                            return info.param.name;
                          });
 
+// ---- Every row of the field table -------------------------------------------
+
+// A sample value for a field of each kind, stored in `field`, as JSON text.
+std::string sampleFor(std::string& field, std::string_view key) {
+  field = "value of " + std::string(key);
+  return "\"" + field + "\"";
+}
+std::string sampleFor(bool& field, std::string_view) {
+  field = true;
+  return "true";
+}
+std::string sampleFor(std::int64_t& field, std::string_view) {
+  field = -9000000000;
+  return "-9000000000";
+}
+std::string sampleFor(OptionalList& field, std::string_view key) {
+  field = List{"a", std::string(key)};
+  return R"(["a",")" + std::string(key) + "\"]";
+}
+
+// The type that a type error names for a field of each kind.
+std::string_view typeNameOf(const std::string&) { return "string"; }
+std::string_view typeNameOf(bool) { return "bool"; }
+std::string_view typeNameOf(std::int64_t) { return "int64"; }
+std::string_view typeNameOf(const OptionalList&) { return "list of strings"; }
+
+std::string upperCase(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper;
+}
+
+TEST(ConfigFieldTable, EveryFieldDecodesFromItsKeyInAnyCase) {
+  for (const EntryField& field : kEntryFields) {
+    Entry expected;
+    const std::string json = std::visit(
+        [&](auto member) { return sampleFor(expected.*member, field.key); }, field.member);
+    for (const std::string& key : {std::string(field.key), upperCase(field.key)}) {
+      const Result<Startlets> result =
+          decodeStartlets(R"({"entries":[{")" + key + "\":" + json + "}]}");
+      ASSERT_TRUE(result.ok()) << key << ": " << result.error().message;
+      EXPECT_EQ(result.value(), withEntries({expected})) << key;
+    }
+  }
+}
+
+TEST(ConfigFieldTable, EveryFieldNamesItsPathInTypeErrors) {
+  for (const EntryField& field : kEntryFields) {
+    const std::string_view type =
+        std::visit([](auto member) { return typeNameOf(Entry{}.*member); }, field.member);
+    const Result<Startlets> result =
+        decodeStartlets(R"({"entries":[{")" + upperCase(field.key) + R"(":{}}]})");
+    ASSERT_FALSE(result.ok()) << field.key;
+    EXPECT_EQ(result.error().message, "cannot decode object into field entries." +
+                                          std::string(field.key) + " of type " + std::string(type));
+  }
+}
+
 // ---- Type errors -------------------------------------------------------------
 
 class ConfigTypeError : public ::testing::TestWithParam<ErrorCase> {};
@@ -380,6 +455,14 @@ const ErrorCase kTypeErrorRows[] = {
      "cannot decode number into field entries.actionparams of type string"},
     {R"({"entries":[{"procs":[["a"]]}]})",
      "cannot decode array into field entries.procs of type string"},
+    {R"({"entries":[{"waitwindow":"10000"}]})",
+     "cannot decode string into field entries.waitwindow of type int64"},
+    {R"({"entries":[{"Watch":1.5}]})",
+     "cannot decode number 1.5 into field entries.watch of type int64"},
+    {R"({"entries":[{"children":"yes"}]})",
+     "cannot decode string into field entries.children of type bool"},
+    {R"({"entries":[{"windowclass":["a"]}]})",
+     "cannot decode array into field entries.windowclass of type string"},
     // Numbers that do not fit the 64-bit integer name their literal.
     {R"({"entries":[{"actiondelay":1.5}]})",
      "cannot decode number 1.5 into field entries.actiondelay of type int64"},
@@ -469,6 +552,31 @@ const TextCase kTextRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(ConfigTable, ConfigText, ::testing::ValuesIn(kTextRows));
+
+// Strings are scanned several bytes at a time: a quote, backslash or control
+// byte must be found at every offset from where a scan starts, and bytes that
+// differ from those only in the top bit (0xA2, 0xDC, 0x9C, in the ¢, U+0700
+// and Ü below) must not pass for them.
+TEST(ConfigLongString, FindsTheSpecialBytesAtEveryOffset) {
+  const std::string wide = "\xC2\xA2\xDC\x80\xC3\x9C\xC2\xA2\xDC\x80\xC3\x9C";
+  for (std::size_t offset = 0; offset < 20; ++offset) {
+    const std::string body = std::string(offset, 'a') + wide;
+    const std::string prefix = R"({"entries":[{"name":")";
+    const Result<Startlets> escaped =
+        decodeStartlets(prefix + body + "\\n" + body + "\\\\" + body + R"("}]})");
+    ASSERT_TRUE(escaped.ok()) << escaped.error().message;
+    EXPECT_EQ(escaped.value(), withEntries({Entry{.Name = body + "\n" + body + "\\" + body}}))
+        << offset;
+
+    const Result<Startlets> control = decodeStartlets(prefix + body + "\x1f" + R"("}]})");
+    ASSERT_FALSE(control.ok()) << offset;
+    EXPECT_EQ(control.error().message, R"(invalid character '\x1f' in string literal)");
+
+    const Result<Startlets> cut = decodeStartlets(prefix + body);
+    ASSERT_FALSE(cut.ok()) << offset;
+    EXPECT_EQ(cut.error().message, "unexpected end of input");
+  }
+}
 
 }  // namespace
 }  // namespace startlets

@@ -44,10 +44,40 @@ TEST(ValueForms, EntryWithAndWithoutFieldNames) {
             "{Name:Editor Path:C:/Tools/editor.exe Disabled:true Procname: Procs:[] ProcsAction: "
             "Flags:[-a -b] Workdir: Action: ActionParams:[] ActionDelay:-7}");
   EXPECT_EQ(entryValuesText(e), "{Editor C:/Tools/editor.exe true  []  [-a -b]   [] -7}");
+  // Window fields written with their default values count as not set.
+  e.WindowClass = "";
+  e.Watch = 0;
+  EXPECT_EQ(entryValuesText(e), "{Editor C:/Tools/editor.exe true  []  [-a -b]   [] -7}");
   EXPECT_EQ(rectFieldsText(100, -50, 900, 650), "{Left:100 Top:-50 Right:900 Bottom:650}");
   EXPECT_EQ(handleListText({133246, 66874}), "[133246 66874]");
   EXPECT_EQ(handleListText({}), "[]");
   EXPECT_EQ(addressText(reinterpret_cast<const void*>(0xc000123abcULL)), "0xc000123abc");
+}
+
+TEST(ValueForms, AnySetWindowFieldBringsAllFiveAfterTheOthers) {
+  Entry e;
+  e.Name = "Updater";
+  e.WindowTitle = "*Update*";
+  e.WaitWindow = 10000;
+  EXPECT_EQ(entryFieldsText(e),
+            "{Name:Updater Path: Disabled:false Procname: Procs:[] ProcsAction: Flags:[] Workdir: "
+            "Action: ActionParams:[] ActionDelay:0 WindowTitle:*Update* WindowClass: "
+            "WaitWindow:10000 Watch:0 Children:false}");
+  EXPECT_EQ(entryValuesText(e), "{Updater  false  []  []   [] 0 *Update*  10000 0 false}");
+
+  // Each window field alone is enough.
+  const std::pair<void (*)(Entry&), const char*> singles[] = {
+      {[](Entry& x) { x.WindowTitle = "T"; }, "T  0 0 false}"},
+      {[](Entry& x) { x.WindowClass = "C"; }, " C 0 0 false}"},
+      {[](Entry& x) { x.WaitWindow = -1; }, "  -1 0 false}"},
+      {[](Entry& x) { x.Watch = 5; }, "  0 5 false}"},
+      {[](Entry& x) { x.Children = true; }, "  0 0 true}"},
+  };
+  for (const auto& [set, tail] : singles) {
+    Entry single;
+    set(single);
+    EXPECT_EQ(entryValuesText(single), std::string("{  false  []  []   [] 0 ") + tail);
+  }
 }
 
 TEST(LogLine, HeaderPrefixesAndLineEnds) {
@@ -130,6 +160,61 @@ TEST(ParseInt64, AcceptsOnlySignedDecimalInRange) {
     auto parsed = parseInt64(text);
     ASSERT_FALSE(parsed.ok()) << text;
     EXPECT_EQ(parsed.error().message, message);
+  }
+}
+
+TEST(ParseDecimalInt64, TheSignsAreTheOnlyDifferenceBetweenTheGrammars) {
+  using Status = ParsedInt64::Status;
+  const struct {
+    const char* text;
+    Status json;   // IntegerSigns::kMinusOnly
+    Status click;  // IntegerSigns::kPlusOrMinus
+    std::int64_t value;
+  } cases[] = {
+      {"12", Status::kOk, Status::kOk, 12},
+      {"-12", Status::kOk, Status::kOk, -12},
+      {"+12", Status::kInvalidSyntax, Status::kOk, 12},
+      {"-0", Status::kOk, Status::kOk, 0},
+      {"-9223372036854775808", Status::kOk, Status::kOk, INT64_MIN},
+      {"9223372036854775808", Status::kOutOfRange, Status::kOutOfRange, 0},
+      {"+9223372036854775808", Status::kInvalidSyntax, Status::kOutOfRange, 0},
+      {"1.5", Status::kInvalidSyntax, Status::kInvalidSyntax, 0},
+      {"1e3", Status::kInvalidSyntax, Status::kInvalidSyntax, 0},
+      {"-", Status::kInvalidSyntax, Status::kInvalidSyntax, 0},
+      {"+-1", Status::kInvalidSyntax, Status::kInvalidSyntax, 0},
+  };
+  for (const auto& row : cases) {
+    const ParsedInt64 json = parseDecimalInt64(row.text, IntegerSigns::kMinusOnly);
+    const ParsedInt64 click = parseDecimalInt64(row.text, IntegerSigns::kPlusOrMinus);
+    EXPECT_EQ(json.status, row.json) << row.text;
+    EXPECT_EQ(click.status, row.click) << row.text;
+    if (row.json == Status::kOk) {
+      EXPECT_EQ(json.value, row.value) << row.text;
+    }
+    if (row.click == Status::kOk) {
+      EXPECT_EQ(click.value, row.value) << row.text;
+    }
+  }
+}
+
+TEST(AppendHex, LowerCaseWithLeadingZerosUpToTheMinimum) {
+  const struct {
+    std::uint64_t value;
+    int minDigits;
+    const char* text;
+  } cases[] = {
+      {0x1f, 4, "001f"},
+      {0, 1, "0"},
+      {0xAB, 0, "ab"},
+      {0x1F600, 8, "0001f600"},
+      {0xff, 2, "ff"},
+      {0x123, 2, "123"},
+      {UINT64_MAX, 2, "ffffffffffffffff"},
+  };
+  for (const auto& row : cases) {
+    std::string out = "x";
+    appendHex(out, row.value, row.minDigits);
+    EXPECT_EQ(out, std::string("x") + row.text);
   }
 }
 
