@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "startlets/text/format.hpp"
 #include "startlets/win32/handle.hpp"
@@ -31,11 +32,17 @@ OwnedHandle openForQuery(const std::string& path) {
                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
+// What the enumeration callback works with.
+struct WindowCollection {
+  const WindowFunctions& functions;
+  std::vector<TopLevelWindow> windows;
+};
+
 BOOL CALLBACK collectWindow(HWND window, LPARAM context) {
-  auto* windows = reinterpret_cast<std::vector<TopLevelWindow>*>(context);
+  auto* collection = reinterpret_cast<WindowCollection*>(context);
   DWORD owner = 0;
-  windowFunctions().GetWindowThreadProcessId(window, &owner);
-  windows->push_back(TopLevelWindow{reinterpret_cast<WindowHandle>(window), owner});
+  collection->functions.GetWindowThreadProcessId(window, &owner);
+  collection->windows.push_back(TopLevelWindow{reinterpret_cast<WindowHandle>(window), owner});
   return TRUE;  // always go on: every window is listed
 }
 
@@ -149,39 +156,37 @@ Result<std::vector<ProcessEntry32W>> Win32Desktop::processList() {
 }
 
 std::vector<TopLevelWindow> Win32Desktop::topLevelWindows() {
-  std::vector<TopLevelWindow> windows;
-  windowFunctions().EnumWindows(collectWindow, reinterpret_cast<LPARAM>(&windows));
-  return windows;
+  WindowCollection collection{functions_, {}};
+  functions_.EnumWindows(collectWindow, reinterpret_cast<LPARAM>(&collection));
+  return std::move(collection.windows);
 }
 
 bool Win32Desktop::isWindowVisible(WindowHandle window) {
-  return windowFunctions().IsWindowVisible(toHwnd(window)) != 0;
+  return functions_.IsWindowVisible(toHwnd(window)) != 0;
 }
 
 void Win32Desktop::showWindow(WindowHandle window, int command) {
-  windowFunctions().ShowWindow(toHwnd(window), command);
+  functions_.ShowWindow(toHwnd(window), command);
 }
 
 void Win32Desktop::postMessage(WindowHandle window, std::uint32_t message) {
-  windowFunctions().PostMessageA(toHwnd(window), message, 0, 0);
+  functions_.PostMessageA(toHwnd(window), message, 0, 0);
 }
 
 Rect Win32Desktop::windowRect(WindowHandle window) {
   RECT rect{0, 0, 0, 0};
-  windowFunctions().GetWindowRect(toHwnd(window), &rect);
+  functions_.GetWindowRect(toHwnd(window), &rect);
   return Rect{rect.left, rect.top, rect.right, rect.bottom};
 }
 
 void Win32Desktop::setForegroundWindow(WindowHandle window) {
-  windowFunctions().SetForegroundWindow(toHwnd(window));
+  functions_.SetForegroundWindow(toHwnd(window));
 }
 
-void Win32Desktop::setCursorPos(std::int32_t x, std::int32_t y) {
-  windowFunctions().SetCursorPos(x, y);
-}
+void Win32Desktop::setCursorPos(std::int32_t x, std::int32_t y) { functions_.SetCursorPos(x, y); }
 
 void Win32Desktop::mouseEvent(std::uint32_t flags, std::int32_t dx, std::int32_t dy) {
-  windowFunctions().mouse_event(flags, static_cast<DWORD>(dx), static_cast<DWORD>(dy), 0, 0);
+  functions_.mouse_event(flags, static_cast<DWORD>(dx), static_cast<DWORD>(dy), 0, 0);
 }
 
 void Win32Desktop::sleepMilliseconds(std::int64_t milliseconds) {

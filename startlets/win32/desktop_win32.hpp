@@ -2,12 +2,16 @@
 #pragma once
 
 #include "startlets/platform.hpp"
+#include "startlets/win32/user32_bindings.hpp"
 
 namespace startlets::win32 {
 
-// Uses the windowing functions bound at start-up (setWindowFunctions).
+// Calls the windowing functions through the table it is given, which it
+// keeps a copy of.
 class Win32Desktop : public Desktop {
  public:
+  explicit Win32Desktop(const WindowFunctions& functions) : functions_(functions) {}
+
   std::optional<std::string> getenv(const std::string& name) override;
   std::vector<std::string> environment() override;
   FileKind fileKind(const std::string& path) override;
@@ -26,6 +30,9 @@ class Win32Desktop : public Desktop {
   void mouseEvent(std::uint32_t flags, std::int32_t dx, std::int32_t dy) override;
   void sleepMilliseconds(std::int64_t milliseconds) override;
   Result<std::uint32_t> startProcess(const ProcessLaunch& launch) override;
+
+ private:
+  const WindowFunctions functions_;
 };
 
 }  // namespace startlets::win32

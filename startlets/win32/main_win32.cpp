@@ -16,7 +16,6 @@ int main() {
     win32::writeAll(GetStdHandle(STD_ERROR_HANDLE), functions.error().message + "\n");
     return kExitBindingFailed;
   }
-  win32::setWindowFunctions(functions.value());
 
   win32::LocalClock clock;
   win32::StdHandleSink standardOutput(STD_OUTPUT_HANDLE);
@@ -32,7 +31,7 @@ int main() {
   LogChannel error(clock, std::string(kErrorPrefix), "",
                    {logFile.value().get(), &standardError, &standardOutput});
 
-  win32::Win32Desktop desktop;
+  win32::Win32Desktop desktop(functions.value());
   RunnerServices services{desktop, clock, Logs{general, error}, {&standardOutput}};
   return runDriver(services);
 }

@@ -9,8 +9,6 @@
 namespace startlets::win32 {
 namespace {
 
-WindowFunctions gFunctions;
-
 template <class Function>
 bool lookUp(HMODULE module, const char* library, const char* name, Function& slot,
             std::string& failure) {
@@ -45,9 +43,5 @@ Result<WindowFunctions> bindWindowFunctions(const char* library) {
   if (!ok) return Error{failure};
   return f;  // the library stays loaded for the life of the process
 }
-
-const WindowFunctions& windowFunctions() { return gFunctions; }
-
-void setWindowFunctions(const WindowFunctions& functions) { gFunctions = functions; }
 
 }  // namespace startlets::win32
