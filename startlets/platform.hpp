@@ -70,6 +70,9 @@ class Desktop : public System {
   // Every top-level window, visible or not, in enumeration order.
   virtual std::vector<TopLevelWindow> topLevelWindows() = 0;
   virtual bool isWindowVisible(WindowHandle window) = 0;
+  // Asks for a new show state (minimised...) and does not wait for the
+  // window's owner to act on it: a program that stopped handling messages
+  // must not stop the caller.
   virtual void showWindow(WindowHandle window, int command) = 0;
   virtual void postMessage(WindowHandle window, std::uint32_t message) = 0;
   virtual Rect windowRect(WindowHandle window) = 0;

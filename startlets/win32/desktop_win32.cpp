@@ -166,7 +166,7 @@ bool Win32Desktop::isWindowVisible(WindowHandle window) {
 }
 
 void Win32Desktop::showWindow(WindowHandle window, int command) {
-  functions_.ShowWindow(toHwnd(window), command);
+  functions_.ShowWindowAsync(toHwnd(window), command);
 }
 
 void Win32Desktop::postMessage(WindowHandle window, std::uint32_t message) {

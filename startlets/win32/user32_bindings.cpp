@@ -34,6 +34,7 @@ Result<WindowFunctions> bindWindowFunctions(const char* library) {
       lookUp(module, library, "EnumWindows", f.EnumWindows, failure) &&
       lookUp(module, library, "GetWindowThreadProcessId", f.GetWindowThreadProcessId, failure) &&
       lookUp(module, library, "ShowWindow", f.ShowWindow, failure) &&
+      lookUp(module, library, "ShowWindowAsync", f.ShowWindowAsync, failure) &&
       lookUp(module, library, "PostMessageA", f.PostMessageA, failure) &&
       lookUp(module, library, "IsWindowVisible", f.IsWindowVisible, failure) &&
       lookUp(module, library, "GetWindowRect", f.GetWindowRect, failure) &&

@@ -11,6 +11,9 @@ struct WindowFunctions {
   BOOL(WINAPI* EnumWindows)(WNDENUMPROC, LPARAM) = nullptr;
   DWORD(WINAPI* GetWindowThreadProcessId)(HWND, LPDWORD) = nullptr;
   BOOL(WINAPI* ShowWindow)(HWND, int) = nullptr;
+  // Does not wait for the window's owner, which may have stopped handling
+  // messages: minimising goes through this one.
+  BOOL(WINAPI* ShowWindowAsync)(HWND, int) = nullptr;
   BOOL(WINAPI* PostMessageA)(HWND, UINT, WPARAM, LPARAM) = nullptr;
   BOOL(WINAPI* IsWindowVisible)(HWND) = nullptr;
   BOOL(WINAPI* GetWindowRect)(HWND, LPRECT) = nullptr;

@@ -5,6 +5,7 @@
 
 #include <bit>
 
+#include "e2e_harness.hpp"
 #include "startlets/win32/user32_bindings.hpp"
 
 namespace startlets::win32 {
@@ -25,6 +26,7 @@ TEST(WindowBindings, EachSlotHoldsTheFunctionOfItsName) {
       {"EnumWindows", address(f.EnumWindows)},
       {"GetWindowThreadProcessId", address(f.GetWindowThreadProcessId)},
       {"ShowWindow", address(f.ShowWindow)},
+      {"ShowWindowAsync", address(f.ShowWindowAsync)},
       {"PostMessageA", address(f.PostMessageA)},
       {"IsWindowVisible", address(f.IsWindowVisible)},
       {"GetWindowRect", address(f.GetWindowRect)},
@@ -51,6 +53,16 @@ TEST(WindowBindings, NamesTheFirstMissingFunctionAndItsLibrary) {
   auto bound = bindWindowFunctions("kernel32.dll");
   ASSERT_FALSE(bound.ok());
   EXPECT_EQ(bound.error().message.rfind("failed to find EnumWindows in kernel32.dll: ", 0), 0u)
+      << bound.error().message;
+}
+
+TEST(WindowBindings, LibraryWithoutShowWindowAsyncIsRefusedNamingIt) {
+  // Offers the other nine functions, ShowWindow among them.
+  const std::string library = e2e::testDirectory() + "\\fixtures\\nine_user32.dll";
+  auto bound = bindWindowFunctions(library.c_str());
+  ASSERT_FALSE(bound.ok());
+  EXPECT_EQ(bound.error().message.rfind("failed to find ShowWindowAsync in " + library + ": ", 0),
+            0u)
       << bound.error().message;
 }
 
