@@ -19,7 +19,7 @@ int runDriver(RunnerServices& services) {
   LogChannel& error = services.logs.error;
 
   const std::string path = configurationPath(services.desktop);
-  auto text = services.desktop.readFile(path);
+  auto text = readWholeFile(services.desktop, path);
   if (!text) {
     error.print(concat("Error reading startlets file: ", text.error().message));
     return kExitDriverFailed;
@@ -35,7 +35,7 @@ int runDriver(RunnerServices& services) {
   general.print("Validating paths of startlets");
   for (const Entry& entry : entries) {
     // The cleaned form serves this test only; the entry keeps its path.
-    if (auto exists = services.desktop.checkExists("stat", cleanPath(entry.Path)); !exists) {
+    if (auto exists = checkPath(services.desktop, "stat", cleanPath(entry.Path)); !exists) {
       error.print(concat("Error checking path: ", exists.error().message));
       return kExitDriverFailed;
     }

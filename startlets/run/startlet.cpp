@@ -71,7 +71,7 @@ void Startlet::adoptOrLaunch() {
   if (!Workdir.empty()) {
     const std::string cleaned = cleanPath(Workdir);
     log->print(concat("Changing workdir to: ", cleaned));
-    if (!services_.desktop.checkExists("stat", cleaned)) {
+    if (!services_.desktop.checkExists(cleaned)) {
       log->print(concat(kYellow, "Warning workdir '", cleaned, "' does not exist", kReset));
     } else {
       workdir = cleaned;
@@ -104,7 +104,7 @@ Result<std::uint32_t> Startlet::startProgram(const ProgramResolution& resolution
   }
   if (!workdir.empty()) {
     // The directory may have gone since it was checked.
-    if (auto present = desktop.checkExists("chdir", workdir); !present) return present.error();
+    if (auto present = checkPath(desktop, "chdir", workdir); !present) return present.error();
     program = programAgainstWorkdir(program, workdir);
   }
   ProcessLaunch launch;

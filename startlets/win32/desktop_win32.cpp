@@ -21,6 +21,10 @@ static_assert(offsetof(PROCESSENTRY32W, th32ProcessID) == offsetof(ProcessEntry3
 static_assert(offsetof(PROCESSENTRY32W, th32ParentProcessID) ==
               offsetof(ProcessEntry32W, th32ParentProcessID));
 static_assert(offsetof(PROCESSENTRY32W, szExeFile) == offsetof(ProcessEntry32W, szExeFile));
+static_assert(kShowMinimize == SW_MINIMIZE);
+static_assert(kCloseMessage == WM_CLOSE);
+static_assert(kLeftButtonDown == MOUSEEVENTF_LEFTDOWN);
+static_assert(kLeftButtonUp == MOUSEEVENTF_LEFTUP);
 
 HWND toHwnd(WindowHandle window) { return reinterpret_cast<HWND>(window); }
 
@@ -104,17 +108,17 @@ bool Win32Desktop::sameFile(const std::string& a, const std::string& b) {
          x.nFileIndexLow == y.nFileIndexLow;
 }
 
-Status Win32Desktop::checkExists(const std::string& operation, const std::string& path) {
+Status Win32Desktop::checkExists(const std::string& path) {
   OwnedHandle file = openForQuery(path);
-  if (!file.valid()) return systemError(operation, path, GetLastError());
+  if (!file.valid()) return Error{systemMessage(GetLastError())};
   return Ok();
 }
 
-Result<std::string> Win32Desktop::readFile(const std::string& path) {
+Result<std::string, FileError> Win32Desktop::readFile(const std::string& path) {
   OwnedHandle file(CreateFileW(widen(path).c_str(), GENERIC_READ,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) return systemError("open", path, GetLastError());
+  if (!file.valid()) return FileError{FileStep::open, systemMessage(GetLastError())};
   std::string content;
   LARGE_INTEGER size{};
   try {
@@ -125,13 +129,13 @@ Result<std::string> Win32Desktop::readFile(const std::string& path) {
     for (;;) {
       DWORD got = 0;
       if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) {
-        return systemError("read", path, GetLastError());
+        return FileError{FileStep::read, systemMessage(GetLastError())};
       }
       if (got == 0) break;
       content.append(buffer, got);
     }
   } catch (const std::bad_alloc&) {
-    return Error{concat("read ", path, ": file too large to hold in memory")};
+    return FileError{FileStep::read, "file too large to hold in memory"};
   }
   return content;
 }

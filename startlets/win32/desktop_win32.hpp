@@ -16,8 +16,8 @@ class Win32Desktop : public Desktop {
   std::vector<std::string> environment() override;
   FileKind fileKind(const std::string& path) override;
   bool sameFile(const std::string& a, const std::string& b) override;
-  Status checkExists(const std::string& operation, const std::string& path) override;
-  Result<std::string> readFile(const std::string& path) override;
+  Status checkExists(const std::string& path) override;
+  Result<std::string, FileError> readFile(const std::string& path) override;
 
   Result<std::vector<ProcessEntry32W>> processList() override;
   std::vector<TopLevelWindow> topLevelWindows() override;

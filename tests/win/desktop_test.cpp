@@ -93,16 +93,21 @@ TEST_F(DesktopTest, FilesAndEnvironment) {
   EXPECT_EQ(desktop().fileKind(dir / "f.txt"), FileKind::file);
   EXPECT_EQ(desktop().fileKind(dir.path()), FileKind::directory);
   EXPECT_EQ(desktop().fileKind(dir / "none"), FileKind::missing);
-  EXPECT_TRUE(desktop().checkExists("stat", forwardSlashes(dir.path())).ok());
-  auto missing = desktop().checkExists("stat", dir / "none");
+  EXPECT_TRUE(desktop().checkExists(forwardSlashes(dir.path())).ok());
+  EXPECT_TRUE(desktop().checkExists(dir / "f.txt").ok());
+  // The system's message alone: the callers name the operation and the path.
+  auto missing = desktop().checkExists(dir / "none");
   ASSERT_FALSE(missing.ok());
-  EXPECT_EQ(missing.error().message.rfind("stat " + (dir / "none") + ": ", 0), 0u);
+  EXPECT_EQ(missing.error().message, win32::systemMessage(ERROR_FILE_NOT_FOUND));
   writeWhole(dir / "g.txt", "abc");
   EXPECT_TRUE(desktop().sameFile(dir / "f.txt", forwardSlashes(dir / "f.txt")));
   EXPECT_FALSE(desktop().sameFile(dir / "f.txt", dir / "g.txt"));
   EXPECT_FALSE(desktop().sameFile(dir / "f.txt", dir.path()));
   EXPECT_EQ(desktop().readFile(dir / "f.txt").value(), "abc");
-  EXPECT_FALSE(desktop().readFile(dir.path()).ok());
+  auto unreadable = desktop().readFile(dir / "none");
+  ASSERT_FALSE(unreadable.ok());
+  EXPECT_EQ(unreadable.error().step, FileStep::open);
+  EXPECT_EQ(unreadable.error().message, win32::systemMessage(ERROR_FILE_NOT_FOUND));
 
   SetEnvironmentVariableW(L"STARTLETS_TEST_EMPTY", L"");
   SetEnvironmentVariableW(L"STARTLETS_TEST_UNSET", nullptr);
