@@ -3,13 +3,16 @@
 // prints the wall time of each run and the peak memory of the largest.
 // Usage: runner_bench [repetitions]
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "launcher.hpp"
 #include "startlets/win32/handle.hpp"
 #include "startlets/win32/win32_text.hpp"
 #include "startlets/win32/windows_api.hpp"
@@ -30,23 +33,12 @@ std::string ownDirectory() {
 }
 
 OwnedHandle start(const std::string& exe, const std::string& arguments, const std::string& dir) {
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  OwnedHandle nul(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
-                              nullptr));
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = startup.hStdOutput = startup.hStdError = nul.get();
-  std::wstring line = widen("\"" + exe + "\" " + arguments);
-  PROCESS_INFORMATION info{};
-  if (!CreateProcessW(widen(exe).c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                      widen(dir).c_str(), &startup, &info)) {
-    std::fprintf(stderr, "cannot start %s\n", exe.c_str());
+  auto started = startlets::e2e::launch({exe, arguments, dir, {}, "", ""});
+  if (!started) {
+    std::fprintf(stderr, "%s\n", started.error().message.c_str());
     std::exit(1);
   }
-  CloseHandle(info.hThread);
-  return OwnedHandle(info.hProcess);
+  return std::move(started.value().process);
 }
 
 struct Measure {

@@ -84,11 +84,10 @@ TEST(WindowsE2e, LaunchedProgramGetsVisibleWindowsMinimisedAndInvisibleOnesLeftA
     EXPECT_TRUE(waitForLine(record, "minimized " + handle, 5000)) << readWhole(record);
   }
   for (const std::string& handle : windows.invisible) {
-    EXPECT_TRUE(
-        hasMessage(run.out, kYellow + "Window " + handle + " hidden, nothing to hide" + kReset))
+    EXPECT_TRUE(hasMessage(run.out, kY + "Window " + handle + " hidden, nothing to hide" + kR))
         << run.out;
   }
-  EXPECT_TRUE(hasMessage(run.out, kGreen + "Hiding windows for process: " + windows.pid + kReset));
+  EXPECT_TRUE(hasMessage(run.out, kG + "Hiding windows for process: " + windows.pid + kR));
   EXPECT_TRUE(hasMessage(run.out, "Getting windows for process: " + windows.pid));
   EXPECT_NE(run.log.find("Getting windows for process: " + windows.pid), std::string::npos);
   EXPECT_EQ(run.out.find("Scanning for additional procs"), std::string::npos);
@@ -114,12 +113,10 @@ TEST(WindowsE2e, HideEndsEvenWhenTheProgramNoLongerHandlesMessages) {
   // stopped after 60 s and the test fails.
   Output run = runStartlets(dir.path());
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_TRUE(
-      hasMessage(run.out, kGreen + "Hiding windows for process: " + fixture.windows().pid + kReset))
+  EXPECT_TRUE(hasMessage(run.out, kG + "Hiding windows for process: " + fixture.windows().pid + kR))
       << run.out;
   for (const std::string& handle : fixture.windows().invisible) {
-    EXPECT_TRUE(
-        hasMessage(run.out, kYellow + "Window " + handle + " hidden, nothing to hide" + kReset))
+    EXPECT_TRUE(hasMessage(run.out, kY + "Window " + handle + " hidden, nothing to hide" + kR))
         << run.out;
   }
 }
@@ -136,8 +133,7 @@ TEST(WindowsE2e, CloseRequestReachesEveryVisibleWindow) {
         << readWhole(fixture.record());
   }
   for (const std::string& handle : fixture.windows().invisible) {
-    EXPECT_TRUE(
-        hasMessage(run.out, kYellow + "Window " + handle + " closed, nothing to close" + kReset));
+    EXPECT_TRUE(hasMessage(run.out, kY + "Window " + handle + " closed, nothing to close" + kR));
   }
 }
 
@@ -162,8 +158,7 @@ TEST(WindowsE2e, ClickLandsAtOuterTopLeftPlusOffset) {
   EXPECT_TRUE(recordHas(fixture.record(), "lbuttondown " + second + " screen 630 200"));
   EXPECT_TRUE(recordHas(fixture.record(), "lbuttonup " + second + " screen 630 200"));
   for (const std::string& handle : fixture.windows().invisible) {
-    EXPECT_TRUE(
-        hasMessage(run.out, kYellow + "Window " + handle + " hidden, nothing to click" + kReset));
+    EXPECT_TRUE(hasMessage(run.out, kY + "Window " + handle + " hidden, nothing to click" + kR));
   }
 }
 
