@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "startlets/desktop/process_map.hpp"
@@ -31,6 +33,21 @@ struct TopLevelWindow {
 };
 
 enum class FileKind { missing, file, directory };
+
+// A failed file read: the step that failed and the system's own message.
+enum class FileStep { open, read };
+struct FileError {
+  FileStep step;
+  std::string message;
+};
+
+// Values that the window calls below take: the platform's own numbers, kept
+// here so that portable code needs no platform header. The Windows build
+// checks each against the platform's definition.
+inline constexpr int kShowMinimize = 6;                   // SW_MINIMIZE
+inline constexpr std::uint32_t kCloseMessage = 0x0010;    // WM_CLOSE
+inline constexpr std::uint32_t kLeftButtonDown = 0x0002;  // MOUSEEVENTF_LEFTDOWN
+inline constexpr std::uint32_t kLeftButtonUp = 0x0004;    // MOUSEEVENTF_LEFTUP
 
 // What a started program gets: the program file to run, its command line,
 // its working directory (empty: the system's own) and its environment as the
@@ -57,11 +74,27 @@ class System {
   // Whether two existing paths name the same file.
   virtual bool sameFile(const std::string& a, const std::string& b) = 0;
   // Succeeds when `path` names an existing file or directory (following
-  // symbolic links); the error reads "<operation> <path>: <system message>".
-  virtual Status checkExists(const std::string& operation, const std::string& path) = 0;
-  // The whole content of a file; errors read "<operation> <path>: <message>".
-  virtual Result<std::string> readFile(const std::string& path) = 0;
+  // symbolic links); the error is the system's message alone.
+  virtual Status checkExists(const std::string& path) = 0;
+  // The whole content of the file at `path`.
+  virtual Result<std::string, FileError> readFile(const std::string& path) = 0;
 };
+
+// The two file calls above with the program's error texts, which name what
+// was being done to which path: "<operation> <path>: <message>".
+inline Status checkPath(System& system, std::string_view operation, const std::string& path) {
+  Status exists = system.checkExists(path);
+  if (!exists) return Error{std::string(operation) + " " + path + ": " + exists.error().message};
+  return exists;
+}
+inline Result<std::string> readWholeFile(System& system, const std::string& path) {
+  Result<std::string, FileError> content = system.readFile(path);
+  if (!content) {
+    const char* step = content.error().step == FileStep::open ? "open " : "read ";
+    return Error{step + path + ": " + content.error().message};
+  }
+  return std::move(content.value());
+}
 
 // Processes and windows of the interactive desktop.
 class Desktop : public System {
@@ -71,6 +104,9 @@ class Desktop : public System {
   // Every top-level window, visible or not, in enumeration order.
   virtual std::vector<TopLevelWindow> topLevelWindows() = 0;
   virtual bool isWindowVisible(WindowHandle window) = 0;
+  // Asks for a new show state (minimised...) and does not wait for the
+  // window's owner to act on it: a program that stopped handling messages
+  // must not stop the caller.
   virtual void showWindow(WindowHandle window, int command) = 0;
   virtual void postMessage(WindowHandle window, std::uint32_t message) = 0;
   virtual Rect windowRect(WindowHandle window) = 0;

@@ -104,18 +104,16 @@ class FakeDesktop : public Desktop {
     return strip(a) == strip(b) || sameFileAliases.count({a, b}) || sameFileAliases.count({b, a});
   }
   std::set<std::pair<std::string, std::string>> sameFileAliases;
-  Status checkExists(const std::string& operation, const std::string& path) override {
-    if (fileKind(path) == FileKind::missing) {
-      return Error{concat(operation, " ", path, ": The system cannot find the file specified.")};
-    }
+  // Missing files fail with the system's message, as the real desktop gives it.
+  static constexpr const char* kNotFound = "The system cannot find the file specified.";
+  Status checkExists(const std::string& path) override {
+    if (fileKind(path) == FileKind::missing) return Error{kNotFound};
     return Ok();
   }
-  Result<std::string> readFile(const std::string& path) override {
+  Result<std::string, FileError> readFile(const std::string& path) override {
     std::lock_guard<std::mutex> guard(lock_);
     auto it = fileContents.find(path);
-    if (it == fileContents.end()) {
-      return Error{concat("open ", path, ": The system cannot find the file specified.")};
-    }
+    if (it == fileContents.end()) return FileError{FileStep::open, kNotFound};
     return it->second;
   }
 

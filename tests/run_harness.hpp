@@ -9,18 +9,21 @@
 #include <vector>
 
 #include "fake_desktop.hpp"
+#include "log_text.hpp"
 #include "startlets/run/driver.hpp"
 
 namespace startlets::testing {
 
-// Splits at line ends and drops "HH:MM:SS.ffffff file:line: " from each line.
+// Splits at line ends and drops the header "HH:MM:SS.ffffff file:line: "
+// from each line; the error badge stays.
 inline std::vector<std::string> messages(const std::string& text) {
-  static const std::regex header(
-      R"(^((?:\x1b\[0;101mERROR:\x1b\[0m )?)\d\d:\d\d:\d\d\.\d{6} [a-z_]+\.cpp:\d+: )");
   std::vector<std::string> out;
   std::istringstream in(text);
   std::string line;
-  while (std::getline(in, line)) out.push_back(std::regex_replace(line, header, "$1"));
+  while (std::getline(in, line)) {
+    const auto parts = parseLogLine(line);
+    out.push_back(parts ? (parts->error ? kError : "") + parts->message : line);
+  }
   return out;
 }
 
@@ -62,10 +65,5 @@ inline void configure(FakeDesktop& desktop, const std::string& json,
   desktop.files["."] = FileKind::directory;
   for (const std::string& path : existing) desktop.files[path] = FileKind::file;
 }
-
-inline const std::string kError = "\x1b[0;101mERROR:\x1b[0m ";
-inline const std::string kG = "\x1b[1;92m";
-inline const std::string kY = "\x1b[1;93m";
-inline const std::string kR = "\x1b[0m";
 
 }  // namespace startlets::testing

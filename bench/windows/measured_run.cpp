@@ -3,7 +3,7 @@
 #include <chrono>
 #include <map>
 
-#include "bench_process.hpp"
+#include "launcher.hpp"
 #include "startlets/win32/handle.hpp"
 
 namespace startlets::bench {
@@ -110,8 +110,13 @@ Result<RunMeasure> measureRun(const std::string& exe, const std::string& dir, Ti
                               DWORD limitMs) {
   RunMeasure measure;
   const Clock::time_point begin = Clock::now();
-  Result<StartedProcess> started =
-      startProcess(exe, "", dir, source == TimesSource::threads ? DEBUG_ONLY_THIS_PROCESS : 0);
+  auto started = e2e::launch({exe,
+                              "",
+                              dir,
+                              {},
+                              "",
+                              "",
+                              source == TimesSource::threads ? DWORD{DEBUG_ONLY_THIS_PROCESS} : 0});
   if (!started) return started.error();
   const HANDLE process = started.value().process.get();
   if (source == TimesSource::threads) {

@@ -3,21 +3,22 @@
 // prints the wall time of each run and the peak memory of the largest.
 // Usage: runner_bench [repetitions]
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
-#include "bench_process.hpp"
+#include "launcher.hpp"
 #include "startlets/win32/handle.hpp"
 #include "startlets/win32/win32_text.hpp"
 #include "startlets/win32/windows_api.hpp"
 // The memory counters need <windows.h> first.
 #include <psapi.h>
 
-using startlets::bench::ownDirectory;
 using startlets::win32::OwnedHandle;
 using startlets::win32::widen;
 
@@ -25,7 +26,7 @@ namespace {
 
 // Starts a program with its output on NUL; ends the benchmark when that fails.
 OwnedHandle start(const std::string& exe, const std::string& arguments, const std::string& dir) {
-  auto started = startlets::bench::startProcess(exe, arguments, dir);
+  auto started = startlets::e2e::launch({exe, arguments, dir, {}, "", ""});
   if (!started) {
     std::fprintf(stderr, "%s\n", started.error().message.c_str());
     std::exit(1);
@@ -56,7 +57,7 @@ Measure runOnce(const std::string& startlets, const std::string& dir) {
 
 int main(int argc, char** argv) {
   const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  const std::string dir = ownDirectory();
+  const std::string dir = startlets::e2e::programDirectory();
   const std::string startlets = dir + "\\..\\..\\startlets.exe";
   const std::string fixtureSource = dir + "\\..\\..\\tests\\fixtures\\window_fixture.exe";
   const std::string work = dir + "\\runner-bench";

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_process.hpp"
+#include "launcher.hpp"
 #include "measured_run.hpp"
 
 namespace {
@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
                  " [--action ACTION] [--times process|threads]\n");
     return 2;
   }
-  const std::string dir = startlets::bench::ownDirectory();
+  const std::string dir = startlets::e2e::programDirectory();
   const std::string startlets = dir + "\\..\\..\\startlets.exe";
   const std::string work = dir + "\\wait-bench";
   CreateDirectoryW(widen(work).c_str(), nullptr);
@@ -158,8 +158,8 @@ int main(int argc, char** argv) {
             widen(fixture).c_str(), FALSE);
   const std::string record = work + "\\target-record.txt";
   DeleteFileW(widen(record).c_str());
-  auto target = startlets::bench::startProcess(
-      fixture, "--record \"" + record + "\" --lifetime 2147483647", work);
+  auto target = startlets::e2e::launch(
+      {fixture, "--record \"" + record + "\" --lifetime 2147483647", work, {}, "", ""});
   if (!target) {
     std::fprintf(stderr, "%s\n", target.error().message.c_str());
     return 1;

@@ -5,10 +5,6 @@
 namespace startlets {
 namespace {
 
-constexpr int kShowMinimize = 6;                 // SW_MINIMIZE
-constexpr std::uint32_t kCloseMessage = 0x0010;  // WM_CLOSE
-constexpr std::uint32_t kLeftDown = 0x0002;      // MOUSEEVENTF_LEFTDOWN
-constexpr std::uint32_t kLeftUp = 0x0004;        // MOUSEEVENTF_LEFTUP
 constexpr std::int64_t kClickPauseMs = 350;
 
 }  // namespace
@@ -53,9 +49,9 @@ void clickWindow(Desktop& desktop, LogChannel& general, WindowHandle window, std
   const auto cursorY = static_cast<std::int32_t>(actualY);
   desktop.setCursorPos(cursorX, cursorY);
   desktop.sleepMilliseconds(kClickPauseMs);
-  desktop.mouseEvent(kLeftDown, cursorX, cursorY);
+  desktop.mouseEvent(kLeftButtonDown, cursorX, cursorY);
   desktop.sleepMilliseconds(kClickPauseMs);
-  desktop.mouseEvent(kLeftUp, cursorX, cursorY);
+  desktop.mouseEvent(kLeftButtonUp, cursorX, cursorY);
 }
 
 }  // namespace startlets

@@ -27,7 +27,7 @@ std::optional<PreparedRun> prepareRun(RunnerServices& services, const std::strin
   LogChannel& general = services.logs.general;
   LogChannel& error = services.logs.error;
 
-  auto text = services.desktop.readFile(path);
+  auto text = readWholeFile(services.desktop, path);
   if (!text) {
     error.print(concat("Error reading startlets file: ", text.error().message));
     return std::nullopt;
@@ -51,7 +51,7 @@ std::optional<PreparedRun> prepareRun(RunnerServices& services, const std::strin
       return std::nullopt;
     }
     // The cleaned form serves this test only; the entry keeps its path.
-    if (auto exists = services.desktop.checkExists("stat", cleanPath(entry.Path)); !exists) {
+    if (auto exists = checkPath(services.desktop, "stat", cleanPath(entry.Path)); !exists) {
       error.print(concat("Error checking path: ", exists.error().message));
       return std::nullopt;
     }

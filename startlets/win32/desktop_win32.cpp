@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "startlets/text/format.hpp"
 #include "startlets/win32/handle.hpp"
@@ -20,6 +21,10 @@ static_assert(offsetof(PROCESSENTRY32W, th32ProcessID) == offsetof(ProcessEntry3
 static_assert(offsetof(PROCESSENTRY32W, th32ParentProcessID) ==
               offsetof(ProcessEntry32W, th32ParentProcessID));
 static_assert(offsetof(PROCESSENTRY32W, szExeFile) == offsetof(ProcessEntry32W, szExeFile));
+static_assert(kShowMinimize == SW_MINIMIZE);
+static_assert(kCloseMessage == WM_CLOSE);
+static_assert(kLeftButtonDown == MOUSEEVENTF_LEFTDOWN);
+static_assert(kLeftButtonUp == MOUSEEVENTF_LEFTUP);
 
 HWND toHwnd(WindowHandle window) { return reinterpret_cast<HWND>(window); }
 
@@ -31,11 +36,17 @@ OwnedHandle openForQuery(const std::string& path) {
                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
+// What the enumeration callback works with.
+struct WindowCollection {
+  const WindowFunctions& functions;
+  std::vector<TopLevelWindow> windows;
+};
+
 BOOL CALLBACK collectWindow(HWND window, LPARAM context) {
-  auto* windows = reinterpret_cast<std::vector<TopLevelWindow>*>(context);
+  auto* collection = reinterpret_cast<WindowCollection*>(context);
   DWORD owner = 0;
-  windowFunctions().GetWindowThreadProcessId(window, &owner);
-  windows->push_back(TopLevelWindow{reinterpret_cast<WindowHandle>(window), owner});
+  collection->functions.GetWindowThreadProcessId(window, &owner);
+  collection->windows.push_back(TopLevelWindow{reinterpret_cast<WindowHandle>(window), owner});
   return TRUE;  // always go on: every window is listed
 }
 
@@ -97,17 +108,17 @@ bool Win32Desktop::sameFile(const std::string& a, const std::string& b) {
          x.nFileIndexLow == y.nFileIndexLow;
 }
 
-Status Win32Desktop::checkExists(const std::string& operation, const std::string& path) {
+Status Win32Desktop::checkExists(const std::string& path) {
   OwnedHandle file = openForQuery(path);
-  if (!file.valid()) return systemError(operation, path, GetLastError());
+  if (!file.valid()) return Error{systemMessage(GetLastError())};
   return Ok();
 }
 
-Result<std::string> Win32Desktop::readFile(const std::string& path) {
+Result<std::string, FileError> Win32Desktop::readFile(const std::string& path) {
   OwnedHandle file(CreateFileW(widen(path).c_str(), GENERIC_READ,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) return systemError("open", path, GetLastError());
+  if (!file.valid()) return FileError{FileStep::open, systemMessage(GetLastError())};
   std::string content;
   LARGE_INTEGER size{};
   try {
@@ -118,13 +129,13 @@ Result<std::string> Win32Desktop::readFile(const std::string& path) {
     for (;;) {
       DWORD got = 0;
       if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) {
-        return systemError("read", path, GetLastError());
+        return FileError{FileStep::read, systemMessage(GetLastError())};
       }
       if (got == 0) break;
       content.append(buffer, got);
     }
   } catch (const std::bad_alloc&) {
-    return Error{concat("read ", path, ": file too large to hold in memory")};
+    return FileError{FileStep::read, "file too large to hold in memory"};
   }
   return content;
 }
@@ -149,39 +160,37 @@ Result<std::vector<ProcessEntry32W>> Win32Desktop::processList() {
 }
 
 std::vector<TopLevelWindow> Win32Desktop::topLevelWindows() {
-  std::vector<TopLevelWindow> windows;
-  windowFunctions().EnumWindows(collectWindow, reinterpret_cast<LPARAM>(&windows));
-  return windows;
+  WindowCollection collection{functions_, {}};
+  functions_.EnumWindows(collectWindow, reinterpret_cast<LPARAM>(&collection));
+  return std::move(collection.windows);
 }
 
 bool Win32Desktop::isWindowVisible(WindowHandle window) {
-  return windowFunctions().IsWindowVisible(toHwnd(window)) != 0;
+  return functions_.IsWindowVisible(toHwnd(window)) != 0;
 }
 
 void Win32Desktop::showWindow(WindowHandle window, int command) {
-  windowFunctions().ShowWindow(toHwnd(window), command);
+  functions_.ShowWindowAsync(toHwnd(window), command);
 }
 
 void Win32Desktop::postMessage(WindowHandle window, std::uint32_t message) {
-  windowFunctions().PostMessageA(toHwnd(window), message, 0, 0);
+  functions_.PostMessageA(toHwnd(window), message, 0, 0);
 }
 
 Rect Win32Desktop::windowRect(WindowHandle window) {
   RECT rect{0, 0, 0, 0};
-  windowFunctions().GetWindowRect(toHwnd(window), &rect);
+  functions_.GetWindowRect(toHwnd(window), &rect);
   return Rect{rect.left, rect.top, rect.right, rect.bottom};
 }
 
 void Win32Desktop::setForegroundWindow(WindowHandle window) {
-  windowFunctions().SetForegroundWindow(toHwnd(window));
+  functions_.SetForegroundWindow(toHwnd(window));
 }
 
-void Win32Desktop::setCursorPos(std::int32_t x, std::int32_t y) {
-  windowFunctions().SetCursorPos(x, y);
-}
+void Win32Desktop::setCursorPos(std::int32_t x, std::int32_t y) { functions_.SetCursorPos(x, y); }
 
 void Win32Desktop::mouseEvent(std::uint32_t flags, std::int32_t dx, std::int32_t dy) {
-  windowFunctions().mouse_event(flags, static_cast<DWORD>(dx), static_cast<DWORD>(dy), 0, 0);
+  functions_.mouse_event(flags, static_cast<DWORD>(dx), static_cast<DWORD>(dy), 0, 0);
 }
 
 std::string Win32Desktop::windowTitle(WindowHandle window) {

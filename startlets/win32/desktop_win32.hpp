@@ -2,18 +2,22 @@
 #pragma once
 
 #include "startlets/platform.hpp"
+#include "startlets/win32/user32_bindings.hpp"
 
 namespace startlets::win32 {
 
-// Uses the windowing functions bound at start-up (setWindowFunctions).
+// Calls the windowing functions through the table it is given, which it
+// keeps a copy of.
 class Win32Desktop : public Desktop {
  public:
+  explicit Win32Desktop(const WindowFunctions& functions) : functions_(functions) {}
+
   std::optional<std::string> getenv(const std::string& name) override;
   std::vector<std::string> environment() override;
   FileKind fileKind(const std::string& path) override;
   bool sameFile(const std::string& a, const std::string& b) override;
-  Status checkExists(const std::string& operation, const std::string& path) override;
-  Result<std::string> readFile(const std::string& path) override;
+  Status checkExists(const std::string& path) override;
+  Result<std::string, FileError> readFile(const std::string& path) override;
 
   Result<std::vector<ProcessEntry32W>> processList() override;
   std::vector<TopLevelWindow> topLevelWindows() override;
@@ -31,6 +35,9 @@ class Win32Desktop : public Desktop {
   std::int64_t steadyMilliseconds() override;
   void sleepMilliseconds(std::int64_t milliseconds) override;
   Result<std::uint32_t> startProcess(const ProcessLaunch& launch) override;
+
+ private:
+  const WindowFunctions functions_;
 };
 
 }  // namespace startlets::win32

@@ -83,14 +83,13 @@ int main() {
     win32::writeAll(GetStdHandle(STD_ERROR_HANDLE), functions.error().message + "\n");
     return kExitBindingFailed;
   }
-  win32::setWindowFunctions(functions.value());
 
   win32::LocalClock clock;
   win32::StdHandleSink standardOutput(STD_OUTPUT_HANDLE);
   win32::StdHandleSink standardError(STD_ERROR_HANDLE);
   LogChannel general(clock, "", "", {&standardError});
   LogChannel error(clock, std::string(kErrorPrefix), "", {&standardError});
-  win32::Win32Desktop desktop;
+  win32::Win32Desktop desktop(functions.value());
   RunnerServices services{desktop, clock, Logs{general, error}, {&standardOutput}};
 
   std::string configPath = configurationPath(desktop);

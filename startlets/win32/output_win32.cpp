@@ -52,7 +52,20 @@ Result<std::unique_ptr<LogFileSink>> LogFileSink::create(const wchar_t* path,
 
 bool LogFileSink::write(std::string_view bytes) {
   std::lock_guard<std::mutex> guard(lock_);
-  return writeAll(file_, bytes);
+  // Each write goes to the end of what the file holds at that moment, not
+  // to this handle's own position: when another program empties the file,
+  // or a second run in the same folder starts it afresh, the next line lands
+  // after what is there, without a hole and without covering another line.
+  while (!bytes.empty()) {
+    OVERLAPPED atEnd{};
+    atEnd.Offset = 0xFFFFFFFFu;
+    atEnd.OffsetHigh = 0xFFFFFFFFu;
+    DWORD written = 0;
+    const DWORD chunk = bytes.size() > 0x40000000u ? 0x40000000u : static_cast<DWORD>(bytes.size());
+    if (!WriteFile(file_, bytes.data(), chunk, &written, &atEnd) || written == 0) return false;
+    bytes.remove_prefix(written);
+  }
+  return true;
 }
 
 TimeOfDay LocalClock::now() {

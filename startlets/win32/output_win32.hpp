@@ -26,7 +26,8 @@ class StdHandleSink : public LogSink {
 
 // "main.log": created or emptied, readable and writable by other programs
 // while we run, never inherited by started programs, written through at
-// once. Open for the life of the process.
+// once, each line appended whole at the file's end. Open for the life of
+// the process.
 class LogFileSink : public LogSink {
  public:
   static Result<std::unique_ptr<LogFileSink>> create(const wchar_t* path, std::string_view shown);

@@ -9,8 +9,6 @@
 namespace startlets::win32 {
 namespace {
 
-WindowFunctions gFunctions;
-
 template <class Function>
 bool lookUp(HMODULE module, const char* library, const char* name, Function& slot,
             std::string& failure) {
@@ -36,6 +34,7 @@ Result<WindowFunctions> bindWindowFunctions(const char* library) {
       lookUp(module, library, "EnumWindows", f.EnumWindows, failure) &&
       lookUp(module, library, "GetWindowThreadProcessId", f.GetWindowThreadProcessId, failure) &&
       lookUp(module, library, "ShowWindow", f.ShowWindow, failure) &&
+      lookUp(module, library, "ShowWindowAsync", f.ShowWindowAsync, failure) &&
       lookUp(module, library, "PostMessageA", f.PostMessageA, failure) &&
       lookUp(module, library, "IsWindowVisible", f.IsWindowVisible, failure) &&
       lookUp(module, library, "GetWindowRect", f.GetWindowRect, failure) &&
@@ -45,9 +44,5 @@ Result<WindowFunctions> bindWindowFunctions(const char* library) {
   if (!ok) return Error{failure};
   return f;  // the library stays loaded for the life of the process
 }
-
-const WindowFunctions& windowFunctions() { return gFunctions; }
-
-void setWindowFunctions(const WindowFunctions& functions) { gFunctions = functions; }
 
 }  // namespace startlets::win32

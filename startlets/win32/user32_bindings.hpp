@@ -1,5 +1,5 @@
 // The windowing functions, bound by name from the windowing library at
-// start-up and only read afterwards.
+// start-up and handed to whoever calls them (the desktop).
 #pragma once
 
 #include "startlets/result.hpp"
@@ -11,6 +11,9 @@ struct WindowFunctions {
   BOOL(WINAPI* EnumWindows)(WNDENUMPROC, LPARAM) = nullptr;
   DWORD(WINAPI* GetWindowThreadProcessId)(HWND, LPDWORD) = nullptr;
   BOOL(WINAPI* ShowWindow)(HWND, int) = nullptr;
+  // Does not wait for the window's owner, which may have stopped handling
+  // messages: minimising goes through this one.
+  BOOL(WINAPI* ShowWindowAsync)(HWND, int) = nullptr;
   BOOL(WINAPI* PostMessageA)(HWND, UINT, WPARAM, LPARAM) = nullptr;
   BOOL(WINAPI* IsWindowVisible)(HWND) = nullptr;
   BOOL(WINAPI* GetWindowRect)(HWND, LPRECT) = nullptr;
@@ -19,13 +22,9 @@ struct WindowFunctions {
   VOID(WINAPI* mouse_event)(DWORD, DWORD, DWORD, DWORD, ULONG_PTR) = nullptr;
 };
 
-// Loads `library` and looks the nine functions up in their order. On failure
-// the message names the library that failed to load, or the function that
-// was not found and the library, followed by the system's reason.
+// Loads `library` and looks the functions up in the table's order. On
+// failure the message names the library that failed to load, or the function
+// that was not found and the library, followed by the system's reason.
 Result<WindowFunctions> bindWindowFunctions(const char* library);
-
-// The process-wide table; set once by main before any other thread runs.
-const WindowFunctions& windowFunctions();
-void setWindowFunctions(const WindowFunctions& functions);
 
 }  // namespace startlets::win32

@@ -408,16 +408,7 @@ TEST(ManyRunnersTest, HundredsShareSnapshotCounterAndChannelsWithoutMixedLines) 
   EXPECT_EQ(run.status, 0);
   // Every physical line starts with a header and carries at most one entry
   // prefix: no line was split or joined by another.
-  auto hasHeader = [](const std::string& line) {
-    static const std::string shape = "00:00:00.000000 ";
-    if (line.size() < shape.size()) return false;
-    for (std::size_t i = 0; i < shape.size(); ++i) {
-      if ((shape[i] == '0') != (std::isdigit(static_cast<unsigned char>(line[i])) != 0))
-        return false;
-      if (shape[i] != '0' && shape[i] != line[i]) return false;
-    }
-    return line.find(".cpp:", shape.size()) != std::string::npos;
-  };
+  auto hasHeader = [](const std::string& line) { return parseLogLine(line).has_value(); };
   std::istringstream in(run.out);
   int postLines = 0;
   int lines = 0;

@@ -78,6 +78,15 @@ TEST(BuildProcessMap, TakesEveryProcessWithoutACap) {
   EXPECT_FALSE(BuildProcessMap(desktop).ok());
 }
 
+// The one place that spells out the fixed escapes: every other test joins
+// text with these constants.
+TEST(Colors, MessageColoursAndErrorBadgeAreTheseEscapes) {
+  EXPECT_EQ(kGreen, "\x1b[1;92m");
+  EXPECT_EQ(kYellow, "\x1b[1;93m");
+  EXPECT_EQ(kReset, "\x1b[0m");
+  EXPECT_EQ(kErrorPrefix, "\x1b[0;101mERROR:\x1b[0m ");
+}
+
 TEST(Colors, PaletteIsExactlyTheGivenRanges) {
   std::set<int> expected;
   for (auto [a, b] : {std::pair{22, 51},

@@ -1,25 +1,44 @@
-// The windowing functions are bound by name; a missing library or function
-// is reported with its name.
+// The windowing functions are bound by name: each slot of the table holds the
+// function of its own name, and a missing library or function is reported
+// with its name.
 #include <gtest/gtest.h>
 
+#include <bit>
+
+#include "e2e_harness.hpp"
 #include "startlets/win32/user32_bindings.hpp"
 
 namespace startlets::win32 {
 namespace {
 
-TEST(WindowBindings, BindsAllNineFromTheWindowingLibrary) {
+template <class Function>
+FARPROC address(Function slot) {
+  return std::bit_cast<FARPROC>(slot);
+}
+
+TEST(WindowBindings, EachSlotHoldsTheFunctionOfItsName) {
   auto bound = bindWindowFunctions("user32.dll");
   ASSERT_TRUE(bound.ok()) << bound.error().message;
   const WindowFunctions& f = bound.value();
-  EXPECT_NE(f.EnumWindows, nullptr);
-  EXPECT_NE(f.GetWindowThreadProcessId, nullptr);
-  EXPECT_NE(f.ShowWindow, nullptr);
-  EXPECT_NE(f.PostMessageA, nullptr);
-  EXPECT_NE(f.IsWindowVisible, nullptr);
-  EXPECT_NE(f.GetWindowRect, nullptr);
-  EXPECT_NE(f.SetForegroundWindow, nullptr);
-  EXPECT_NE(f.SetCursorPos, nullptr);
-  EXPECT_NE(f.mouse_event, nullptr);
+  const HMODULE user32 = GetModuleHandleW(L"user32.dll");
+  ASSERT_NE(user32, nullptr);
+  const std::pair<const char*, FARPROC> slots[] = {
+      {"EnumWindows", address(f.EnumWindows)},
+      {"GetWindowThreadProcessId", address(f.GetWindowThreadProcessId)},
+      {"ShowWindow", address(f.ShowWindow)},
+      {"ShowWindowAsync", address(f.ShowWindowAsync)},
+      {"PostMessageA", address(f.PostMessageA)},
+      {"IsWindowVisible", address(f.IsWindowVisible)},
+      {"GetWindowRect", address(f.GetWindowRect)},
+      {"SetForegroundWindow", address(f.SetForegroundWindow)},
+      {"SetCursorPos", address(f.SetCursorPos)},
+      {"mouse_event", address(f.mouse_event)},
+  };
+  for (const auto& [name, slot] : slots) {
+    const FARPROC expected = GetProcAddress(user32, name);
+    ASSERT_NE(expected, nullptr) << name;
+    EXPECT_EQ(slot, expected) << name;
+  }
 }
 
 TEST(WindowBindings, NamesTheLibraryThatFailsToLoad) {
@@ -34,6 +53,16 @@ TEST(WindowBindings, NamesTheFirstMissingFunctionAndItsLibrary) {
   auto bound = bindWindowFunctions("kernel32.dll");
   ASSERT_FALSE(bound.ok());
   EXPECT_EQ(bound.error().message.rfind("failed to find EnumWindows in kernel32.dll: ", 0), 0u)
+      << bound.error().message;
+}
+
+TEST(WindowBindings, LibraryWithoutShowWindowAsyncIsRefusedNamingIt) {
+  // Offers the other nine functions, ShowWindow among them.
+  const std::string library = e2e::testDirectory() + "\\fixtures\\nine_user32.dll";
+  auto bound = bindWindowFunctions(library.c_str());
+  ASSERT_FALSE(bound.ok());
+  EXPECT_EQ(bound.error().message.rfind("failed to find ShowWindowAsync in " + library + ": ", 0),
+            0u)
       << bound.error().message;
 }
 

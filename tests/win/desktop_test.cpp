@@ -2,6 +2,7 @@
 // environment.
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 #include "e2e_harness.hpp"
 #include "startlets/desktop/process_snapshot.hpp"
@@ -17,10 +18,13 @@ class DesktopTest : public ::testing::Test {
  protected:
   void SetUp() override {
     auto bound = win32::bindWindowFunctions("user32.dll");
-    ASSERT_TRUE(bound.ok());
-    win32::setWindowFunctions(bound.value());
+    ASSERT_TRUE(bound.ok()) << bound.error().message;
+    real_.emplace(bound.value());
   }
-  win32::Win32Desktop desktop;
+  win32::Win32Desktop& desktop() { return *real_; }
+
+ private:
+  std::optional<win32::Win32Desktop> real_;
 };
 
 TEST_F(DesktopTest, SnapshotIndexesRunningProcessesByExactName) {
@@ -36,7 +40,7 @@ TEST_F(DesktopTest, SnapshotIndexesRunningProcessesByExactName) {
                    dir.path(), environmentBlock({}), "", "", &second);
   ASSERT_TRUE(waitForLine(dir / "a.txt", "ready") && waitForLine(dir / "b.txt", "ready"));
 
-  auto map = BuildProcessMap(desktop);
+  auto map = BuildProcessMap(desktop());
   ASSERT_TRUE(map.ok()) << map.error().message;
   const ProcessMap::NodeList* nodes = map.value().findByName(name);
   ASSERT_NE(nodes, nullptr);
@@ -66,10 +70,10 @@ TEST_F(DesktopTest, ListsVisibleAndInvisibleTopLevelWindowsOfOneProcess) {
   ASSERT_TRUE(waitForLine(record, "ready"));
   win32::LocalClock clock;
   LogChannel quiet(clock, "", "", {});
-  const auto windows = getProcessWindows(desktop, quiet, pid);
+  const auto windows = getProcessWindows(desktop(), quiet, pid);
   std::vector<std::string> visible, invisible;
   for (WindowHandle window : windows) {
-    (isWindowVisible(desktop, window) ? visible : invisible).push_back(std::to_string(window));
+    (isWindowVisible(desktop(), window) ? visible : invisible).push_back(std::to_string(window));
   }
   EXPECT_EQ(visible.size(), 2u);
   EXPECT_GE(invisible.size(), 2u);  // Wine adds a hidden input-method window
@@ -80,38 +84,43 @@ TEST_F(DesktopTest, ListsVisibleAndInvisibleTopLevelWindowsOfOneProcess) {
     const auto& list = line.find("visible 1") != std::string::npos ? visible : invisible;
     EXPECT_NE(std::find(list.begin(), list.end(), handle), list.end()) << line;
   }
-  EXPECT_TRUE(getProcessWindows(desktop, quiet, 0xFFFFFFF0u).empty());
+  EXPECT_TRUE(getProcessWindows(desktop(), quiet, 0xFFFFFFF0u).empty());
   TerminateProcess(fixture.get(), 0);
 }
 
 TEST_F(DesktopTest, FilesAndEnvironment) {
   Scratch dir;
   writeWhole(dir / "f.txt", "abc");
-  EXPECT_EQ(desktop.fileKind(dir / "f.txt"), FileKind::file);
-  EXPECT_EQ(desktop.fileKind(dir.path()), FileKind::directory);
-  EXPECT_EQ(desktop.fileKind(dir / "none"), FileKind::missing);
-  EXPECT_TRUE(desktop.checkExists("stat", forwardSlashes(dir.path())).ok());
-  auto missing = desktop.checkExists("stat", dir / "none");
+  EXPECT_EQ(desktop().fileKind(dir / "f.txt"), FileKind::file);
+  EXPECT_EQ(desktop().fileKind(dir.path()), FileKind::directory);
+  EXPECT_EQ(desktop().fileKind(dir / "none"), FileKind::missing);
+  EXPECT_TRUE(desktop().checkExists(forwardSlashes(dir.path())).ok());
+  EXPECT_TRUE(desktop().checkExists(dir / "f.txt").ok());
+  // The system's message alone: the callers name the operation and the path.
+  auto missing = desktop().checkExists(dir / "none");
   ASSERT_FALSE(missing.ok());
-  EXPECT_EQ(missing.error().message.rfind("stat " + (dir / "none") + ": ", 0), 0u);
+  EXPECT_EQ(missing.error().message, win32::systemMessage(ERROR_FILE_NOT_FOUND));
   writeWhole(dir / "g.txt", "abc");
-  EXPECT_TRUE(desktop.sameFile(dir / "f.txt", forwardSlashes(dir / "f.txt")));
-  EXPECT_FALSE(desktop.sameFile(dir / "f.txt", dir / "g.txt"));
-  EXPECT_FALSE(desktop.sameFile(dir / "f.txt", dir.path()));
-  EXPECT_EQ(desktop.readFile(dir / "f.txt").value(), "abc");
-  EXPECT_FALSE(desktop.readFile(dir.path()).ok());
+  EXPECT_TRUE(desktop().sameFile(dir / "f.txt", forwardSlashes(dir / "f.txt")));
+  EXPECT_FALSE(desktop().sameFile(dir / "f.txt", dir / "g.txt"));
+  EXPECT_FALSE(desktop().sameFile(dir / "f.txt", dir.path()));
+  EXPECT_EQ(desktop().readFile(dir / "f.txt").value(), "abc");
+  auto unreadable = desktop().readFile(dir / "none");
+  ASSERT_FALSE(unreadable.ok());
+  EXPECT_EQ(unreadable.error().step, FileStep::open);
+  EXPECT_EQ(unreadable.error().message, win32::systemMessage(ERROR_FILE_NOT_FOUND));
 
   SetEnvironmentVariableW(L"STARTLETS_TEST_EMPTY", L"");
   SetEnvironmentVariableW(L"STARTLETS_TEST_UNSET", nullptr);
-  EXPECT_EQ(desktop.getenv("startlets_test_empty"), std::optional<std::string>(""));
-  EXPECT_EQ(desktop.getenv("STARTLETS_TEST_UNSET"), std::nullopt);
+  EXPECT_EQ(desktop().getenv("startlets_test_empty"), std::optional<std::string>(""));
+  EXPECT_EQ(desktop().getenv("STARTLETS_TEST_UNSET"), std::nullopt);
   SetEnvironmentVariableW(L"STARTLETS_TEST_LONG", widen(std::string(5000, 'v')).c_str());
-  EXPECT_EQ(desktop.getenv("STARTLETS_TEST_LONG"),
+  EXPECT_EQ(desktop().getenv("STARTLETS_TEST_LONG"),
             std::optional<std::string>(std::string(5000, 'v')));
 
   const auto begin = std::chrono::steady_clock::now();
-  desktop.sleepMilliseconds(0);
-  desktop.sleepMilliseconds(-5000);
+  desktop().sleepMilliseconds(0);
+  desktop().sleepMilliseconds(-5000);
   EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(500));
 }
 

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "launcher.hpp"
+#include "log_text.hpp"
 #include "startlets/win32/handle.hpp"
 #include "startlets/win32/win32_text.hpp"
 #include "startlets/win32/windows_api.hpp"
@@ -26,12 +28,7 @@ using win32::widen;
 
 // The directory that holds this test program; startlets.exe sits one level up
 // and the fixtures in "fixtures" beside it.
-inline std::string testDirectory() {
-  wchar_t buffer[MAX_PATH];
-  const DWORD length = GetModuleFileNameW(nullptr, buffer, MAX_PATH);
-  std::string path = narrow(std::wstring(buffer, length));
-  return path.substr(0, path.find_last_of("\\/"));
-}
+inline std::string testDirectory() { return programDirectory(); }
 inline std::string startletsExe() { return testDirectory() + "\\..\\startlets.exe"; }
 inline std::string windowFixtureExe() { return testDirectory() + "\\fixtures\\window_fixture.exe"; }
 inline std::string consoleProbeExe() { return testDirectory() + "\\fixtures\\console_probe.exe"; }
@@ -97,60 +94,20 @@ struct Output {
   std::vector<std::string> outLines() const { return splitLines(out); }
 };
 
-// This process's environment plus `extra` ("NAME=value", appended in order,
-// so repeated names stay repeated) minus the names in `removed`.
-inline std::wstring environmentBlock(const std::vector<std::string>& extra,
-                                     const std::vector<std::string>& removed = {}) {
-  std::wstring block;
-  wchar_t* current = GetEnvironmentStringsW();
-  for (const wchar_t* item = current; *item; item += wcslen(item) + 1) {
-    const std::wstring entry(item);
-    bool drop = false;
-    for (const std::string& name : removed) {
-      const std::wstring prefix = widen(name + "=");
-      if (_wcsnicmp(entry.c_str(), prefix.c_str(), prefix.size()) == 0) drop = true;
-    }
-    if (!drop) block += entry + L'\0';
-  }
-  FreeEnvironmentStringsW(current);
-  for (const std::string& item : extra) block += widen(item) + L'\0';
-  block += L'\0';
-  return block;
-}
-
 // Starts `exe` with `arguments` (already quoted) in `workdir`; output to the
-// given files (or the null device). Returns the process handle.
+// given files (or the null device). Returns the process handle, or an
+// invalid one after failing the test.
 inline OwnedHandle startProgram(const std::string& exe, const std::string& arguments,
                                 const std::string& workdir, const std::wstring& environment,
                                 const std::string& outPath = "", const std::string& errPath = "",
                                 DWORD* pid = nullptr) {
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  auto open = [&](const std::string& path, DWORD access, DWORD disposition) {
-    return OwnedHandle(CreateFileW(widen(path.empty() ? "NUL" : path).c_str(), access,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, disposition,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr));
-  };
-  OwnedHandle in = open("", GENERIC_READ, OPEN_EXISTING);
-  OwnedHandle out = open(outPath, GENERIC_WRITE, outPath.empty() ? OPEN_EXISTING : CREATE_ALWAYS);
-  OwnedHandle err = open(errPath, GENERIC_WRITE, errPath.empty() ? OPEN_EXISTING : CREATE_ALWAYS);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = in.get();
-  startup.hStdOutput = out.get();
-  startup.hStdError = err.get();
-  std::wstring commandLine = widen("\"" + exe + "\" " + arguments);
-  std::wstring block = environment;
-  PROCESS_INFORMATION info{};
-  if (!CreateProcessW(widen(exe).c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                      CREATE_UNICODE_ENVIRONMENT, block.data(), widen(workdir).c_str(), &startup,
-                      &info)) {
-    ADD_FAILURE() << "cannot start " << exe << ": " << win32::systemMessage(GetLastError());
+  auto started = launch(Launch{exe, arguments, workdir, environment, outPath, errPath});
+  if (!started) {
+    ADD_FAILURE() << started.error().message;
     return OwnedHandle();
   }
-  CloseHandle(info.hThread);
-  if (pid) *pid = info.dwProcessId;
-  return OwnedHandle(info.hProcess);
+  if (pid) *pid = started.value().pid;
+  return std::move(started.value().process);
 }
 
 // Runs startlets.exe in `workdir` with `arguments` (already quoted) and
@@ -202,12 +159,11 @@ inline std::vector<std::string> linesStartingWith(const std::string& text,
 }
 
 // The message of a log line: what follows "HH:MM:SS.ffffff file:line: " and,
-// for an entry line, the coloured name.
+// for an entry line, the coloured name. A line without a header is kept whole.
 inline std::string messageOf(const std::string& line) {
-  const auto header = line.find(".cpp:");
-  if (header == std::string::npos) return line;
-  const auto afterHeader = line.find(": ", header + 5);
-  std::string message = line.substr(afterHeader + 2);
+  const auto parts = testing::parseLogLine(line);
+  if (!parts) return line;
+  std::string message = parts->message;
   if (message.rfind("\x1b[1;4;38;5;", 0) == 0) {
     const auto reset = message.find("\x1b[0m: ");
     if (reset != std::string::npos) message = message.substr(reset + 6);
@@ -228,9 +184,9 @@ inline bool hasMessage(const std::string& text, const std::string& message) {
   return false;
 }
 
-inline const std::string kErrorBadge = "\x1b[0;101mERROR:\x1b[0m ";
-inline const std::string kGreen = "\x1b[1;92m";
-inline const std::string kYellow = "\x1b[1;93m";
-inline const std::string kReset = "\x1b[0m";
+using testing::kError;
+using testing::kG;
+using testing::kR;
+using testing::kY;
 
 }  // namespace startlets::e2e

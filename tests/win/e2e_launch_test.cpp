@@ -79,15 +79,15 @@ TEST(LaunchE2e, ProbeReceivesQuotedArgumentsDirectoryEnvironmentAndNullHandles) 
   // No file handle of ours leaked into the child (main.log in particular).
   EXPECT_EQ(probeLines.count("openfile"), 0u) << first(probeLines, "openfile");
 
-  EXPECT_TRUE(hasMessage(run.out, kYellow + "Not running, starting with command '" +
+  EXPECT_TRUE(hasMessage(run.out, kY + "Not running, starting with command '" +
                                       forwardSlashes(probe) +
                                       "  a b say \"hi\" C:\\my dir\\ "
                                       "back\\slash plain'" +
-                                      kReset));
+                                      kR));
   EXPECT_TRUE(hasMessage(run.out, "Changing workdir to: " + forwardSlashes(dir / "work")));
   EXPECT_TRUE(hasMessage(run.out, "Workdir changed to: " + forwardSlashes(dir / "work")));
-  EXPECT_TRUE(hasMessage(
-      run.out, kYellow + "Process started with pid: " + first(probeLines, "pid") + kReset));
+  EXPECT_TRUE(
+      hasMessage(run.out, kY + "Process started with pid: " + first(probeLines, "pid") + kR));
   EXPECT_TRUE(hasMessage(run.out, "Waiting for 0.12 seconds before post startlet for Probe"));
   EXPECT_TRUE(hasMessage(run.out, "Post startlet"));
   // Entry lines go to the console only.
@@ -135,8 +135,8 @@ TEST(LaunchE2e, MissingWorkdirWarnsAndStartsInOwnDirectory) {
                                          R"("}]})");
   Output run = runStartlets(dir.path(), {"PROBE_RECORD=" + record});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_TRUE(hasMessage(run.out, kYellow + "Warning workdir '" + forwardSlashes(dir / "gone") +
-                                      "' does not exist" + kReset))
+  EXPECT_TRUE(hasMessage(
+      run.out, kY + "Warning workdir '" + forwardSlashes(dir / "gone") + "' does not exist" + kR))
       << run.out;
   ASSERT_TRUE(waitForLine(record, "done"));
   EXPECT_EQ(first(probeRecord(record), "cwd"), escaped(dir.path()));
@@ -152,7 +152,7 @@ TEST(LaunchE2e, ProgramThatCannotStartLogsErrorRunsPostPhaseAndExitsFour) {
   EXPECT_EQ(run.status, 4);
   const auto errors = splitLines(run.err);
   ASSERT_EQ(errors.size(), 1u) << run.err;
-  EXPECT_EQ(errors[0].rfind(kErrorBadge, 0), 0u);
+  EXPECT_EQ(errors[0].rfind(kError, 0), 0u);
   EXPECT_NE(errors[0].find("Error starting process: CreateProcess " +
                            forwardSlashes(dir / "broken.exe") + ": "),
             std::string::npos)
@@ -176,8 +176,8 @@ TEST(LaunchE2e, AdoptsRunningProcessByItsRealIdWithoutStartingAnother) {
                                          R"(","actiondelay":60000}]})");
   Output run = runStartlets(dir.path());
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_TRUE(hasMessage(
-      run.out, kGreen + "Already running" + kReset + " with pids: " + std::to_string(pid)))
+  EXPECT_TRUE(
+      hasMessage(run.out, kG + "Already running" + kR + " with pids: " + std::to_string(pid)))
       << run.out;
   EXPECT_EQ(run.out.find("Not running"), std::string::npos);
   EXPECT_EQ(linesStartingWith(readWhole(record), "pid ").size(), 1u);
@@ -197,14 +197,14 @@ TEST(LaunchE2e, BareNameInCurrentDirectoryRunsOnlyWhenPathNamesTheSameFile) {
                              "found relative to current directory"),
             std::string::npos)
       << refused.err;
-  EXPECT_TRUE(hasMessage(refused.out,
-                         kYellow + "Not running, starting with command 'bareprobe.exe'" + kReset));
+  EXPECT_TRUE(
+      hasMessage(refused.out, kY + "Not running, starting with command 'bareprobe.exe'" + kR));
   // The same file through an absolute "path" entry: started under that name.
   Output started = runStartlets(
       dir.path(), {"PROBE_RECORD=" + record, "PATH=C:\\windows;\"" + dir.path() + "\""}, {"PATH"});
   EXPECT_EQ(started.status, 0) << started.err;
-  EXPECT_TRUE(hasMessage(started.out, kYellow + "Not running, starting with command '" +
-                                          (dir / "bareprobe.exe") + "'" + kReset))
+  EXPECT_TRUE(hasMessage(started.out, kY + "Not running, starting with command '" +
+                                          (dir / "bareprobe.exe") + "'" + kR))
       << started.out;
   ASSERT_TRUE(waitForLine(record, "done"));
 }

@@ -71,7 +71,7 @@ TEST(OptionsE2e, CheckReportsDecodingErrorsWithTheirPlace) {
     EXPECT_EQ(check.status, 3);
     EXPECT_EQ(check.out, "");
     ASSERT_EQ(splitLines(check.err).size(), 1u) << check.err;
-    EXPECT_EQ(check.err.rfind(kErrorBadge, 0), 0u);
+    EXPECT_EQ(check.err.rfind(kErrorPrefix, 0), 0u);
     EXPECT_EQ(messages(check.err).at(0), c.message);
     EXPECT_FALSE(fileExists(dir / "main.log"));
   }

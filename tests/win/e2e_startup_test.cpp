@@ -1,14 +1,10 @@
 // The real startlets.exe under the test bed: progress lines, the line form
 // with local time, "main.log", and every start-up and driver failure with
 // its exit status.
-#include <regex>
-
 #include "e2e_harness.hpp"
 
 namespace startlets::e2e {
 namespace {
-
-const std::regex kHeader(R"(^\d\d:\d\d:\d\d\.\d{6} driver\.cpp:\d+: )");
 
 TEST(StartupE2e, EmptyConfigurationPrintsProgressLinesInLocalTime) {
   Scratch dir;
@@ -27,8 +23,12 @@ TEST(StartupE2e, EmptyConfigurationPrintsProgressLinesInLocalTime) {
   EXPECT_EQ(messages(run.out), expected);
   EXPECT_EQ(messages(run.log), expected);
   EXPECT_EQ(run.out, run.log);
-  for (const std::string& line : splitLines(run.out))
-    EXPECT_TRUE(std::regex_search(line, kHeader)) << line;
+  for (const std::string& line : splitLines(run.out)) {
+    const auto parts = testing::parseLogLine(line);
+    ASSERT_TRUE(parts) << line;
+    EXPECT_EQ(parts->file, "driver.cpp") << line;
+    EXPECT_FALSE(parts->error) << line;
+  }
   // Local time of day = UTC + 5:30.
   auto local = [](const SYSTEMTIME& t) {
     const int minutes = (t.wHour * 60 + t.wMinute + 330) % (24 * 60);
@@ -48,7 +48,7 @@ TEST(StartupE2e, MissingConfigurationAndEmptyPathVariableExitThree) {
     EXPECT_EQ(run.status, 3) << emptyVariable;
     const auto errors = splitLines(run.err);
     ASSERT_EQ(errors.size(), 1u) << run.err;
-    EXPECT_EQ(errors[0].rfind(kErrorBadge, 0), 0u) << errors[0];
+    EXPECT_EQ(errors[0].rfind(kError, 0), 0u) << errors[0];
     EXPECT_NE(errors[0].find(": Error reading startlets file: open "), std::string::npos)
         << errors[0];
     if (!emptyVariable) {
@@ -145,11 +145,12 @@ TEST(StartupE2e, LogFileThatCannotBeCreatedExitsOneBeforeReading) {
   EXPECT_EQ(run.out, "");
   const auto lines = splitLines(run.err);
   ASSERT_EQ(lines.size(), 1u) << run.err;
-  EXPECT_TRUE(std::regex_search(
-      lines[0],
-      std::regex(
-          R"(^\d\d:\d\d:\d\d\.\d{6} main_win32\.cpp:\d+: Error creating log file: open main\.log: .+)")))
-      << lines[0];
+  const auto parts = testing::parseLogLine(lines[0]);
+  ASSERT_TRUE(parts) << lines[0];
+  EXPECT_FALSE(parts->error);  // the error channel does not exist yet
+  EXPECT_EQ(parts->file, "main_win32.cpp");
+  EXPECT_EQ(parts->message.rfind("Error creating log file: open main.log: ", 0), 0u) << lines[0];
+  EXPECT_GT(parts->message.size(), std::string("Error creating log file: open main.log: ").size());
 }
 
 TEST(StartupE2e, LogFileIsEmptiedAtStart) {

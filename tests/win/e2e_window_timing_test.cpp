@@ -72,8 +72,7 @@ TEST(WindowTimingE2e, AWaitThatRunsOutWarnsAndStillEndsWell) {
                            R"("action":"close","waitwindow":1500,"windowtitle":"Never shown")"));
   Output run = runStartlets(dir.path());
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_TRUE(
-      hasMessage(run.out, kYellow + "No matching window appeared within 1.50 seconds" + kReset))
+  EXPECT_TRUE(hasMessage(run.out, kY + "No matching window appeared within 1.50 seconds" + kR))
       << run.out;
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(recordCount(record, "close " + handleTitled(record, "fixture 1")), 0);
@@ -136,8 +135,7 @@ TEST(WindowTimingE2e, ChildrenReachTheWindowsOfAProgramStartedByALauncher) {
       EXPECT_TRUE(hasMessage(run.out, "Scanning for child processes"));
       EXPECT_TRUE(waitForLine(childRecord, "minimized " + window, 5000)) << run.out;
     } else {
-      EXPECT_TRUE(hasMessage(run.out,
-                             kYellow + "No matching window appeared within 10.00 seconds" + kReset))
+      EXPECT_TRUE(hasMessage(run.out, kY + "No matching window appeared within 10.00 seconds" + kR))
           << run.out;
       EXPECT_EQ(recordCount(childRecord, "minimized " + window), 0);
     }

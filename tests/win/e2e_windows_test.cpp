@@ -35,14 +35,15 @@ bool recordHas(const std::string& record, const std::string& line) {
 // A running window fixture under a name of its own, ready for actions.
 class RunningFixture {
  public:
-  RunningFixture(const Scratch& dir, const std::string& name, int copy = 1)
+  RunningFixture(const Scratch& dir, const std::string& name, int copy = 1,
+                 const std::string& moreArguments = "")
       : record_(dir / (name + "-" + std::to_string(copy) + ".txt")) {
     const std::string exe = dir / name;
     if (GetFileAttributesW(widen(exe).c_str()) == INVALID_FILE_ATTRIBUTES) {
       dir.copyOf(windowFixtureExe(), name);
     }
-    process_ = startProgram(exe, "--record \"" + record_ + "\" --lifetime 30000", dir.path(),
-                            environmentBlock({}));
+    process_ = startProgram(exe, "--record \"" + record_ + "\" --lifetime 30000 " + moreArguments,
+                            dir.path(), environmentBlock({}));
     EXPECT_TRUE(waitForLine(record_, "ready")) << readWhole(record_);
     windows_ = readFixture(record_);
   }
@@ -78,15 +79,15 @@ TEST(WindowsE2e, LaunchedProgramGetsVisibleWindowsMinimisedAndInvisibleOnesLeftA
   EXPECT_EQ(run.status, 0) << run.err;
   const FixtureWindows windows = readFixture(record);
   ASSERT_EQ(windows.visible.size(), 2u) << readWhole(record);
+  // The minimise request does not wait for the program: it lands soon after.
   for (const std::string& handle : windows.visible) {
-    EXPECT_TRUE(recordHas(record, "minimized " + handle)) << readWhole(record);
+    EXPECT_TRUE(waitForLine(record, "minimized " + handle, 5000)) << readWhole(record);
   }
   for (const std::string& handle : windows.invisible) {
-    EXPECT_TRUE(
-        hasMessage(run.out, kYellow + "Window " + handle + " hidden, nothing to hide" + kReset))
+    EXPECT_TRUE(hasMessage(run.out, kY + "Window " + handle + " hidden, nothing to hide" + kR))
         << run.out;
   }
-  EXPECT_TRUE(hasMessage(run.out, kGreen + "Hiding windows for process: " + windows.pid + kReset));
+  EXPECT_TRUE(hasMessage(run.out, kG + "Hiding windows for process: " + windows.pid + kR));
   EXPECT_TRUE(hasMessage(run.out, "Getting windows for process: " + windows.pid));
   EXPECT_NE(run.log.find("Getting windows for process: " + windows.pid), std::string::npos);
   EXPECT_EQ(run.out.find("Scanning for additional procs"), std::string::npos);
@@ -102,6 +103,24 @@ TEST(WindowsE2e, LaunchedProgramGetsVisibleWindowsMinimisedAndInvisibleOnesLeftA
   EXPECT_TRUE(found) << run.out;
 }
 
+TEST(WindowsE2e, HideEndsEvenWhenTheProgramNoLongerHandlesMessages) {
+  Scratch dir;
+  const std::string name = uniqueName("hung");
+  RunningFixture fixture(dir, name, 1, "--hang-after-ready 0");
+  ASSERT_TRUE(waitForLine(fixture.record(), "hang"));
+  writeWhole(dir / "startlets.json", adoptingEntry(dir, name, R"("action":"hide")"));
+  // A minimise that waits for the program never returns: the run is then
+  // stopped after 60 s and the test fails.
+  Output run = runStartlets(dir.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(hasMessage(run.out, kG + "Hiding windows for process: " + fixture.windows().pid + kR))
+      << run.out;
+  for (const std::string& handle : fixture.windows().invisible) {
+    EXPECT_TRUE(hasMessage(run.out, kY + "Window " + handle + " hidden, nothing to hide" + kR))
+        << run.out;
+  }
+}
+
 TEST(WindowsE2e, CloseRequestReachesEveryVisibleWindow) {
   Scratch dir;
   const std::string name = uniqueName("close");
@@ -114,8 +133,7 @@ TEST(WindowsE2e, CloseRequestReachesEveryVisibleWindow) {
         << readWhole(fixture.record());
   }
   for (const std::string& handle : fixture.windows().invisible) {
-    EXPECT_TRUE(
-        hasMessage(run.out, kYellow + "Window " + handle + " closed, nothing to close" + kReset));
+    EXPECT_TRUE(hasMessage(run.out, kY + "Window " + handle + " closed, nothing to close" + kR));
   }
 }
 
@@ -140,8 +158,7 @@ TEST(WindowsE2e, ClickLandsAtOuterTopLeftPlusOffset) {
   EXPECT_TRUE(recordHas(fixture.record(), "lbuttondown " + second + " screen 630 200"));
   EXPECT_TRUE(recordHas(fixture.record(), "lbuttonup " + second + " screen 630 200"));
   for (const std::string& handle : fixture.windows().invisible) {
-    EXPECT_TRUE(
-        hasMessage(run.out, kYellow + "Window " + handle + " hidden, nothing to click" + kReset));
+    EXPECT_TRUE(hasMessage(run.out, kY + "Window " + handle + " hidden, nothing to click" + kR));
   }
 }
 
