@@ -1,5 +1,7 @@
 #include "startlets/desktop/window_ops.hpp"
 
+#include <cstdint>
+
 #include "startlets/text/format.hpp"
 
 namespace startlets {
@@ -31,27 +33,32 @@ void closeWindow(Desktop& desktop, WindowHandle window) {
   desktop.postMessage(window, kCloseMessage);
 }
 
-void clickWindow(Desktop& desktop, LogChannel& general, WindowHandle window, std::int64_t x,
-                 std::int64_t y) {
+Status clickWindow(Desktop& desktop, LogChannel& general, WindowHandle window, std::int64_t x,
+                   std::int64_t y) {
   const Rect rect = desktop.windowRect(window);
   general.print(
       concat("Window rect: ", rectFieldsText(rect.Left, rect.Top, rect.Right, rect.Bottom)));
+  // The screen has 32-bit coordinates: a position beyond them would wrap and
+  // the click land elsewhere than the log says, so it is refused whole.
+  auto onScreen = [](std::int64_t offset, std::int32_t corner) {
+    return offset >= std::int64_t{INT32_MIN} - corner && offset <= std::int64_t{INT32_MAX} - corner;
+  };
+  if (!onScreen(x, rect.Left) || !onScreen(y, rect.Top)) {
+    return Error{concat("Error clicking window ", window, ": offset ", x, ", ", y,
+                        " from the window's corner at ", rect.Left, ", ", rect.Top,
+                        " is outside the screen's 32-bit coordinates; nothing clicked")};
+  }
   desktop.setForegroundWindow(window);
   desktop.sleepMilliseconds(kClickPauseMs);
-  // Wrapping arithmetic: offsets are passed through unclamped, as given.
-  const auto actualX = static_cast<std::int64_t>(static_cast<std::uint64_t>(x) +
-                                                 static_cast<std::uint64_t>(rect.Left));
-  const auto actualY = static_cast<std::int64_t>(static_cast<std::uint64_t>(y) +
-                                                 static_cast<std::uint64_t>(rect.Top));
-  general.print(concat("Clicking window ", window, " at ", actualX, ", ", actualY));
-  // The platform takes 32-bit coordinates.
-  const auto cursorX = static_cast<std::int32_t>(actualX);
-  const auto cursorY = static_cast<std::int32_t>(actualY);
+  const auto cursorX = static_cast<std::int32_t>(x + rect.Left);
+  const auto cursorY = static_cast<std::int32_t>(y + rect.Top);
+  general.print(concat("Clicking window ", window, " at ", cursorX, ", ", cursorY));
   desktop.setCursorPos(cursorX, cursorY);
   desktop.sleepMilliseconds(kClickPauseMs);
   desktop.mouseEvent(kLeftButtonDown, cursorX, cursorY);
   desktop.sleepMilliseconds(kClickPauseMs);
   desktop.mouseEvent(kLeftButtonUp, cursorX, cursorY);
+  return Ok();
 }
 
 }  // namespace startlets

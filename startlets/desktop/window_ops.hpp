@@ -7,6 +7,7 @@
 
 #include "startlets/log/log_channel.hpp"
 #include "startlets/platform.hpp"
+#include "startlets/result.hpp"
 
 namespace startlets {
 
@@ -25,8 +26,10 @@ void closeWindow(Desktop& desktop, WindowHandle window);
 
 // Brings the window to the front and clicks the left button at (x, y) from
 // its outer top-left corner, with 350 ms pauses before the cursor moves,
-// before the button goes down and before it goes up.
-void clickWindow(Desktop& desktop, LogChannel& general, WindowHandle window, std::int64_t x,
-                 std::int64_t y);
+// before the button goes down and before it goes up. A position outside the
+// screen's 32-bit coordinates is refused before anything happens; the error
+// is a whole log message.
+Status clickWindow(Desktop& desktop, LogChannel& general, WindowHandle window, std::int64_t x,
+                   std::int64_t y);
 
 }  // namespace startlets

@@ -260,8 +260,11 @@ void Startlet::watchWindows() {
         } else {
           log->print(concat("Watch: clicking new window ", window.handle, " of process ",
                             window.ownerPid));
-          clickWindow(desktop, services_.logs.general, window.handle, clickOffset->first,
-                      clickOffset->second);
+          if (Status clicked = clickWindow(desktop, services_.logs.general, window.handle,
+                                           clickOffset->first, clickOffset->second);
+              !clicked) {
+            services_.logs.error.print(clicked.error().message);
+          }
         }
       }
     }
@@ -320,8 +323,11 @@ void Startlet::clickWindows(const ProcAction& pida) {
   }
   actOnVisibleWindows(pida, "Clicking windows for process: ", " hidden, nothing to click",
                       [&](WindowHandle window) {
-                        clickWindow(services_.desktop, services_.logs.general, window, x.value(),
-                                    y.value());
+                        if (Status clicked = clickWindow(services_.desktop, services_.logs.general,
+                                                         window, x.value(), y.value());
+                            !clicked) {
+                          services_.logs.error.print(clicked.error().message);
+                        }
                         handled_[window] = Handled::closedOrClicked;
                       });
 }

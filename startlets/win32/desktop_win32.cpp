@@ -197,17 +197,19 @@ std::string Win32Desktop::windowTitle(WindowHandle window) {
   // For another process's window this reads the stored caption and sends no
   // message, so a window that stopped answering cannot hold us up.
   wchar_t buffer[512];
-  const int length = GetWindowTextW(toHwnd(window), buffer, 512);
+  const int length = functions_.GetWindowTextW(toHwnd(window), buffer, 512);
   return narrow(std::wstring_view(buffer, length > 0 ? static_cast<std::size_t>(length) : 0));
 }
 
 std::string Win32Desktop::windowClass(WindowHandle window) {
   wchar_t buffer[257];  // class names are at most 256 characters
-  const int length = GetClassNameW(toHwnd(window), buffer, 257);
+  const int length = functions_.GetClassNameW(toHwnd(window), buffer, 257);
   return narrow(std::wstring_view(buffer, length > 0 ? static_cast<std::size_t>(length) : 0));
 }
 
-bool Win32Desktop::isWindowMinimized(WindowHandle window) { return IsIconic(toHwnd(window)) != 0; }
+bool Win32Desktop::isWindowMinimized(WindowHandle window) {
+  return functions_.IsIconic(toHwnd(window)) != 0;
+}
 
 std::optional<std::uint64_t> Win32Desktop::processCreationTime(std::uint32_t pid) {
   OwnedHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));

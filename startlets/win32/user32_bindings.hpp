@@ -20,6 +20,10 @@ struct WindowFunctions {
   BOOL(WINAPI* SetForegroundWindow)(HWND) = nullptr;
   BOOL(WINAPI* SetCursorPos)(int, int) = nullptr;
   VOID(WINAPI* mouse_event)(DWORD, DWORD, DWORD, DWORD, ULONG_PTR) = nullptr;
+  // For the title and class filters and the watch.
+  int(WINAPI* GetWindowTextW)(HWND, LPWSTR, int) = nullptr;
+  int(WINAPI* GetClassNameW)(HWND, LPWSTR, int) = nullptr;
+  BOOL(WINAPI* IsIconic)(HWND) = nullptr;
 };
 
 // Loads `library` and looks the functions up in the table's order. On

@@ -246,6 +246,44 @@ TEST_F(RunnerTest, ClickAcceptsSignedParameters) {
   EXPECT_TRUE(contains(run.outLines(), "Clicking window 3001 at 10, 0"));
 }
 
+TEST_F(RunnerTest, ClickPositionsBeyondThe32BitScreenAreRefusedNotWrapped) {
+  // Window 3001's corner is at 5, 5.
+  const std::pair<const char*, const char*> cases[] = {
+      {"4294967396", "4294967346"},  // would wrap to 105, 55: inside the window
+      {"2147483643", "0"},           // 2147483648: one beyond
+      {"-2147483654", "0"},          // -2147483649: one below
+      {"9223372036854775807", "0"},  // beyond any 64-bit sum too
+  };
+  for (const auto& [x, y] : cases) {
+    FakeDesktop fresh;
+    fresh.processes = desktop.processes;
+    fresh.windows = desktop.windows;
+    configure(fresh,
+              concat(R"({"entries":[{"name":"E","path":"C:/e/editor.exe",)",
+                     R"("procname":"tray.exe","action":"click","actionparams":[")", x, R"(",")", y,
+                     R"("]}]})"),
+              {"C:/e/editor.exe"});
+    RunOutput run = runStartlets(fresh);
+    EXPECT_EQ(run.status, kExitRunnerErrors) << x;
+    EXPECT_EQ(run.errLines(), std::vector<std::string>{concat(
+                                  kError, "Error clicking window 3001: offset ", x, ", ", y,
+                                  " from the window's corner at 5, 5 is outside the "
+                                  "screen's 32-bit coordinates; nothing clicked")})
+        << x;
+    for (const std::string& call : fresh.calls()) {
+      EXPECT_EQ(call.find("SetCursorPos"), std::string::npos) << x;
+      EXPECT_EQ(call.find("mouse_event"), std::string::npos) << x;
+    }
+  }
+  // The last position on the screen is still clicked.
+  configure(desktop, R"({"entries":[{"name":"E","path":"C:/e/editor.exe","procname":"tray.exe",
+      "action":"click","actionparams":["2147483642","-2147483653"]}]})",
+            {"C:/e/editor.exe"});
+  RunOutput run = runStartlets(desktop);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(contains(run.outLines(), "Clicking window 3001 at 2147483647, -2147483648"));
+}
+
 TEST_F(RunnerTest, TooFewClickParametersPrintTheRunnerRecordForEveryProcess) {
   configure(desktop, R"({"entries":[{"name":"E","path":"C:/e/editor.exe","procname":"editor.exe",
       "action":"click","actionparams":["7"],"flags":["-x"]}]})",

@@ -33,6 +33,9 @@ TEST(WindowBindings, EachSlotHoldsTheFunctionOfItsName) {
       {"SetForegroundWindow", address(f.SetForegroundWindow)},
       {"SetCursorPos", address(f.SetCursorPos)},
       {"mouse_event", address(f.mouse_event)},
+      {"GetWindowTextW", address(f.GetWindowTextW)},
+      {"GetClassNameW", address(f.GetClassNameW)},
+      {"IsIconic", address(f.IsIconic)},
   };
   for (const auto& [name, slot] : slots) {
     const FARPROC expected = GetProcAddress(user32, name);

@@ -162,6 +162,27 @@ TEST(WindowsE2e, ClickLandsAtOuterTopLeftPlusOffset) {
   }
 }
 
+TEST(WindowsE2e, ClickBeyondThe32BitScreenIsRefusedNotWrappedIntoTheWindow) {
+  Scratch dir;
+  const std::string name = uniqueName("far");
+  RunningFixture fixture(dir, name);
+  // 4294967396 + 100 wraps to 100 + 100 in 32 bits: inside window 1.
+  writeWhole(
+      dir / "startlets.json",
+      adoptingEntry(dir, name, R"("action":"click","actionparams":["4294967396","4294967346"])"));
+  Output run = runStartlets(dir.path());
+  EXPECT_EQ(run.status, 4) << run.out;
+  const std::string& first = fixture.windows().visible.at(0);
+  EXPECT_NE(run.err.find("Error clicking window " + first +
+                         ": offset 4294967396, 4294967346 from the window's corner at 100, 50 is "
+                         "outside the screen's 32-bit coordinates; nothing clicked"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.out.find("Clicking window"), std::string::npos) << run.out;
+  Sleep(500);
+  EXPECT_TRUE(linesStartingWith(readWhole(fixture.record()), "lbuttondown").empty());
+}
+
 TEST(WindowsE2e, BadClickParametersStopBeforeAnyWindowIsListed) {
   const std::pair<std::string, std::string> cases[] = {
       {R"(["5"])", "Not enough action params for click: &{{W "},
