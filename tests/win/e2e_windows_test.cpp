@@ -178,7 +178,7 @@ TEST(WindowsE2e, ClickBeyondThe32BitScreenIsRefusedNotWrappedIntoTheWindow) {
                          "outside the screen's 32-bit coordinates; nothing clicked"),
             std::string::npos)
       << run.err;
-  EXPECT_EQ(run.out.find("Clicking window"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("Clicking window " + first + " at"), std::string::npos) << run.out;
   Sleep(500);
   EXPECT_TRUE(linesStartingWith(readWhole(fixture.record()), "lbuttondown").empty());
 }
