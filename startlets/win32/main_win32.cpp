@@ -1,6 +1,8 @@
 // Program entry on Windows: read the command line, bind the windowing
 // functions, set up the log channels (and "main.log" for a run), then hand
 // over to the driver or to the check.
+#include "startlets/win32/windows_api.hpp"
+
 #include <shellapi.h>
 
 #include <optional>
