@@ -1,5 +1,5 @@
-# The two commands of the README. Both install what is missing first.
-.PHONY: test demo setup
+# The commands of the README. Each installs what is missing first.
+.PHONY: test demo dist setup
 
 setup:
 	@bash tools/setup
@@ -11,3 +11,8 @@ test: setup
 # Runs the program's main job under Wine on examples/startlets.json.
 demo: setup
 	@bash tools/demo
+
+# Builds the release zip, dist/startlets-<version>-windows-x64.zip, checks it
+# and prints its SHA-256.
+dist: setup
+	@bash tools/dist

@@ -1,26 +1,42 @@
 // Program entry on Windows: read the command line, bind the windowing
 // functions, set up the log channels (and "main.log" for a run), then hand
-// over to the driver or to the check.
+// over to the driver, the check or the logon registration.
+//
+// Built twice: startlets.exe for the console, and with STARTLETS_WINDOWLESS
+// startletsw.exe, linked for the GUI subsystem so that a logon run opens no
+// console window. Without a console nobody sees standard output, so that
+// build writes the entry lines to main.log as well.
+#include "startlets/win32/windows_api.hpp"
+
+#include <shellapi.h>
+
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "startlets/app/logon_command.hpp"
 #include "startlets/app/options.hpp"
 #include "startlets/app/version.hpp"
 #include "startlets/run/check_report.hpp"
 #include "startlets/run/driver.hpp"
 #include "startlets/text/format.hpp"
 #include "startlets/win32/desktop_win32.hpp"
+#include "startlets/win32/logon_registration.hpp"
 #include "startlets/win32/output_win32.hpp"
 #include "startlets/win32/user32_bindings.hpp"
 #include "startlets/win32/win32_text.hpp"
-#include "startlets/win32/windows_api.hpp"
-// The command-line splitter needs <windows.h> first.
-#include <shellapi.h>
 
 using namespace startlets;
 
 namespace {
+
+#ifdef STARTLETS_WINDOWLESS
+constexpr bool kWindowless = true;
+constexpr const char* kCommandName = "startletsw";
+#else
+constexpr bool kWindowless = false;
+constexpr const char* kCommandName = "startlets";
+#endif
 
 // The arguments after the program name, as UTF-8.
 std::vector<std::string> commandLineArguments() {
@@ -60,23 +76,78 @@ Result<std::string> enterConfigFolder(const std::string& file) {
   return win32::narrow(full);
 }
 
+int registrationFailed(std::string_view what, const Error& error) {
+  writeTo(STD_ERROR_HANDLE, concat(kCommandName, ": ", what, ": ", error.message, "\n"));
+  return kExitRegistrationFailed;
+}
+
+// --register: after the same check as --check (its errors on standard
+// error), makes the current user's logon run the windowless program on the
+// configuration at `configPath` (absolute; the caller entered its folder).
+int registerAtLogon(RunnerServices& services, const std::string& configPath) {
+  auto program = win32::windowlessProgramBeside();
+  if (!program) return registrationFailed("cannot register at logon", program.error());
+  if (!prepareRun(services, configPath, false)) return kExitDriverFailed;
+  auto command = logonCommand(program.value(), configPath);
+  if (!command) return registrationFailed("cannot register at logon", command.error());
+  auto previous = win32::readLogonRegistration();
+  auto written = win32::writeLogonRegistration(command.value());
+  if (!written) return registrationFailed("cannot register at logon", written.error());
+  std::string text;
+  if (previous && previous.value()) {
+    text = concat("Replaced the logon registration: ", command.value(), "\n",
+                  "It was: ", *previous.value(), "\n");
+  } else {
+    text = concat("Registered at logon: ", command.value(), "\n");
+  }
+  text += concat("The value ", win32::kRunValueShown,
+                 " runs it at every logon of this user; 'startlets --unregister' removes it.\n");
+  writeTo(STD_OUTPUT_HANDLE, text);
+  return kExitCompleted;
+}
+
+// --unregister: removes the value, saying what it ran, or that there was none.
+int unregisterAtLogon() {
+  const char* const what = "cannot remove the logon registration";
+  auto previous = win32::readLogonRegistration();
+  if (!previous) return registrationFailed(what, previous.error());
+  auto removed = win32::removeLogonRegistration();
+  if (!removed) return registrationFailed(what, removed.error());
+  if (removed.value() && previous.value()) {
+    writeTo(STD_OUTPUT_HANDLE, concat("Removed the logon registration: ", *previous.value(), "\n"));
+  } else {
+    writeTo(STD_OUTPUT_HANDLE, "There was no logon registration to remove.\n");
+  }
+  return kExitCompleted;
+}
+
+// The line of --check about the registration; reading it does not decide
+// the check's outcome.
+std::string registrationLineForCheck() {
+  auto registered = win32::readLogonRegistration();
+  if (!registered)
+    return concat("Logon registration: cannot be read: ", registered.error().message);
+  return registrationLine(registered.value());
+}
+
 }  // namespace
 
 int main() {
   auto options = parseOptions(commandLineArguments());
   if (!options) {
     writeTo(STD_ERROR_HANDLE,
-            concat("startlets: ", options.error().message, "\n\n", usageText("startlets")));
+            concat(kCommandName, ": ", options.error().message, "\n\n", usageText(kCommandName)));
     return kExitUsage;
   }
   if (options.value().command == Command::help) {
-    writeTo(STD_OUTPUT_HANDLE, usageText("startlets"));
+    writeTo(STD_OUTPUT_HANDLE, usageText(kCommandName));
     return kExitCompleted;
   }
   if (options.value().command == Command::version) {
     writeTo(STD_OUTPUT_HANDLE, concat(kProgramName, " ", kVersion, "\n"));
     return kExitCompleted;
   }
+  if (options.value().command == Command::unregisterAtLogon) return unregisterAtLogon();
 
   auto functions = win32::bindWindowFunctions("user32.dll");
   if (!functions) {
@@ -93,6 +164,10 @@ int main() {
   RunnerServices services{desktop, clock, Logs{general, error}, {&standardOutput}};
 
   std::string configPath = configurationPath(desktop);
+  // The logon run reads the configuration by its absolute path, in its folder.
+  if (options.value().command == Command::registerAtLogon && !options.value().configFile) {
+    options.value().configFile = configPath;
+  }
   if (options.value().configFile) {
     auto entered = enterConfigFolder(*options.value().configFile);
     if (!entered) {
@@ -104,7 +179,10 @@ int main() {
 
   if (options.value().command == Command::check) {
     // Touches no file: errors go to standard error, the report to standard output.
-    return runCheck(services, configPath, standardOutput, std::nullopt);
+    return runCheck(services, configPath, standardOutput, registrationLineForCheck());
+  }
+  if (options.value().command == Command::registerAtLogon) {
+    return registerAtLogon(services, configPath);
   }
 
   auto logFile = win32::LogFileSink::create(L"main.log", "main.log");
@@ -114,5 +192,6 @@ int main() {
   }
   general.setSinks({&standardOutput, logFile.value().get()});
   error.setSinks({logFile.value().get(), &standardError, &standardOutput});
+  if (kWindowless) services.entryLogSinks.push_back(logFile.value().get());
   return runDriver(services, configPath);
 }

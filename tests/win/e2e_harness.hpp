@@ -26,10 +26,29 @@ using win32::narrow;
 using win32::OwnedHandle;
 using win32::widen;
 
-// The directory that holds this test program; startlets.exe sits one level up
-// and the fixtures in "fixtures" beside it.
+// The directory that holds this test program; the fixtures are in "fixtures"
+// beside it.
 inline std::string testDirectory() { return programDirectory(); }
-inline std::string startletsExe() { return testDirectory() + "\\..\\startlets.exe"; }
+// A path as the Linux side wrote it ("/work/x") on Wine's Z: drive, which
+// maps the Linux root; other paths unchanged.
+inline std::string windowsPath(std::string path) {
+  if (path.empty() || path[0] != '/') return path;
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return "Z:" + path;
+}
+// The folder of the programs under test: STARTLETS_PROGRAM_DIR when set (so
+// that the end-to-end tests can run the release's programs), else this
+// build's, one level above the test program.
+inline std::string programsUnderTest() {
+  wchar_t buffer[4096];
+  const DWORD length = GetEnvironmentVariableW(L"STARTLETS_PROGRAM_DIR", buffer, 4096);
+  if (length > 0 && length < 4096) return windowsPath(narrow(std::wstring(buffer, length)));
+  return testDirectory() + "\\..";
+}
+inline std::string startletsExe() { return programsUnderTest() + "\\startlets.exe"; }
+inline std::string startletswExe() { return programsUnderTest() + "\\startletsw.exe"; }
 inline std::string windowFixtureExe() { return testDirectory() + "\\fixtures\\window_fixture.exe"; }
 inline std::string consoleProbeExe() { return testDirectory() + "\\fixtures\\console_probe.exe"; }
 

@@ -1,0 +1,128 @@
+#include "startlets/win32/logon_registration.hpp"
+
+#include <utility>
+
+#include "startlets/app/logon_command.hpp"
+#include "startlets/text/format.hpp"
+#include "startlets/win32/win32_text.hpp"
+
+namespace startlets::win32 {
+namespace {
+
+constexpr const wchar_t* kRunKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr const wchar_t* kValueName = L"startlets";
+
+// An open registry key, closed on every path out of its scope.
+class OwnedKey {
+ public:
+  OwnedKey() = default;
+  OwnedKey(const OwnedKey&) = delete;
+  OwnedKey& operator=(const OwnedKey&) = delete;
+  ~OwnedKey() {
+    if (key_ != nullptr) RegCloseKey(key_);
+  }
+  HKEY* out() { return &key_; }
+  HKEY get() const { return key_; }
+
+ private:
+  HKEY key_ = nullptr;
+};
+
+Error registryError(std::string_view operation, LSTATUS status) {
+  return systemError(operation, kRunValueShown, static_cast<DWORD>(status));
+}
+
+// The full path of the running program's file.
+Result<std::wstring> runningProgramPath() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return systemError("find", "the running program", GetLastError());
+    if (length < path.size()) {
+      path.resize(length);
+      return path;
+    }
+    path.resize(path.size() * 2);  // cut short: try a larger buffer
+  }
+}
+
+// `path` made absolute and cleaned of "." and ".." elements.
+Result<std::wstring> fullPath(const std::wstring& path) {
+  std::wstring full(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0) return systemError("find", narrow(path), GetLastError());
+    if (length < full.size()) {
+      full.resize(length);
+      return full;
+    }
+    full.assign(length, L'\0');
+  }
+}
+
+}  // namespace
+
+Result<std::optional<std::string>> readLogonRegistration() {
+  // Expandable text is read as written, so that it shows as the shell sees it.
+  const DWORD flags = RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND;
+  std::wstring text;
+  for (;;) {
+    DWORD bytes = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+    const LSTATUS status = RegGetValueW(HKEY_CURRENT_USER, kRunKey, kValueName, flags, nullptr,
+                                        text.empty() ? nullptr : text.data(), &bytes);
+    if (status == ERROR_FILE_NOT_FOUND) return std::optional<std::string>();
+    if (status == ERROR_SUCCESS && !text.empty()) {
+      text.resize(bytes / sizeof(wchar_t));
+      while (!text.empty() && text.back() == L'\0') text.pop_back();
+      return std::optional<std::string>(narrow(text));
+    }
+    if (status != ERROR_SUCCESS && status != ERROR_MORE_DATA) {
+      return registryError("read", status);
+    }
+    // The size is known now (or the value grew meanwhile): read again.
+    text.assign(bytes / sizeof(wchar_t) + 1, L'\0');
+  }
+}
+
+Status writeLogonRegistration(const std::string& command) {
+  OwnedKey key;
+  LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, kRunKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                   KEY_SET_VALUE, nullptr, key.out(), nullptr);
+  if (status != ERROR_SUCCESS) return registryError("write", status);
+  const std::wstring text = widen(command);
+  const DWORD bytes = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));
+  status = RegSetValueExW(key.get(), kValueName, 0, REG_SZ,
+                          reinterpret_cast<const BYTE*>(text.c_str()), bytes);
+  if (status != ERROR_SUCCESS) return registryError("write", status);
+  return Ok();
+}
+
+Result<bool> removeLogonRegistration() {
+  OwnedKey key;
+  LSTATUS status = RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_SET_VALUE, key.out());
+  if (status == ERROR_FILE_NOT_FOUND) return false;
+  if (status != ERROR_SUCCESS) return registryError("remove", status);
+  status = RegDeleteValueW(key.get(), kValueName);
+  if (status == ERROR_FILE_NOT_FOUND) return false;
+  if (status != ERROR_SUCCESS) return registryError("remove", status);
+  return true;
+}
+
+Result<std::string> windowlessProgramBeside() {
+  auto running = runningProgramPath();
+  if (!running) return running.error();
+  auto program = fullPath(running.value());
+  if (!program) return program.error();
+  std::wstring path = std::move(program.value());
+  path.resize(path.find_last_of(L"\\/") + 1);
+  path += widen(kWindowlessProgramFile);
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return Error{concat(kWindowlessProgramFile, " is not beside this program: ", narrow(path),
+                        " does not exist. Keep both programs of the release in one folder.")};
+  }
+  return narrow(path);
+}
+
+}  // namespace startlets::win32

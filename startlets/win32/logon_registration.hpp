@@ -1,0 +1,31 @@
+// The current user's logon registration: the text value "startlets" of
+// HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Run, whose
+// command the shell runs at every logon of that user. Changing it needs no
+// administrator rights.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "startlets/result.hpp"
+
+namespace startlets::win32 {
+
+// Where the value lives, as people write it (for messages and the README).
+inline constexpr const char* kRunValueShown =
+    "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\startlets";
+
+// The registered command, nullopt when there is none.
+Result<std::optional<std::string>> readLogonRegistration();
+
+// Writes `command` as the value (REG_SZ), replacing any earlier one.
+Status writeLogonRegistration(const std::string& command);
+
+// Deletes the value; false when there was none.
+Result<bool> removeLogonRegistration();
+
+// The absolute path of the windowless program in the folder of the running
+// program, or why it cannot be used (it is not there).
+Result<std::string> windowlessProgramBeside();
+
+}  // namespace startlets::win32

@@ -1,0 +1,214 @@
+// The logon registration: --register writes the current user's "Run" value
+// with the windowless program and the configuration, both quoted and
+// absolute; the command really runs the configuration from anywhere;
+// --check shows it, --unregister removes it; refusals leave it alone.
+#include "program_runs.hpp"
+
+#include <shellapi.h>
+
+#include <optional>
+
+namespace startlets::e2e {
+namespace {
+
+constexpr const wchar_t* kRunKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr const wchar_t* kValueName = L"startlets";
+
+// The registered command, read back with the wide function (no code page).
+std::optional<std::string> runValue() {
+  wchar_t buffer[4096];
+  DWORD bytes = sizeof buffer;
+  const LSTATUS status =
+      RegGetValueW(HKEY_CURRENT_USER, kRunKey, kValueName, RRF_RT_REG_SZ, nullptr, buffer, &bytes);
+  if (status == ERROR_FILE_NOT_FOUND) return std::nullopt;
+  EXPECT_EQ(status, ERROR_SUCCESS);
+  if (status != ERROR_SUCCESS) return "<unreadable>";
+  return narrow(std::wstring(buffer, bytes / sizeof(wchar_t) - 1));
+}
+
+void setRunValue(const std::string& command) {
+  const std::wstring text = widen(command);
+  ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, kRunKey, kValueName, REG_SZ, text.c_str(),
+                            static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))),
+            ERROR_SUCCESS);
+}
+
+void deleteRunValue() { RegDeleteKeyValueW(HKEY_CURRENT_USER, kRunKey, kValueName); }
+
+// The words the system's parser finds in `commandLine`.
+std::vector<std::string> argumentsOf(const std::string& commandLine) {
+  std::vector<std::string> words;
+  int count = 0;
+  LPWSTR* parsed = CommandLineToArgvW(widen(commandLine).c_str(), &count);
+  if (parsed == nullptr) return words;
+  for (int i = 0; i < count; ++i) words.push_back(narrow(parsed[i]));
+  LocalFree(parsed);
+  return words;
+}
+
+std::string quotedCommand(const std::string& program, const std::string& config) {
+  return "\"" + program + "\" --config \"" + config + "\"";
+}
+
+// The registration lives in the test bed's own prefix; each test starts
+// without one and leaves none behind.
+class LogonE2e : public ::testing::Test {
+ protected:
+  void SetUp() override { deleteRunValue(); }
+  void TearDown() override { deleteRunValue(); }
+  const std::string windowless = fullPath(startletswExe());
+  const std::string kOldCommand = R"("C:\old\startletsw.exe" --config "C:\old\startlets.json")";
+};
+
+TEST_F(LogonE2e, RegisteredCommandRunsTheConfigurationInItsFolderFromAnywhere) {
+  Scratch dir;
+  const std::string folderName = "my config \xc3\xbc \xce\x94";  // a space, ü and Δ
+  const std::string folder = dir / folderName;
+  ASSERT_TRUE(CreateDirectoryW(widen(folder).c_str(), nullptr));
+  dir.copyOf(consoleProbeExe(), folderName + "\\logonprobe.exe");
+  writeWhole(folder + "\\startlets.json",
+             R"({"entries":[{"name":"Probe","path":"./logonprobe.exe"}]})");
+
+  // A relative --config is registered made absolute.
+  Output registered = runProgram(
+      startletsExe(), {"--register", "--config", folderName + "\\startlets.json"}, dir.path());
+  EXPECT_EQ(registered.status, 0) << registered.err;
+  EXPECT_EQ(registered.err, "");
+  const std::string config = folder + "\\startlets.json";
+  const std::string command = quotedCommand(windowless, config);
+  EXPECT_EQ(registered.outLines().at(0), "Registered at logon: " + command);
+  ASSERT_EQ(runValue(), command);
+  EXPECT_EQ(argumentsOf(command), (std::vector<std::string>{windowless, "--config", config}));
+
+  // Run as the shell runs it: the text as written, elsewhere, without a
+  // console or any standard handle.
+  Scratch elsewhere;
+  std::wstring text = widen(*runValue());
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  PROCESS_INFORMATION info{};
+  ASSERT_TRUE(CreateProcessW(nullptr, text.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                             widen(elsewhere.path()).c_str(), &startup, &info))
+      << win32::systemMessage(GetLastError());
+  OwnedHandle process(info.hProcess);
+  CloseHandle(info.hThread);
+  ASSERT_EQ(WaitForSingleObject(process.get(), 60000), WAIT_OBJECT_0);
+  DWORD status = 99;
+  GetExitCodeProcess(process.get(), &status);
+  EXPECT_EQ(status, 0u);
+
+  // main.log beside the configuration holds the whole run, entry lines too;
+  // the program started in that folder, which the relative path named.
+  const std::string log = readWhole(folder + "\\main.log");
+  EXPECT_TRUE(hasMessage(log, "Processing startlets")) << log;
+  EXPECT_TRUE(hasMessage(log, "Processing startlet")) << log;
+  EXPECT_EQ(linesStartingWith(messages(log).back(), "Finished in ").size(), 1u) << log;
+  EXPECT_TRUE(waitForLine(folder + "\\probe-record.txt", "done"));
+  const auto cwd = linesStartingWith(readWhole(folder + "\\probe-record.txt"), "cwd ");
+  ASSERT_EQ(cwd.size(), 1u);
+  std::string escapedFolder;
+  for (char c : folder) escapedFolder += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  EXPECT_EQ(cwd[0], "cwd " + escapedFolder);
+  EXPECT_EQ(GetFileAttributesW(widen(elsewhere / "main.log").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(LogonE2e, RegisterReplacesCheckShowsUnregisterRemoves) {
+  Scratch dir;
+  writeWhole(dir / "startlets.json", R"({"entries":[]})");
+  const std::string command = quotedCommand(windowless, dir / "startlets.json");
+  auto check = [&] {
+    Output run = runProgram(startletsExe(), {"--check", "--config", "startlets.json"}, dir.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    return linesStartingWith(run.out, "Logon registration: ");
+  };
+  auto lines = [&](std::vector<std::string> arguments) {
+    Output run = runProgram(startletsExe(), arguments, dir.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    return run.outLines();
+  };
+
+  setRunValue(kOldCommand);
+  EXPECT_EQ(check(), std::vector<std::string>{"Logon registration: " + kOldCommand});
+
+  const std::vector<std::string> replaced = lines({"--register", "--config", "startlets.json"});
+  ASSERT_GE(replaced.size(), 2u);
+  EXPECT_EQ(replaced[0], "Replaced the logon registration: " + command);
+  EXPECT_EQ(replaced[1], "It was: " + kOldCommand);
+  EXPECT_EQ(runValue(), command);
+  EXPECT_EQ(check(), std::vector<std::string>{"Logon registration: " + command});
+
+  EXPECT_EQ(lines({"--unregister"}),
+            std::vector<std::string>{"Removed the logon registration: " + command});
+  EXPECT_EQ(runValue(), std::nullopt);
+  EXPECT_EQ(lines({"--unregister"}),
+            std::vector<std::string>{"There was no logon registration to remove."});
+  EXPECT_EQ(check(), std::vector<std::string>{"Logon registration: none"});
+}
+
+TEST_F(LogonE2e, WithoutConfigTheConfigurationARunWouldUseIsRegisteredAbsolute) {
+  Scratch dir;
+  ASSERT_TRUE(CreateDirectoryW(widen(dir / "sub").c_str(), nullptr));
+  writeWhole(dir / "startlets.json", R"({"entries":[]})");
+  writeWhole(dir / "sub\\other.json", R"({"entries":[]})");
+  const struct {
+    std::vector<std::string> extraEnv;
+    std::string config;
+  } cases[] = {
+      {{}, dir / "startlets.json"},
+      {{"STARTLETS_PATH=sub\\other.json"}, dir / "sub\\other.json"},
+  };
+  for (const auto& c : cases) {
+    Output run = runProgram(startletsExe(), {"--register"}, dir.path(), c.extraEnv,
+                            c.extraEnv.empty() ? std::vector<std::string>{"STARTLETS_PATH"}
+                                               : std::vector<std::string>{});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(runValue(), quotedCommand(windowless, c.config));
+  }
+}
+
+TEST_F(LogonE2e, InvalidConfigurationIsRefusedAndTheRegistrationKept) {
+  const struct {
+    const char* content;  // nullptr: no file
+    const char* error;
+  } cases[] = {
+      {nullptr, "Error reading startlets file: open "},
+      {"{\"entries\":[", "Error parsing startlets file: "},
+      {R"({"entries":[{"name":"Gone","path":"C:/nowhere/gone.exe","disabled":true}]})",
+       "Error checking path: "},
+  };
+  setRunValue(kOldCommand);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    Scratch dir;
+    if (c.content) writeWhole(dir / "startlets.json", c.content);
+    Output run =
+        runProgram(startletsExe(), {"--register", "--config", "startlets.json"}, dir.path());
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.out, "");
+    const auto errors = splitLines(run.err);
+    ASSERT_EQ(errors.size(), 1u) << run.err;
+    EXPECT_EQ(errors[0].rfind(kErrorBadge, 0), 0u) << errors[0];
+    EXPECT_NE(errors[0].find(c.error), std::string::npos) << errors[0];
+    EXPECT_EQ(runValue(), kOldCommand);
+  }
+}
+
+TEST_F(LogonE2e, WindowlessProgramMissingBesideIsRefusedWithStatusSix) {
+  Scratch dir;
+  const std::string alone = dir.copyOf(startletsExe(), "startlets.exe");
+  writeWhole(dir / "startlets.json", R"({"entries":[]})");
+  Output run = runProgram(alone, {"--register", "--config", "startlets.json"}, dir.path());
+  EXPECT_EQ(run.status, 6);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err,
+            "startlets: cannot register at logon: startletsw.exe is not beside this "
+            "program: " +
+                (dir / "startletsw.exe") +
+                " does not exist. Keep both programs of the release in one folder.\n");
+  EXPECT_EQ(runValue(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace startlets::e2e

@@ -1,0 +1,50 @@
+// Runs one of the programs under test with command-line arguments, for the
+// tests of the options, the windowless program and the logon registration.
+#pragma once
+
+#include "e2e_harness.hpp"
+#include "startlets/launch/command_line.hpp"
+
+namespace startlets::e2e {
+
+// Runs `exe` with `arguments` (each quoted as needed) in `workdir`, output to
+// files in `workdir`, and waits for it (60 s at most). "main.log" is read from
+// `workdir` too.
+inline Output runProgram(const std::string& exe, const std::vector<std::string>& arguments,
+                         const std::string& workdir, const std::vector<std::string>& extraEnv = {},
+                         const std::vector<std::string>& removedEnv = {}) {
+  std::string commandLine;
+  for (const std::string& argument : arguments) {
+    if (!commandLine.empty()) commandLine += ' ';
+    commandLine += quoteArgument(argument);
+  }
+  const std::string outPath = workdir + "\\stdout.txt";
+  const std::string errPath = workdir + "\\stderr.txt";
+  Output output;
+  {
+    OwnedHandle process = startProgram(exe, commandLine, workdir,
+                                       environmentBlock(extraEnv, removedEnv), outPath, errPath);
+    if (!process.valid()) return output;
+    if (WaitForSingleObject(process.get(), 60000) != WAIT_OBJECT_0) {
+      TerminateProcess(process.get(), 99);
+      ADD_FAILURE() << exe << " did not end within 60 s";
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(process.get(), &code);
+    output.status = static_cast<int>(code);
+  }
+  output.out = readWhole(outPath);
+  output.err = readWhole(errPath);
+  output.log = readWhole(workdir + "\\main.log");
+  return output;
+}
+
+// `path` made absolute and cleaned of "." and ".." elements.
+inline std::string fullPath(const std::string& path) {
+  wchar_t buffer[4096];
+  const DWORD length = GetFullPathNameW(widen(path).c_str(), 4096, buffer, nullptr);
+  EXPECT_TRUE(length > 0 && length < 4096) << path;
+  return narrow(std::wstring(buffer, length));
+}
+
+}  // namespace startlets::e2e
