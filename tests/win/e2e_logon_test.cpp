@@ -189,7 +189,7 @@ TEST_F(LogonE2e, InvalidConfigurationIsRefusedAndTheRegistrationKept) {
     EXPECT_EQ(run.out, "");
     const auto errors = splitLines(run.err);
     ASSERT_EQ(errors.size(), 1u) << run.err;
-    EXPECT_EQ(errors[0].rfind(kErrorBadge, 0), 0u) << errors[0];
+    EXPECT_EQ(errors[0].rfind(kErrorPrefix, 0), 0u) << errors[0];
     EXPECT_NE(errors[0].find(c.error), std::string::npos) << errors[0];
     EXPECT_EQ(runValue(), kOldCommand);
   }
