@@ -158,7 +158,12 @@ TEST(LaunchE2e, ProgramThatCannotStartLogsErrorRunsPostPhaseAndExitsFour) {
             std::string::npos)
       << errors[0];
   const auto lines = messages(run.out);
-  EXPECT_EQ(lines.back(), "Post startlet");
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "Post startlet");  // then the summary, with its one error
+  EXPECT_NE(lines.back().find("0 started, 0 already running, 0 disabled, 1 failed to start; 1 "
+                              "error"),
+            std::string::npos)
+      << lines.back();
   EXPECT_NE(run.log.find("Error starting process"), std::string::npos);
 }
 

@@ -64,6 +64,16 @@ std::vector<std::string> wholeLines(const std::string& log) {
   return found;
 }
 
+// The lines without the runs' summary lines, whose times vary; each run's
+// summary is a whole line like the others.
+std::vector<std::string> withoutSummaries(const std::vector<std::string>& lines) {
+  std::vector<std::string> kept;
+  for (const std::string& line : lines) {
+    if (line.rfind("Finished in ", 0) != 0) kept.push_back(line);
+  }
+  return kept;
+}
+
 TEST(LogFileE2e, LinesAfterAnotherProgramEmptiedTheFileStartAtItsBeginning) {
   Scratch dir;
   WaitingRun run(dir);
@@ -76,7 +86,8 @@ TEST(LogFileE2e, LinesAfterAnotherProgramEmptiedTheFileStartAtItsBeginning) {
     ASSERT_TRUE(other.valid()) << win32::systemMessage(GetLastError());
   }
   EXPECT_EQ(run.finish(), 0);
-  EXPECT_EQ(wholeLines(readWhole(dir / "main.log")), std::vector<std::string>{run.actionLine()});
+  EXPECT_EQ(withoutSummaries(wholeLines(readWhole(dir / "main.log"))),
+            std::vector<std::string>{run.actionLine()});
 }
 
 TEST(LogFileE2e, SecondRunInTheSameFolderEmptiesTheFileAndBothRunsAddWholeLines) {
@@ -90,7 +101,7 @@ TEST(LogFileE2e, SecondRunInTheSameFolderEmptiesTheFileAndBothRunsAddWholeLines)
   const std::vector<std::string> expected{"Parsing startlets: {\"entries\":[]}",
                                           "Validating paths of startlets", "Building process map",
                                           "Processing startlets", first.actionLine()};
-  EXPECT_EQ(wholeLines(readWhole(dir / "main.log")), expected);
+  EXPECT_EQ(withoutSummaries(wholeLines(readWhole(dir / "main.log"))), expected);
 }
 
 }  // namespace

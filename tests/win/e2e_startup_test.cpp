@@ -17,10 +17,19 @@ TEST(StartupE2e, EmptyConfigurationPrintsProgressLinesInLocalTime) {
   GetSystemTime(&after);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
+  std::vector<std::string> outMessages = messages(run.out);
+  ASSERT_EQ(outMessages.size(), 5u) << run.out;
+  // The summary's time is the run's own; only its form is fixed.
+  const std::string summary = outMessages.back();
+  EXPECT_EQ(summary.rfind("Finished in ", 0), 0u) << summary;
+  EXPECT_NE(summary.find(" seconds: 0 entries, 0 started, 0 already running, 0 disabled, 0 "
+                         "failed to start; 0 errors"),
+            std::string::npos)
+      << summary;
   const std::vector<std::string> expected{"Parsing startlets: {\"entries\":[]}",
                                           "Validating paths of startlets", "Building process map",
-                                          "Processing startlets"};
-  EXPECT_EQ(messages(run.out), expected);
+                                          "Processing startlets", summary};
+  EXPECT_EQ(outMessages, expected);
   EXPECT_EQ(messages(run.log), expected);
   EXPECT_EQ(run.out, run.log);
   for (const std::string& line : splitLines(run.out)) {
@@ -160,7 +169,7 @@ TEST(StartupE2e, LogFileIsEmptiedAtStart) {
   Output run = runStartlets(dir.path());
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.log.find('o' + std::string(10, 'o')), std::string::npos);
-  EXPECT_EQ(messages(run.log).size(), 4u);
+  EXPECT_EQ(messages(run.log).size(), 5u);  // four progress lines and the summary
 }
 
 }  // namespace

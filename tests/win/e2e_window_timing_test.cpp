@@ -93,17 +93,20 @@ TEST(WindowTimingE2e, TitleAndClassFiltersChooseTheWindows) {
       {"window_fixture_window", "windowclass", false, false},
   };
   for (const auto& c : cases) {
-    const std::string exe = dir.copyOf(windowFixtureExe(), unique("titled"));
+    // Adopted once both windows exist, so the filters decide alone.
+    const std::string name = unique("titled");
+    const std::string exe = dir.copyOf(windowFixtureExe(), name);
     const std::string record = dir / unique("r");
-    writeWhole(
-        dir / "startlets.json",
-        startingEntry(
-            exe,
-            recordFlag(record) + R"(,"--window-title","What's new — Ärger","--window-title",)"
-                                 R"("Main","--class","Dialog Ω")",
-            R"("action":"close","waitwindow":10000,")" + c.key + R"(":")" + c.pattern + "\""));
-    Output run = runStartlets(dir.path());
+    OwnedHandle fixture = startProgram(exe,
+                                       "--record \"" + record +
+                                           "\" --lifetime 30000 --window-title \"What's new — "
+                                           "Ärger\" --window-title Main --class \"Dialog Ω\"",
+                                       dir.path(), environmentBlock({}));
     ASSERT_TRUE(waitForLine(record, "ready"));
+    writeWhole(dir / "startlets.json", R"({"entries":[{"name":"T","path":")" + forwardSlashes(exe) +
+                                           R"(","procname":")" + name + R"(","action":"close",")" +
+                                           c.key + R"(":")" + c.pattern + "\"}]}");
+    Output run = runStartlets(dir.path());
     Sleep(500);
     const std::string first = handleTitled(record, "What's new — Ärger");
     const std::string second = handleTitled(record, "Main");
@@ -114,6 +117,7 @@ TEST(WindowTimingE2e, TitleAndClassFiltersChooseTheWindows) {
                 std::string::npos)
           << c.pattern << run.out;
     }
+    TerminateProcess(fixture.get(), 0);
   }
 }
 
