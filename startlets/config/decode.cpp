@@ -12,6 +12,7 @@
 #include "startlets/config/string_literal.hpp"
 #include "startlets/config/validate.hpp"
 #include "startlets/text/int_parse.hpp"
+#include "startlets/text/line_column.hpp"
 
 namespace startlets {
 namespace {
@@ -126,11 +127,11 @@ class Decoder {
  public:
   explicit Decoder(std::string_view text) : lexer_(text) {}
 
-  Result<Startlets> run() {
-    Startlets config;
+  // Decodes the whole text into `config`; returns the first type error, at
+  // the byte offset where its value starts.
+  std::optional<JsonError> run(Startlets& config) {
     decodeConfiguration(lexer_.next(), config);
-    if (firstTypeError_) return Error{std::move(*firstTypeError_)};
-    return config;
+    return std::move(firstTypeError_);
   }
 
  private:
@@ -140,8 +141,8 @@ class Decoder {
   void decodeConfiguration(const Token& value, Startlets& config) {
     if (value.kind == TokenKind::kNull) return;
     if (value.kind != TokenKind::kBeginObject) {
-      recordTypeError("cannot decode " + std::string(kindName(value.kind)) +
-                      " into the configuration of type object");
+      recordTypeError(value.start, "cannot decode " + std::string(kindName(value.kind)) +
+                                       " into the configuration of type object");
       return skipRest(value);
     }
     forEachMember([&](std::string_view rawKey, const Token& member) {
@@ -161,7 +162,7 @@ class Decoder {
   void decodeEntry(const Token& value, Entry& entry) {
     if (value.kind == TokenKind::kNull) return;
     if (value.kind != TokenKind::kBeginObject) {
-      typeError(kindName(value.kind), FieldPath{{}, kEntriesKey}, "entry");
+      typeError(value, FieldPath{{}, kEntriesKey}, "entry");
       return skipRest(value);
     }
     forEachMember([&](std::string_view rawKey, const Token& member) {
@@ -185,7 +186,7 @@ class Decoder {
       appendStringLiteralText(field, lexer_.stringBody(value));
       return;
     }
-    if (value.kind != TokenKind::kNull) typeError(kindName(value.kind), path, "string");
+    if (value.kind != TokenKind::kNull) typeError(value, path, "string");
     skipRest(value);
   }
 
@@ -193,14 +194,14 @@ class Decoder {
     if (value.kind == TokenKind::kTrue || value.kind == TokenKind::kFalse) {
       field = value.kind == TokenKind::kTrue;
     } else if (value.kind != TokenKind::kNull) {
-      typeError(kindName(value.kind), path, "bool");
+      typeError(value, path, "bool");
       skipRest(value);
     }
   }
 
   void decodeField(const Token& value, std::int64_t& field, const FieldPath& path) {
     if (value.kind != TokenKind::kNumber) {
-      if (value.kind != TokenKind::kNull) typeError(kindName(value.kind), path, "int64");
+      if (value.kind != TokenKind::kNull) typeError(value, path, "int64");
       return skipRest(value);
     }
     const std::string_view literal = lexer_.span(value);
@@ -209,7 +210,7 @@ class Decoder {
     if (parsed.status == ParsedInt64::Status::kOk) {
       field = parsed.value;
     } else {
-      typeError("number " + std::string(literal), path, "int64");
+      typeError(value, path, "int64", literal);
     }
   }
 
@@ -224,7 +225,7 @@ class Decoder {
       return;
     }
     if (value.kind != TokenKind::kBeginArray) {
-      typeError(kindName(value.kind), path, type);
+      typeError(value, path, type);
       return skipRest(value);
     }
     if (!list) list.emplace();
@@ -293,28 +294,38 @@ class Decoder {
 
   // ---- Type errors -----------------------------------------------------------
 
-  void typeError(std::string_view kind, const FieldPath& path, std::string_view type) {
+  // Records "cannot decode <kind> into field <path> of type <type>" for the
+  // value that starts with `value`, unless an earlier error is recorded.
+  // `literal`, when given, follows the kind (numbers that are no int64).
+  void typeError(const Token& value, const FieldPath& path, std::string_view type,
+                 std::string_view literal = {}) {
     if (firstTypeError_) return;
-    recordTypeError("cannot decode " + std::string(kind) + " into field " + path.text() +
-                    " of type " + std::string(type));
+    std::string message = "cannot decode " + std::string(kindName(value.kind));
+    if (!literal.empty()) message += " " + std::string(literal);
+    recordTypeError(value.start,
+                    message + " into field " + path.text() + " of type " + std::string(type));
   }
 
   // Keeps only the first type error met in document order.
-  void recordTypeError(std::string message) {
-    if (!firstTypeError_) firstTypeError_ = std::move(message);
+  void recordTypeError(std::size_t offset, std::string message) {
+    if (!firstTypeError_) firstTypeError_ = JsonError{std::move(message), offset};
   }
 
   json::Lexer lexer_;
-  std::optional<std::string> firstTypeError_;
+  std::optional<JsonError> firstTypeError_;
 };
 
 }  // namespace
 
 Result<Startlets> decodeStartlets(std::string_view text) {
-  if (std::optional<JsonError> syntaxError = findSyntaxError(text)) {
-    return Error{std::move(syntaxError->message)};
-  }
-  return Decoder(text).run();
+  // Lines and columns are counted only here, once an error has happened.
+  const auto placed = [&](const JsonError& error) {
+    return Error{error.message + placeText(text, error.offset)};
+  };
+  if (std::optional<JsonError> syntaxError = findSyntaxError(text)) return placed(*syntaxError);
+  Startlets config;
+  if (std::optional<JsonError> typeError = Decoder(text).run(config)) return placed(*typeError);
+  return config;
 }
 
 }  // namespace startlets

@@ -12,6 +12,10 @@ using json::Token;
 using json::TokenFault;
 using json::TokenKind;
 
+bool startsWithUtf16ByteOrderMark(std::string_view text) {
+  return text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF");
+}
+
 bool isScalar(TokenKind kind) {
   return kind == TokenKind::kString || kind == TokenKind::kNumber || kind == TokenKind::kTrue ||
          kind == TokenKind::kFalse || kind == TokenKind::kNull;
@@ -25,6 +29,11 @@ class Validator {
   explicit Validator(std::string_view text) : lexer_(text) {}
 
   std::optional<JsonError> run() {
+    // Said in so many words, as the usual message would name a stray byte.
+    if (startsWithUtf16ByteOrderMark(lexer_.text())) {
+      return JsonError{
+          "the file is UTF-16 (it starts with a UTF-16 byte-order mark); save it as UTF-8", 0};
+    }
     if (scanDocument()) return std::nullopt;
     return std::move(error_);
   }
