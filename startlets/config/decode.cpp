@@ -11,6 +11,7 @@
 #include "startlets/config/json_scanner.hpp"
 #include "startlets/config/string_literal.hpp"
 #include "startlets/config/validate.hpp"
+#include "startlets/text/format.hpp"
 #include "startlets/text/int_parse.hpp"
 #include "startlets/text/line_column.hpp"
 
@@ -113,9 +114,7 @@ struct FieldPath {
   std::string_view parent;  // empty for a top-level key
   std::string_view key;
 
-  std::string text() const {
-    return parent.empty() ? std::string(key) : std::string(parent) + "." + std::string(key);
-  }
+  std::string text() const { return parent.empty() ? std::string(key) : concat(parent, ".", key); }
 };
 
 // The second pass: walks text that findSyntaxError accepted, token by token,
@@ -141,8 +140,8 @@ class Decoder {
   void decodeConfiguration(const Token& value, Startlets& config) {
     if (value.kind == TokenKind::kNull) return;
     if (value.kind != TokenKind::kBeginObject) {
-      recordTypeError(value.start, "cannot decode " + std::string(kindName(value.kind)) +
-                                       " into the configuration of type object");
+      recordTypeError(value.start, concat("cannot decode ", kindName(value.kind),
+                                          " into the configuration of type object"));
       return skipRest(value);
     }
     forEachMember([&](std::string_view rawKey, const Token& member) {
@@ -300,10 +299,9 @@ class Decoder {
   void typeError(const Token& value, const FieldPath& path, std::string_view type,
                  std::string_view literal = {}) {
     if (firstTypeError_) return;
-    std::string message = "cannot decode " + std::string(kindName(value.kind));
-    if (!literal.empty()) message += " " + std::string(literal);
     recordTypeError(value.start,
-                    message + " into field " + path.text() + " of type " + std::string(type));
+                    concat("cannot decode ", kindName(value.kind), literal.empty() ? "" : " ",
+                           literal, " into field ", path.text(), " of type ", type));
   }
 
   // Keeps only the first type error met in document order.
