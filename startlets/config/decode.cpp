@@ -70,23 +70,13 @@ class FoldedKey {
  public:
   // `rawKey` is the key's literal body as written, escapes included.
   explicit FoldedKey(std::string_view rawKey) {
+    // Escapes are rare in keys: they are resolved only when one is met.
+    if (fold(rawKey, Escapes::kAsWritten)) return;
     std::string decoded;
-    if (rawKey.find('\\') != std::string_view::npos) {
-      appendStringLiteralText(decoded, rawKey);
-      rawKey = decoded;
-    }
-    for (std::size_t pos = 0; pos < rawKey.size();) {
-      // Bytes that are not well-formed UTF-8 would decode to U+FFFD, which
-      // matches no key, so they need no decoding here.
-      const Utf8Char character = readUtf8Char(rawKey, pos);
-      const char32_t folded = foldForKeyMatch(character.codePoint);
-      if (character.length == 0 || folded >= 0x80 || size_ == kLongestKey) {
-        matchable_ = false;
-        return;
-      }
-      chars_[size_++] = static_cast<char>(folded);
-      pos += character.length;
-    }
+    appendStringLiteralText(decoded, rawKey);
+    size_ = 0;
+    matchable_ = true;
+    fold(decoded, Escapes::kResolved);
   }
 
   bool names(std::string_view fieldKey) const {
@@ -94,7 +84,29 @@ class FoldedKey {
   }
 
  private:
-  char chars_[kLongestKey] = {};
+  enum class Escapes : bool { kAsWritten, kResolved };
+
+  // Folds `key` into chars_, or clears matchable_ when it can match no field
+  // key. False when a backslash is met in a key whose escapes are still as
+  // written: the key must be decoded first.
+  bool fold(std::string_view key, Escapes escapes) {
+    for (std::size_t pos = 0; pos < key.size();) {
+      if (key[pos] == '\\' && escapes == Escapes::kAsWritten) return false;
+      // Bytes that are not well-formed UTF-8 would decode to U+FFFD, which
+      // matches no key, so they need no decoding here.
+      const Utf8Char character = readUtf8Char(key, pos);
+      const char32_t folded = foldForKeyMatch(character.codePoint);
+      if (character.length == 0 || folded >= 0x80 || size_ == kLongestKey) {
+        matchable_ = false;
+        return true;
+      }
+      chars_[size_++] = static_cast<char>(folded);
+      pos += character.length;
+    }
+    return true;
+  }
+
+  char chars_[kLongestKey];
   std::size_t size_ = 0;
   bool matchable_ = true;
 };
@@ -119,12 +131,12 @@ struct FieldPath {
 
 // The second pass: walks text that findSyntaxError accepted, token by token,
 // and stores what the record's shape asks for. Recursion follows only that
-// shape (configuration, entry list, entry, text list); every other value is
-// skipped by counting brackets. It does not check the syntax again: it must
+// shape (configuration, entry list, entry, text list); every other container
+// is skipped by counting brackets. It does not check the syntax again: it must
 // only be given validated text.
 class Decoder {
  public:
-  explicit Decoder(std::string_view text) : lexer_(text) {}
+  explicit Decoder(std::string_view text) : lexer_(text, json::TextState::kValidated) {}
 
   // Decodes the whole text into `config`; returns the first type error, at
   // the byte offset where its value starts.
@@ -268,26 +280,10 @@ class Decoder {
   }
 
   // Consumes the rest of the value that starts with `first`: nothing for a
-  // scalar; for a container, tokens up to its closing bracket, whatever the
-  // depth.
+  // scalar; for a container, everything up to its closing bracket.
   void skipRest(const Token& first) {
-    if (first.kind != TokenKind::kBeginObject && first.kind != TokenKind::kBeginArray) return;
-    std::size_t depth = 1;
-    while (depth != 0) {
-      switch (lexer_.next().kind) {
-        case TokenKind::kBeginObject:
-        case TokenKind::kBeginArray:
-          ++depth;
-          break;
-        case TokenKind::kEndObject:
-        case TokenKind::kEndArray:
-          --depth;
-          break;
-        case TokenKind::kEnd:
-          return;  // only in text that was not validated
-        default:
-          break;
-      }
+    if (first.kind == TokenKind::kBeginObject || first.kind == TokenKind::kBeginArray) {
+      lexer_.skipContainerRest();
     }
   }
 

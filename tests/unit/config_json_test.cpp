@@ -373,6 +373,10 @@ const RecordCase kRecordRows[] = {
                   "entries":[{"note":[null,true,{"a":[]}],"name":"yes","x":false}],
                   "last":null})",
      withEntries({Entry{.Name = "yes"}})},
+    {"SkippedValuesHoldBracketsAndQuotesInStrings",
+     R"({"extra":["]","\"]}",{"k":"\\"},"[{\\\""],"comment":"a\"b\\",
+                  "entries":[{"note":{"a":"}\"","b":["\\\\"]},"name":"n\"}"}]})",
+     withEntries({Entry{.Name = "n\"}"}})},
     // Repeated keys: scalars.
     {"RepeatedScalarLaterWins",
      R"({"entries":[{"name":"a","disabled":true,"actiondelay":5,
