@@ -1,7 +1,10 @@
 // Fuzz target for the configuration decoder. Besides crashes, leaks and
 // hangs, it checks properties that every input must keep:
 //  - decoding is deterministic;
-//  - every error message has one of the three known forms;
+//  - every error message has one of the known forms and ends with its place,
+//    " at line L, column C", which holds what the message names: the quoted
+//    character of a syntax error, the end of the text for an early end, the
+//    first character of a value of the named kind for a type error;
 //  - a decoded record holds well-formed text: written back out as JSON and
 //    decoded again, it gives the same record;
 //  - a syntactically valid text nested under an unknown key is skipped: the
@@ -11,12 +14,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 
 #include "startlets/config/decode.hpp"
+#include "startlets/config/string_literal.hpp"
 #include "startlets/text/format.hpp"
+#include "startlets/text/utf8.hpp"
 
 namespace {
 
@@ -36,11 +42,84 @@ bool startsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
-bool isSyntaxError(const std::string& message) {
-  return message == "unexpected end of input" || startsWith(message, "invalid character '");
+constexpr std::string_view kUtf16Message =
+    "the file is UTF-16 (it starts with a UTF-16 byte-order mark); save it as UTF-8";
+
+// A message split into its text and the place it ends with.
+struct PlacedMessage {
+  std::string_view body;
+  std::size_t line = 0;
+  std::size_t column = 0;
+};
+
+// Reads the decimal number at the start of `text`, which must be followed by
+// `after`; nullopt when it is not there.
+std::optional<std::size_t> numberBefore(std::string_view& text, std::string_view after) {
+  std::size_t value = 0, digits = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9' && digits < 12) {
+    value = value * 10 + static_cast<std::size_t>(text[digits] - '0');
+    ++digits;
+  }
+  if (digits == 0 || text.substr(digits, after.size()) != after) return std::nullopt;
+  text.remove_prefix(digits + after.size());
+  return value;
 }
 
-bool isTypeError(const std::string& message) { return startsWith(message, "cannot decode "); }
+std::optional<PlacedMessage> splitPlace(std::string_view message) {
+  const std::size_t at = message.rfind(" at line ");
+  if (at == std::string_view::npos) return std::nullopt;
+  std::string_view rest = message.substr(at + 9);
+  const std::optional<std::size_t> line = numberBefore(rest, ", column ");
+  if (!line) return std::nullopt;
+  const std::optional<std::size_t> column = numberBefore(rest, "");
+  if (!column || !rest.empty() || *line == 0 || *column == 0) return std::nullopt;
+  return PlacedMessage{message.substr(0, at), *line, *column};
+}
+
+// The byte offset of a line and column, counted here on their own terms:
+// lines after each "\n", then one character (a well-formed UTF-8 sequence,
+// or else one byte) a column. nullopt when the text has no such place.
+std::optional<std::size_t> offsetOf(std::string_view text, std::size_t line, std::size_t column) {
+  std::size_t pos = 0;
+  for (std::size_t i = 1; i < line; ++i) {
+    pos = text.find('\n', pos);
+    if (pos == std::string_view::npos) return std::nullopt;
+    ++pos;
+  }
+  for (std::size_t i = 1; i < column; ++i) {
+    if (pos >= text.size() || text[pos] == '\n') return std::nullopt;
+    const std::size_t length = startlets::readUtf8Char(text, pos).length;
+    pos += length == 0 ? 1 : length;
+  }
+  return pos;
+}
+
+bool isSyntaxError(std::string_view body) {
+  return body == "unexpected end of input" || body == kUtf16Message ||
+         startsWith(body, "invalid character '");
+}
+
+bool isTypeError(std::string_view body) { return startsWith(body, "cannot decode "); }
+
+// Whether the place of an error holds what its message names.
+bool placeFits(std::string_view text, const PlacedMessage& error, std::size_t offset) {
+  if (error.body == "unexpected end of input") return offset == text.size();
+  if (error.body == kUtf16Message) return offset == 0;
+  if (offset >= text.size()) return false;
+  if (startsWith(error.body, "invalid character '")) {
+    const std::string quoted = startlets::quoteCharForMessage(text, offset);
+    return error.body.substr(18, quoted.size()) == quoted;
+  }
+  // "cannot decode <kind>...": the value starts with the kind's character.
+  const std::string_view kind = error.body.substr(14);
+  const char first = text[offset];
+  if (startsWith(kind, "object")) return first == '{';
+  if (startsWith(kind, "array")) return first == '[';
+  if (startsWith(kind, "string")) return first == '"';
+  if (startsWith(kind, "bool")) return first == 't' || first == 'f';
+  if (startsWith(kind, "number")) return first == '-' || (first >= '0' && first <= '9');
+  return false;
+}
 
 bool sameResult(const Result<Startlets>& a, const Result<Startlets>& b) {
   if (a.ok() != b.ok()) return false;
@@ -122,8 +201,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   if (!first.ok()) {
     const std::string& message = first.error().message;
-    if (!isSyntaxError(message) && !isTypeError(message)) fail("unknown error form", message);
-    if (isSyntaxError(message)) return 0;
+    const std::optional<PlacedMessage> error = splitPlace(message);
+    if (!error) fail("error without its place", message);
+    if (!isSyntaxError(error->body) && !isTypeError(error->body)) {
+      fail("unknown error form", message);
+    }
+    const std::optional<std::size_t> offset = offsetOf(text, error->line, error->column);
+    if (!offset || !placeFits(text, *error, *offset)) fail("error placed wrongly", message);
+    if (isSyntaxError(error->body)) return 0;
   } else {
     const std::string written = encode(first.value());
     const Result<Startlets> again = startlets::decodeStartlets(written);

@@ -11,7 +11,9 @@
 #include "startlets/config/json_scanner.hpp"
 #include "startlets/config/string_literal.hpp"
 #include "startlets/config/validate.hpp"
+#include "startlets/text/format.hpp"
 #include "startlets/text/int_parse.hpp"
+#include "startlets/text/line_column.hpp"
 
 namespace startlets {
 namespace {
@@ -68,23 +70,13 @@ class FoldedKey {
  public:
   // `rawKey` is the key's literal body as written, escapes included.
   explicit FoldedKey(std::string_view rawKey) {
+    // Escapes are rare in keys: they are resolved only when one is met.
+    if (fold(rawKey, Escapes::kAsWritten)) return;
     std::string decoded;
-    if (rawKey.find('\\') != std::string_view::npos) {
-      appendStringLiteralText(decoded, rawKey);
-      rawKey = decoded;
-    }
-    for (std::size_t pos = 0; pos < rawKey.size();) {
-      // Bytes that are not well-formed UTF-8 would decode to U+FFFD, which
-      // matches no key, so they need no decoding here.
-      const Utf8Char character = readUtf8Char(rawKey, pos);
-      const char32_t folded = foldForKeyMatch(character.codePoint);
-      if (character.length == 0 || folded >= 0x80 || size_ == kLongestKey) {
-        matchable_ = false;
-        return;
-      }
-      chars_[size_++] = static_cast<char>(folded);
-      pos += character.length;
-    }
+    appendStringLiteralText(decoded, rawKey);
+    size_ = 0;
+    matchable_ = true;
+    fold(decoded, Escapes::kResolved);
   }
 
   bool names(std::string_view fieldKey) const {
@@ -92,7 +84,29 @@ class FoldedKey {
   }
 
  private:
-  char chars_[kLongestKey] = {};
+  enum class Escapes : bool { kAsWritten, kResolved };
+
+  // Folds `key` into chars_, or clears matchable_ when it can match no field
+  // key. False when a backslash is met in a key whose escapes are still as
+  // written: the key must be decoded first.
+  bool fold(std::string_view key, Escapes escapes) {
+    for (std::size_t pos = 0; pos < key.size();) {
+      if (key[pos] == '\\' && escapes == Escapes::kAsWritten) return false;
+      // Bytes that are not well-formed UTF-8 would decode to U+FFFD, which
+      // matches no key, so they need no decoding here.
+      const Utf8Char character = readUtf8Char(key, pos);
+      const char32_t folded = foldForKeyMatch(character.codePoint);
+      if (character.length == 0 || folded >= 0x80 || size_ == kLongestKey) {
+        matchable_ = false;
+        return true;
+      }
+      chars_[size_++] = static_cast<char>(folded);
+      pos += character.length;
+    }
+    return true;
+  }
+
+  char chars_[kLongestKey];
   std::size_t size_ = 0;
   bool matchable_ = true;
 };
@@ -112,25 +126,23 @@ struct FieldPath {
   std::string_view parent;  // empty for a top-level key
   std::string_view key;
 
-  std::string text() const {
-    return parent.empty() ? std::string(key) : std::string(parent) + "." + std::string(key);
-  }
+  std::string text() const { return parent.empty() ? std::string(key) : concat(parent, ".", key); }
 };
 
 // The second pass: walks text that findSyntaxError accepted, token by token,
 // and stores what the record's shape asks for. Recursion follows only that
-// shape (configuration, entry list, entry, text list); every other value is
-// skipped by counting brackets. It does not check the syntax again: it must
+// shape (configuration, entry list, entry, text list); every other container
+// is skipped by counting brackets. It does not check the syntax again: it must
 // only be given validated text.
 class Decoder {
  public:
-  explicit Decoder(std::string_view text) : lexer_(text) {}
+  explicit Decoder(std::string_view text) : lexer_(text, json::TextState::kValidated) {}
 
-  Result<Startlets> run() {
-    Startlets config;
+  // Decodes the whole text into `config`; returns the first type error, at
+  // the byte offset where its value starts.
+  std::optional<JsonError> run(Startlets& config) {
     decodeConfiguration(lexer_.next(), config);
-    if (firstTypeError_) return Error{std::move(*firstTypeError_)};
-    return config;
+    return std::move(firstTypeError_);
   }
 
  private:
@@ -140,8 +152,8 @@ class Decoder {
   void decodeConfiguration(const Token& value, Startlets& config) {
     if (value.kind == TokenKind::kNull) return;
     if (value.kind != TokenKind::kBeginObject) {
-      recordTypeError("cannot decode " + std::string(kindName(value.kind)) +
-                      " into the configuration of type object");
+      recordTypeError(value.start, concat("cannot decode ", kindName(value.kind),
+                                          " into the configuration of type object"));
       return skipRest(value);
     }
     forEachMember([&](std::string_view rawKey, const Token& member) {
@@ -161,7 +173,7 @@ class Decoder {
   void decodeEntry(const Token& value, Entry& entry) {
     if (value.kind == TokenKind::kNull) return;
     if (value.kind != TokenKind::kBeginObject) {
-      typeError(kindName(value.kind), FieldPath{{}, kEntriesKey}, "entry");
+      typeError(value, FieldPath{{}, kEntriesKey}, "entry");
       return skipRest(value);
     }
     forEachMember([&](std::string_view rawKey, const Token& member) {
@@ -185,7 +197,7 @@ class Decoder {
       appendStringLiteralText(field, lexer_.stringBody(value));
       return;
     }
-    if (value.kind != TokenKind::kNull) typeError(kindName(value.kind), path, "string");
+    if (value.kind != TokenKind::kNull) typeError(value, path, "string");
     skipRest(value);
   }
 
@@ -193,14 +205,14 @@ class Decoder {
     if (value.kind == TokenKind::kTrue || value.kind == TokenKind::kFalse) {
       field = value.kind == TokenKind::kTrue;
     } else if (value.kind != TokenKind::kNull) {
-      typeError(kindName(value.kind), path, "bool");
+      typeError(value, path, "bool");
       skipRest(value);
     }
   }
 
   void decodeField(const Token& value, std::int64_t& field, const FieldPath& path) {
     if (value.kind != TokenKind::kNumber) {
-      if (value.kind != TokenKind::kNull) typeError(kindName(value.kind), path, "int64");
+      if (value.kind != TokenKind::kNull) typeError(value, path, "int64");
       return skipRest(value);
     }
     const std::string_view literal = lexer_.span(value);
@@ -209,7 +221,7 @@ class Decoder {
     if (parsed.status == ParsedInt64::Status::kOk) {
       field = parsed.value;
     } else {
-      typeError("number " + std::string(literal), path, "int64");
+      typeError(value, path, "int64", literal);
     }
   }
 
@@ -224,7 +236,7 @@ class Decoder {
       return;
     }
     if (value.kind != TokenKind::kBeginArray) {
-      typeError(kindName(value.kind), path, type);
+      typeError(value, path, type);
       return skipRest(value);
     }
     if (!list) list.emplace();
@@ -268,53 +280,46 @@ class Decoder {
   }
 
   // Consumes the rest of the value that starts with `first`: nothing for a
-  // scalar; for a container, tokens up to its closing bracket, whatever the
-  // depth.
+  // scalar; for a container, everything up to its closing bracket.
   void skipRest(const Token& first) {
-    if (first.kind != TokenKind::kBeginObject && first.kind != TokenKind::kBeginArray) return;
-    std::size_t depth = 1;
-    while (depth != 0) {
-      switch (lexer_.next().kind) {
-        case TokenKind::kBeginObject:
-        case TokenKind::kBeginArray:
-          ++depth;
-          break;
-        case TokenKind::kEndObject:
-        case TokenKind::kEndArray:
-          --depth;
-          break;
-        case TokenKind::kEnd:
-          return;  // only in text that was not validated
-        default:
-          break;
-      }
+    if (first.kind == TokenKind::kBeginObject || first.kind == TokenKind::kBeginArray) {
+      lexer_.skipContainerRest();
     }
   }
 
   // ---- Type errors -----------------------------------------------------------
 
-  void typeError(std::string_view kind, const FieldPath& path, std::string_view type) {
+  // Records "cannot decode <kind> into field <path> of type <type>" for the
+  // value that starts with `value`, unless an earlier error is recorded.
+  // `literal`, when given, follows the kind (numbers that are no int64).
+  void typeError(const Token& value, const FieldPath& path, std::string_view type,
+                 std::string_view literal = {}) {
     if (firstTypeError_) return;
-    recordTypeError("cannot decode " + std::string(kind) + " into field " + path.text() +
-                    " of type " + std::string(type));
+    recordTypeError(value.start,
+                    concat("cannot decode ", kindName(value.kind), literal.empty() ? "" : " ",
+                           literal, " into field ", path.text(), " of type ", type));
   }
 
   // Keeps only the first type error met in document order.
-  void recordTypeError(std::string message) {
-    if (!firstTypeError_) firstTypeError_ = std::move(message);
+  void recordTypeError(std::size_t offset, std::string message) {
+    if (!firstTypeError_) firstTypeError_ = JsonError{std::move(message), offset};
   }
 
   json::Lexer lexer_;
-  std::optional<std::string> firstTypeError_;
+  std::optional<JsonError> firstTypeError_;
 };
 
 }  // namespace
 
 Result<Startlets> decodeStartlets(std::string_view text) {
-  if (std::optional<JsonError> syntaxError = findSyntaxError(text)) {
-    return Error{std::move(syntaxError->message)};
-  }
-  return Decoder(text).run();
+  // Lines and columns are counted only here, once an error has happened.
+  const auto placed = [&](const JsonError& error) {
+    return Error{error.message + placeText(text, error.offset)};
+  };
+  if (std::optional<JsonError> syntaxError = findSyntaxError(text)) return placed(*syntaxError);
+  Startlets config;
+  if (std::optional<JsonError> typeError = Decoder(text).run(config)) return placed(*typeError);
+  return config;
 }
 
 }  // namespace startlets

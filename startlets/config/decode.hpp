@@ -15,7 +15,10 @@ namespace startlets {
 // repeated key is decoded again over the earlier value, and null leaves a
 // scalar as it was and makes a list absent. A value of the wrong kind is left
 // out; the first such type error in document order fails the load once the
-// text has been decoded. Safe for any input, nesting included: only the
+// text has been decoded. Every error message ends with the place it names,
+// " at line L, column C": the offending character of a syntax error, the
+// end of the text for "unexpected end of input", the start of the offending
+// value for a type error. Safe for any input, nesting included: only the
 // record's own shape is decoded recursively.
 Result<Startlets> decodeStartlets(std::string_view text);
 

@@ -5,6 +5,7 @@
 // decoder's hot path.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -89,12 +90,23 @@ inline std::size_t lowestFlagged(std::uint64_t mask) {
 
 }  // namespace swar
 
+// Whether a byte ends a run of plain string content: a quote, a backslash or
+// a control character (below 0x20).
+inline constexpr auto kStringStops = [] {
+  std::array<bool, 256> stops{};
+  for (int byte = 0; byte < 0x20; ++byte) stops[byte] = true;
+  stops['"'] = true;
+  stops['\\'] = true;
+  return stops;
+}();
+
 // Offset of the first byte at or after `pos` that ends a run of plain string
-// content: a quote, a backslash or a control character (below 0x20); the
-// text's size when there is none.
+// content; the text's size when there is none. The byte at `pos` is tested
+// on its own first, as escapes often follow each other.
 inline std::size_t findStringStop(std::string_view text, std::size_t pos) {
   const char* const data = text.data();
   const std::size_t size = text.size();
+  if (pos < size && kStringStops[static_cast<unsigned char>(data[pos])]) return pos;
   if constexpr (swar::kUsable) {
     for (; size - pos >= 8; pos += 8) {
       const std::uint64_t word = swar::load(data + pos);
@@ -104,18 +116,40 @@ inline std::size_t findStringStop(std::string_view text, std::size_t pos) {
     }
   }
   for (; pos < size; ++pos) {
-    const auto byte = static_cast<unsigned char>(data[pos]);
-    if (byte == '"' || byte == '\\' || byte < 0x20) return pos;
+    if (kStringStops[static_cast<unsigned char>(data[pos])]) return pos;
+  }
+  return size;
+}
+
+// Offset of the first quote or backslash at or after `pos`; the text's size
+// when there is none. In validated text that is all a string scan needs.
+inline std::size_t findQuoteOrBackslash(std::string_view text, std::size_t pos) {
+  const char* const data = text.data();
+  const std::size_t size = text.size();
+  const auto isStop = [](char c) { return c == '"' || c == '\\'; };
+  if (pos < size && isStop(data[pos])) return pos;
+  if constexpr (swar::kUsable) {
+    for (; size - pos >= 8; pos += 8) {
+      const std::uint64_t word = swar::load(data + pos);
+      const std::uint64_t stops = swar::bytesEqual(word, '"') | swar::bytesEqual(word, '\\');
+      if (stops != 0) return pos + swar::lowestFlagged(stops);
+    }
+  }
+  for (; pos < size; ++pos) {
+    if (isStop(data[pos])) return pos;
   }
   return size;
 }
 
 // Offset of the first backslash or non-ASCII byte at or after `pos` in a
 // string body; the body's size when there is none. Everything before it is
-// copied as it is when the body is decoded.
+// copied as it is when the body is decoded. Like findStringStop, it tests
+// the byte at `pos` on its own first.
 inline std::size_t findEscapeOrNonAscii(std::string_view body, std::size_t pos) {
   const char* const data = body.data();
   const std::size_t size = body.size();
+  const auto isStop = [](char c) { return c == '\\' || static_cast<unsigned char>(c) >= 0x80; };
+  if (pos < size && isStop(data[pos])) return pos;
   if constexpr (swar::kUsable) {
     for (; size - pos >= 8; pos += 8) {
       const std::uint64_t word = swar::load(data + pos);
@@ -124,13 +158,13 @@ inline std::size_t findEscapeOrNonAscii(std::string_view body, std::size_t pos) 
     }
   }
   for (; pos < size; ++pos) {
-    const auto byte = static_cast<unsigned char>(data[pos]);
-    if (byte == '\\' || byte >= 0x80) return pos;
+    if (isStop(data[pos])) return pos;
   }
   return size;
 }
 
-// Token kinds, told apart by the token's first byte.
+// Token kinds, told apart by the token's first byte. The punctuation comes
+// first: Lexer::next tests for it with one comparison.
 enum class TokenKind : std::uint8_t {
   kBeginObject,  // {
   kEndObject,    // }
@@ -176,75 +210,51 @@ constexpr std::string_view literalWord(TokenKind kind) {
   return kind == TokenKind::kTrue ? "true" : kind == TokenKind::kFalse ? "false" : "null";
 }
 
+// Whether a lexer may rely on its text having been validated already: then
+// a string is skipped by its quotes and backslashes alone, without checking
+// its escapes and bytes again.
+enum class TextState : std::uint8_t { kUnchecked, kValidated };
+
 // Reads the tokens of a text one after another, skipping whitespace between
-// them. It knows the spelling of each token, not the grammar around them:
-// "] ]" is two good tokens. A malformed token stops where it went wrong.
+// them (whitespace and punctuation inline, the other tokens in
+// json_scanner.cpp). It knows the spelling of each token, not the grammar
+// around them: "] ]" is two good tokens. A malformed token stops where it
+// went wrong.
 class Lexer {
  public:
-  explicit Lexer(std::string_view text) : text_(text) {}
+  explicit Lexer(std::string_view text, TextState state = TextState::kUnchecked)
+      : text_(text), validated_(state == TextState::kValidated) {}
 
   std::string_view text() const { return text_; }
 
   // The next token; kEnd (at the text's size) once the text is used up.
+  // Whitespace and punctuation, most of the tokens of a deep or dense text,
+  // are read here, strings in scanString, the rest in scanValueToken.
   Token next() {
-    while (pos_ < text_.size() && isWhitespace(text_[pos_])) ++pos_;
-    Token token;
-    token.start = pos_;
-    if (pos_ == text_.size()) {
-      token.end = pos_;
-      return token;
+    const std::size_t size = text_.size();
+    std::size_t pos = pos_;
+    while (pos < size && isWhitespace(text_[pos])) ++pos;
+    if (pos == size) {
+      pos_ = pos;
+      return Token{TokenKind::kEnd, TokenFault::kNone, pos, pos};
     }
-    switch (text_[pos_]) {
-      case '{':
-        return punctuation(token, TokenKind::kBeginObject);
-      case '}':
-        return punctuation(token, TokenKind::kEndObject);
-      case '[':
-        return punctuation(token, TokenKind::kBeginArray);
-      case ']':
-        return punctuation(token, TokenKind::kEndArray);
-      case ':':
-        return punctuation(token, TokenKind::kColon);
-      case ',':
-        return punctuation(token, TokenKind::kComma);
-      case '"':
-        token.kind = TokenKind::kString;
-        token.fault = scanString();
-        break;
-      case 't':
-        token.kind = TokenKind::kTrue;
-        token.fault = scanLiteral("true");
-        break;
-      case 'f':
-        token.kind = TokenKind::kFalse;
-        token.fault = scanLiteral("false");
-        break;
-      case 'n':
-        token.kind = TokenKind::kNull;
-        token.fault = scanLiteral("null");
-        break;
-      case '-':
-      case '0':
-      case '1':
-      case '2':
-      case '3':
-      case '4':
-      case '5':
-      case '6':
-      case '7':
-      case '8':
-      case '9':
-        token.kind = TokenKind::kNumber;
-        token.fault = scanNumber();
-        break;
-      default:
-        token.kind = TokenKind::kInvalid;
-        token.end = pos_ + 1;
-        return token;  // not consumed: nothing may follow it
+    const TokenKind kind = kFirstByteKinds[static_cast<unsigned char>(text_[pos])];
+    if (kind <= TokenKind::kComma) {
+      pos_ = pos + 1;
+      return Token{kind, TokenFault::kNone, pos, pos + 1};
     }
-    token.end = pos_;
-    return token;
+    pos_ = pos;
+    if (kind == TokenKind::kString) {
+      const TokenFault fault = scanString();
+      return Token{kind, fault, pos, pos_};
+    }
+    return scanValueToken(kind);
   }
+
+  // With the opening bracket of an array or object just read: moves past its
+  // closing bracket, whatever the depth, by counting brackets outside
+  // strings. For text that has been validated only.
+  void skipContainerRest();
 
   // The bytes between a string token's quotes, escapes as written.
   std::string_view stringBody(const Token& token) const {
@@ -256,108 +266,39 @@ class Lexer {
   }
 
  private:
-  Token punctuation(Token& token, TokenKind kind) {
-    token.kind = kind;
-    token.end = ++pos_;
-    return token;
-  }
+  // The kind of token that each byte starts.
+  static constexpr auto kFirstByteKinds = [] {
+    std::array<TokenKind, 256> kinds{};
+    kinds.fill(TokenKind::kInvalid);
+    kinds['{'] = TokenKind::kBeginObject;
+    kinds['}'] = TokenKind::kEndObject;
+    kinds['['] = TokenKind::kBeginArray;
+    kinds[']'] = TokenKind::kEndArray;
+    kinds[':'] = TokenKind::kColon;
+    kinds[','] = TokenKind::kComma;
+    kinds['"'] = TokenKind::kString;
+    kinds['t'] = TokenKind::kTrue;
+    kinds['f'] = TokenKind::kFalse;
+    kinds['n'] = TokenKind::kNull;
+    kinds['-'] = TokenKind::kNumber;
+    for (char digit = '0'; digit <= '9'; ++digit) kinds[digit] = TokenKind::kNumber;
+    return kinds;
+  }();
 
+  // A number or literal, or a byte that starts no token, at pos_. Out of
+  // line, as scanString is, so that next() stays small enough to inline.
+  Token scanValueToken(TokenKind kind);
+
+  TokenFault scanString();
+  TokenFault scanHexDigits(std::size_t& pos) const;
+  TokenFault scanLiteral(std::string_view word);
+  TokenFault scanNumber();
+  void skipDigits();
   bool atEnd() const { return pos_ >= text_.size(); }
-
-  // With pos_ at the opening quote: moves past the closing quote. Works on a
-  // local copy of the position so that it can stay in a register.
-  TokenFault scanString() {
-    const std::size_t size = text_.size();
-    std::size_t pos = pos_ + 1;
-    TokenFault fault = TokenFault::kNone;
-    for (;;) {
-      pos = findStringStop(text_, pos);
-      if (pos == size) {
-        fault = TokenFault::kEarlyEnd;
-        break;
-      }
-      const char c = text_[pos];
-      if (c == '"') {
-        ++pos;
-        break;
-      }
-      if (c != '\\') {
-        fault = TokenFault::kControlInString;
-        break;
-      }
-      if (++pos == size) {
-        fault = TokenFault::kEarlyEnd;
-        break;
-      }
-      const int meaning = escapeMeaning(text_[pos]);
-      if (meaning == kNoEscape) {
-        fault = TokenFault::kBadEscape;
-        break;
-      }
-      ++pos;
-      if (meaning == kUnicodeEscape) {
-        fault = scanHexDigits(pos);
-        if (fault != TokenFault::kNone) break;
-      }
-    }
-    pos_ = pos;
-    return fault;
-  }
-
-  // The four digits of a \u escape at `pos`; `pos` moves past them, or stops
-  // at the offending byte.
-  TokenFault scanHexDigits(std::size_t& pos) const {
-    for (const std::size_t last = pos + 4; pos < last; ++pos) {
-      if (pos == text_.size()) return TokenFault::kEarlyEnd;
-      if (hexDigitValue(text_[pos]) < 0) return TokenFault::kBadUnicodeEscape;
-    }
-    return TokenFault::kNone;
-  }
-
-  TokenFault scanLiteral(std::string_view word) {
-    for (std::size_t i = 1; i < word.size(); ++i) {
-      ++pos_;
-      if (atEnd()) return TokenFault::kEarlyEnd;
-      if (text_[pos_] != word[i]) return TokenFault::kBadLiteral;
-    }
-    ++pos_;
-    return TokenFault::kNone;
-  }
-
-  TokenFault scanNumber() {
-    if (text_[pos_] == '-') {
-      ++pos_;
-      if (atEnd()) return TokenFault::kEarlyEnd;
-      if (!isDigit(text_[pos_])) return TokenFault::kBadNumber;
-    }
-    // A leading zero stands alone: "01" is the number 0 followed by a stray 1.
-    if (text_[pos_] == '0') {
-      ++pos_;
-    } else {
-      skipDigits();
-    }
-    if (!atEnd() && text_[pos_] == '.') {
-      ++pos_;
-      if (atEnd()) return TokenFault::kEarlyEnd;
-      if (!isDigit(text_[pos_])) return TokenFault::kBadFraction;
-      skipDigits();
-    }
-    if (!atEnd() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
-      ++pos_;
-      if (!atEnd() && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
-      if (atEnd()) return TokenFault::kEarlyEnd;
-      if (!isDigit(text_[pos_])) return TokenFault::kBadExponent;
-      skipDigits();
-    }
-    return TokenFault::kNone;
-  }
-
-  void skipDigits() {
-    while (!atEnd() && isDigit(text_[pos_])) ++pos_;
-  }
 
   std::string_view text_;
   std::size_t pos_ = 0;
+  bool validated_ = false;
 };
 
 }  // namespace startlets::json

@@ -12,6 +12,10 @@ using json::Token;
 using json::TokenFault;
 using json::TokenKind;
 
+bool startsWithUtf16ByteOrderMark(std::string_view text) {
+  return text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF");
+}
+
 bool isScalar(TokenKind kind) {
   return kind == TokenKind::kString || kind == TokenKind::kNumber || kind == TokenKind::kTrue ||
          kind == TokenKind::kFalse || kind == TokenKind::kNull;
@@ -22,9 +26,14 @@ bool isScalar(TokenKind kind) {
 // Each step returns false after recording the error.
 class Validator {
  public:
-  explicit Validator(std::string_view text) : lexer_(text) {}
+  explicit Validator(std::string_view text) : text_(text) {}
 
   std::optional<JsonError> run() {
+    // Said in so many words, as the usual message would name a stray byte.
+    if (startsWithUtf16ByteOrderMark(text_)) {
+      return JsonError{
+          "the file is UTF-16 (it starts with a UTF-16 byte-order mark); save it as UTF-8", 0};
+    }
     if (scanDocument()) return std::nullopt;
     return std::move(error_);
   }
@@ -32,8 +41,11 @@ class Validator {
  private:
   enum class Container : char { kArray, kObject };
 
+  // The lexer is a local that only inlined helpers see, so that its position
+  // can stay in a register.
   bool scanDocument() {
-    Token token = lexer_.next();
+    json::Lexer lexer(text_);
+    Token token = lexer.next();
     for (;;) {
       // `token` starts a value.
       if (token.kind == TokenKind::kBeginArray || token.kind == TokenKind::kBeginObject) {
@@ -43,12 +55,12 @@ class Validator {
                       "exceeding the maximum nesting depth of " + std::to_string(kMaxNestingDepth));
         }
         open_.push_back(isArray ? Container::kArray : Container::kObject);
-        token = lexer_.next();
+        token = lexer.next();
         if (token.kind == (isArray ? TokenKind::kEndArray : TokenKind::kEndObject)) {
           open_.pop_back();
         } else {
-          if (!isArray && !scanObjectKey(token)) return false;
-          if (!isArray) token = lexer_.next();
+          if (!isArray && !scanObjectKey(lexer, token)) return false;
+          if (!isArray) token = lexer.next();
           continue;
         }
       } else if (isScalar(token.kind)) {
@@ -58,25 +70,25 @@ class Validator {
       }
       // After a value: close finished containers until another element or
       // member follows, or the top-level value is complete.
-      if (!scanAfterValue(token)) return false;
+      if (!scanAfterValue(lexer, token)) return false;
       if (open_.empty()) return true;
     }
   }
 
   // Reads what follows a value; leaves `token` at the start of the next
   // value. True at the end of the text after the top-level value.
-  bool scanAfterValue(Token& token) {
+  bool scanAfterValue(json::Lexer& lexer, Token& token) {
     for (;;) {
-      token = lexer_.next();
+      token = lexer.next();
       if (open_.empty()) {
         return token.kind == TokenKind::kEnd || fail(token.start, "after top-level value");
       }
       const bool inArray = open_.back() == Container::kArray;
       if (token.kind == TokenKind::kComma) {
-        token = lexer_.next();
+        token = lexer.next();
         if (inArray) return true;
-        if (!scanObjectKey(token)) return false;
-        token = lexer_.next();
+        if (!scanObjectKey(lexer, token)) return false;
+        token = lexer.next();
         return true;
       }
       if (token.kind != (inArray ? TokenKind::kEndArray : TokenKind::kEndObject)) {
@@ -87,12 +99,12 @@ class Validator {
   }
 
   // At a member's key: checks the key and the colon after it.
-  bool scanObjectKey(const Token& key) {
+  bool scanObjectKey(json::Lexer& lexer, const Token& key) {
     if (key.kind != TokenKind::kString) {
       return failAt(key, "looking for beginning of object key string");
     }
     if (key.fault != TokenFault::kNone) return failInToken(key);
-    const Token colon = lexer_.next();
+    const Token colon = lexer.next();
     return colon.kind == TokenKind::kColon || failAt(colon, "after object key");
   }
 
@@ -130,7 +142,7 @@ class Validator {
   }
 
   bool fail(std::size_t offset, std::string_view context) {
-    error_.message = "invalid character " + quoteCharForMessage(lexer_.text(), offset) + " ";
+    error_.message = "invalid character " + quoteCharForMessage(text_, offset) + " ";
     error_.message += context;
     error_.offset = offset;
     return false;
@@ -138,11 +150,11 @@ class Validator {
 
   bool failEarlyEnd() {
     error_.message = "unexpected end of input";
-    error_.offset = lexer_.text().size();
+    error_.offset = text_.size();
     return false;
   }
 
-  json::Lexer lexer_;
+  std::string_view text_;
   std::vector<Container> open_;
   JsonError error_;
 };

@@ -22,8 +22,9 @@ struct JsonError {
 // line ends, nested at most kMaxNestingDepth levels. Otherwise the first
 // error: it names the offending character and what was expected there (at
 // that character's offset), or is "unexpected end of input" when the text
-// ends early or holds no value (at the text's end). Runs in constant stack
-// space whatever the nesting depth.
+// ends early or holds no value (at the text's end). A text that starts with
+// a UTF-16 byte-order mark gets a message of its own that says so. Runs in
+// constant stack space whatever the nesting depth.
 std::optional<JsonError> findSyntaxError(std::string_view text);
 
 }  // namespace startlets

@@ -93,75 +93,147 @@ TEST_P(ConfigSyntaxError, NamesTheCharacterAndWhatWasExpected) {
 
 const ErrorCase kSyntaxErrorRows[] = {
     // Early end, empty and blank texts.
-    {"", "unexpected end of input"},
-    {" \t\r\n ", "unexpected end of input"},
-    {"[", "unexpected end of input"},
-    {R"({"entries":[{"name":"x")", "unexpected end of input"},
-    {R"({"a")", "unexpected end of input"},
-    {R"({"a":)", "unexpected end of input"},
-    {R"(["abc)", "unexpected end of input"},
-    {R"(["\u12)", "unexpected end of input"},
-    {"-", "unexpected end of input"},
-    {"1.", "unexpected end of input"},
-    {"1e+", "unexpected end of input"},
-    {"tru", "unexpected end of input"},
+    {"", "unexpected end of input at line 1, column 1"},
+    {" \t\r\n ", "unexpected end of input at line 2, column 2"},
+    {"[", "unexpected end of input at line 1, column 2"},
+    {R"({"entries":[{"name":"x")", "unexpected end of input at line 1, column 24"},
+    {R"({"a")", "unexpected end of input at line 1, column 5"},
+    {R"({"a":)", "unexpected end of input at line 1, column 6"},
+    {R"(["abc)", "unexpected end of input at line 1, column 6"},
+    {R"(["\u12)", "unexpected end of input at line 1, column 7"},
+    {"-", "unexpected end of input at line 1, column 2"},
+    {"1.", "unexpected end of input at line 1, column 3"},
+    {"1e+", "unexpected end of input at line 1, column 4"},
+    {"tru", "unexpected end of input at line 1, column 4"},
     // Byte-order mark, trailing commas, stray text after the value.
-    {"\xEF\xBB\xBF{}", R"(invalid character '\ufeff' looking for beginning of value)"},
-    {"[1,]", "invalid character ']' looking for beginning of value"},
-    {R"({"a":1,})", "invalid character '}' looking for beginning of object key string"},
-    {"[1,,2]", "invalid character ',' looking for beginning of value"},
-    {"{} x", "invalid character 'x' after top-level value"},
-    {"{}{}", "invalid character '{' after top-level value"},
-    {"{}\f", R"(invalid character '\x0c' after top-level value)"},
-    {"{}\0"s, R"(invalid character '\x00' after top-level value)"},
-    {"{} // note", "invalid character '/' after top-level value"},
-    {"01", "invalid character '1' after top-level value"},
+    {"\xEF\xBB\xBF{}",
+     R"(invalid character '\ufeff' looking for beginning of value at line 1, column 1)"},
+    {"[1,]", "invalid character ']' looking for beginning of value at line 1, column 4"},
+    {R"({"a":1,})",
+     "invalid character '}' looking for beginning of object key string at line 1, column 8"},
+    {"[1,,2]", "invalid character ',' looking for beginning of value at line 1, column 4"},
+    {"{} x", "invalid character 'x' after top-level value at line 1, column 4"},
+    {"{}{}", "invalid character '{' after top-level value at line 1, column 3"},
+    {"{}\f", R"(invalid character '\x0c' after top-level value at line 1, column 3)"},
+    {"{}\0"s, R"(invalid character '\x00' after top-level value at line 1, column 3)"},
+    {"{} // note", "invalid character '/' after top-level value at line 1, column 4"},
+    {"01", "invalid character '1' after top-level value at line 1, column 2"},
     // Object and array punctuation.
-    {R"({"a" 1})", "invalid character '1' after object key"},
-    {R"({"a"})", "invalid character '}' after object key"},
-    {R"({"a":1 "b":2})", R"(invalid character '"' after object key:value pair)"},
-    {R"({"a":1])", "invalid character ']' after object key:value pair"},
-    {"[1 2]", "invalid character '2' after array element"},
-    {"[1}", "invalid character '}' after array element"},
-    {"{1:2}", "invalid character '1' looking for beginning of object key string"},
-    {"{'a':1}", R"(invalid character '\'' looking for beginning of object key string)"},
+    {R"({"a" 1})", "invalid character '1' after object key at line 1, column 6"},
+    {R"({"a"})", "invalid character '}' after object key at line 1, column 5"},
+    {R"({"a":1 "b":2})",
+     R"(invalid character '"' after object key:value pair at line 1, column 8)"},
+    {R"({"a":1])", "invalid character ']' after object key:value pair at line 1, column 7"},
+    {"[1 2]", "invalid character '2' after array element at line 1, column 4"},
+    {"[1}", "invalid character '}' after array element at line 1, column 3"},
+    {"{1:2}",
+     "invalid character '1' looking for beginning of object key string at line 1, column 2"},
+    {"{'a':1}",
+     R"(invalid character '\'' looking for beginning of object key string at line 1, column 2)"},
     // Strings: raw control characters and escapes.
-    {"[\"a\tb\"]", R"(invalid character '\t' in string literal)"},
-    {"[\"a\nb\"]", R"(invalid character '\n' in string literal)"},
-    {"[\"\x01\"]", R"(invalid character '\x01' in string literal)"},
-    {R"(["C:\Program"])", "invalid character 'P' in string escape code"},
-    {R"(["\'"])", R"(invalid character '\'' in string escape code)"},
-    {R"(["\x41"])", "invalid character 'x' in string escape code"},
-    {R"(["\u12G4"])", R"(invalid character 'G' in \u hexadecimal character escape)"},
-    {R"(["\u12"])", R"(invalid character '"' in \u hexadecimal character escape)"},
+    {"[\"a\tb\"]", R"(invalid character '\t' in string literal at line 1, column 4)"},
+    {"[\"a\nb\"]", R"(invalid character '\n' in string literal at line 1, column 4)"},
+    {"[\"\x01\"]", R"(invalid character '\x01' in string literal at line 1, column 3)"},
+    {R"(["C:\Program"])", "invalid character 'P' in string escape code at line 1, column 6"},
+    {R"(["\'"])", R"(invalid character '\'' in string escape code at line 1, column 4)"},
+    {R"(["\x41"])", "invalid character 'x' in string escape code at line 1, column 4"},
+    {R"(["\u12G4"])",
+     R"(invalid character 'G' in \u hexadecimal character escape at line 1, column 7)"},
+    {R"(["\u12"])",
+     R"(invalid character '"' in \u hexadecimal character escape at line 1, column 7)"},
     // Numbers.
-    {"-x", "invalid character 'x' in numeric literal"},
-    {"[-]", "invalid character ']' in numeric literal"},
-    {"1.e5", "invalid character 'e' after decimal point in numeric literal"},
-    {"1ex", "invalid character 'x' in exponent of numeric literal"},
-    {"1e+x", "invalid character 'x' in exponent of numeric literal"},
-    {"[+1]", "invalid character '+' looking for beginning of value"},
-    {"[.5]", "invalid character '.' looking for beginning of value"},
-    {"NaN", "invalid character 'N' looking for beginning of value"},
+    {"-x", "invalid character 'x' in numeric literal at line 1, column 2"},
+    {"[-]", "invalid character ']' in numeric literal at line 1, column 3"},
+    {"1.e5", "invalid character 'e' after decimal point in numeric literal at line 1, column 3"},
+    {"1ex", "invalid character 'x' in exponent of numeric literal at line 1, column 3"},
+    {"1e+x", "invalid character 'x' in exponent of numeric literal at line 1, column 4"},
+    {"[+1]", "invalid character '+' looking for beginning of value at line 1, column 2"},
+    {"[.5]", "invalid character '.' looking for beginning of value at line 1, column 2"},
+    {"NaN", "invalid character 'N' looking for beginning of value at line 1, column 1"},
     // Literals.
-    {"trux", "invalid character 'x' in literal true (expecting 'e')"},
-    {"tRue", "invalid character 'R' in literal true (expecting 'r')"},
-    {"falze", "invalid character 'z' in literal false (expecting 's')"},
-    {"nul1", "invalid character '1' in literal null (expecting 'l')"},
-    {"True", "invalid character 'T' looking for beginning of value"},
+    {"trux", "invalid character 'x' in literal true (expecting 'e') at line 1, column 4"},
+    {"tRue", "invalid character 'R' in literal true (expecting 'r') at line 1, column 2"},
+    {"falze", "invalid character 'z' in literal false (expecting 's') at line 1, column 4"},
+    {"nul1", "invalid character '1' in literal null (expecting 'l') at line 1, column 4"},
+    {"True", "invalid character 'T' looking for beginning of value at line 1, column 1"},
     // How characters are named.
-    {"[\\]", R"(invalid character '\\' looking for beginning of value)"},
-    {"[\x7f]", R"(invalid character '\x7f' looking for beginning of value)"},
-    {"[\xC3\xA9]", R"(invalid character '\u00e9' looking for beginning of value)"},
-    {"[\xF0\x9F\x98\x80]", R"(invalid character '\U0001f600' looking for beginning of value)"},
-    {"[\xFF]", R"(invalid character '\xff' looking for beginning of value)"},
-    {"[\xC3]", R"(invalid character '\xc3' looking for beginning of value)"},
-    {"[\xED\xA0\x80]", R"(invalid character '\xed' looking for beginning of value)"},
+    {"[\\]", R"(invalid character '\\' looking for beginning of value at line 1, column 2)"},
+    {"[\x7f]", R"(invalid character '\x7f' looking for beginning of value at line 1, column 2)"},
+    {"[\xC3\xA9]",
+     R"(invalid character '\u00e9' looking for beginning of value at line 1, column 2)"},
+    {"[\xF0\x9F\x98\x80]",
+     R"(invalid character '\U0001f600' looking for beginning of value at line 1, column 2)"},
+    {"[\xFF]", R"(invalid character '\xff' looking for beginning of value at line 1, column 2)"},
+    {"[\xC3]", R"(invalid character '\xc3' looking for beginning of value at line 1, column 2)"},
+    {"[\xED\xA0\x80]",
+     R"(invalid character '\xed' looking for beginning of value at line 1, column 2)"},
     // A syntax error anywhere beats a type error before it.
-    {R"({"entries":5, x})", "invalid character 'x' looking for beginning of object key string"},
+    {R"({"entries":5, x})",
+     "invalid character 'x' looking for beginning of object key string at line 1, column 15"},
 };
 
 INSTANTIATE_TEST_SUITE_P(ConfigTable, ConfigSyntaxError, ::testing::ValuesIn(kSyntaxErrorRows));
+
+// ---- Where the error is: line and column ------------------------------------
+
+// Lines end at "\n" (so "\r\n" once, a lone "\r" never); columns count
+// characters, each stray byte as one.
+const ErrorCase kErrorPlaceRows[] = {
+    // First line.
+    {R"({"a":1 x})", "invalid character 'x' after object key:value pair at line 1, column 8"},
+    // After multi-byte characters: two, three and four bytes count as one.
+    {"{\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\":1 x}",
+     "invalid character 'x' after object key:value pair at line 1, column 10"},
+    // Bytes that start no well-formed sequence count one each.
+    {"[\"\xFF\xC3\xE2\x82\" x]", "invalid character 'x' after array element at line 1, column 9"},
+    // A long line.
+    {R"({"comment":")" + std::string(5000, 'a') + R"(" x})",
+     "invalid character 'x' after object key:value pair at line 1, column 5015"},
+    // After CRLF line ends; a lone CR is a character of its line.
+    {"{\r\n\"a\":1,\r\n  x}",
+     "invalid character 'x' looking for beginning of object key string at line 3, column 3"},
+    {"{\"a\":1,\r x}",
+     "invalid character 'x' looking for beginning of object key string at line 1, "
+     "column 10"},
+    {"[\n\"a\n\"]", R"(invalid character '\n' in string literal at line 2, column 3)"},
+    // An early end is placed just after the last character.
+    {"{\n\"entries\": [\n", "unexpected end of input at line 3, column 1"},
+    {"{\r\n\"entries\": [", "unexpected end of input at line 2, column 13"},
+    {"[\"\xC3\xA9", "unexpected end of input at line 1, column 4"},
+    // A type error is placed where the offending value starts.
+    {"{\n"
+     "  \"entries\": [\n"
+     "    {\n"
+     "      \"name\": \"Editor\",\n"
+     "      \"path\": \"C:/Tools/editor.exe\",\n"
+     "      \"action\": \"click\",\n"
+     "      \"actiondelay\": \"2000\"\n"
+     "    }\n"
+     "  ]\n"
+     "}\n",
+     "cannot decode string into field entries.actiondelay of type int64 at line 7, column 22"},
+    {"{\"entries\":[{\"name\":\"\xC3\xA9\",\r\n\"flags\":[\"a\",\n 7]}]}",
+     "cannot decode number into field entries.flags of type string at line 3, column 2"},
+    // Byte-order marks.
+    {"\xFF\xFE{\0}\0"s,
+     "the file is UTF-16 (it starts with a UTF-16 byte-order mark); save it as "
+     "UTF-8 at line 1, column 1"},
+    {"\xFE\xFF\0{\0}"s,
+     "the file is UTF-16 (it starts with a UTF-16 byte-order mark); save it as "
+     "UTF-8 at line 1, column 1"},
+    {"\xEF\xBB\xBF{}",
+     R"(invalid character '\ufeff' looking for beginning of value at line 1, column 1)"},
+};
+
+class ConfigErrorPlace : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(ConfigErrorPlace, EndsWithLineAndColumn) {
+  const Result<Startlets> result = decodeStartlets(GetParam().input);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().message, GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(ConfigTable, ConfigErrorPlace, ::testing::ValuesIn(kErrorPlaceRows));
 
 // ---- Nesting: 10000 levels are valid, 10001 are not ---------------------------
 
@@ -169,7 +241,8 @@ TEST(ConfigNesting, ArraysUpToTheLimitAreValid) {
   // The text is valid, so the top-level array gets as far as the type check.
   const Result<Startlets> result = decodeStartlets(nested("[", "", "]", 10000));
   ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.error().message, "cannot decode array into the configuration of type object");
+  EXPECT_EQ(result.error().message,
+            "cannot decode array into the configuration of type object at line 1, column 1");
 }
 
 TEST(ConfigNesting, ObjectsUpToTheLimitAreValid) {
@@ -182,16 +255,19 @@ TEST(ConfigNesting, OneLevelMoreIsASyntaxError) {
   const Result<Startlets> arrays = decodeStartlets(nested("[", "", "]", 10001));
   ASSERT_FALSE(arrays.ok());
   EXPECT_EQ(arrays.error().message,
-            "invalid character '[' exceeding the maximum nesting depth of 10000");
+            "invalid character '[' exceeding the maximum nesting depth of 10000 at line 1, "
+            "column 10001");
   const Result<Startlets> objects = decodeStartlets(nested(R"({"a":)", "null", "}", 10001));
   ASSERT_FALSE(objects.ok());
   EXPECT_EQ(objects.error().message,
-            "invalid character '{' exceeding the maximum nesting depth of 10000");
+            "invalid character '{' exceeding the maximum nesting depth of 10000 at line 1, "
+            "column 50001");
   // Only the depth counts, not the kind: one object around 10000 arrays.
   const Result<Startlets> mixed = decodeStartlets("{\"x\":" + nested("[", "", "]", 10000) + "}");
   ASSERT_FALSE(mixed.ok());
   EXPECT_EQ(mixed.error().message,
-            "invalid character '[' exceeding the maximum nesting depth of 10000");
+            "invalid character '[' exceeding the maximum nesting depth of 10000 at line 1, "
+            "column 10005");
 }
 
 TEST(ConfigNesting, DeepValueUnderAnUnknownKeyIsSkipped) {
@@ -208,11 +284,13 @@ TEST(ConfigNesting, DeepValueInAWronglyTypedFieldIsSkipped) {
   const Result<Startlets> field = decodeStartlets(R"({"entries":[{"flags":[)" +
                                                   nested("[", "", "]", 9996) + R"(],"name":5}]})");
   ASSERT_FALSE(field.ok());
-  EXPECT_EQ(field.error().message, "cannot decode array into field entries.flags of type string");
+  EXPECT_EQ(field.error().message,
+            "cannot decode array into field entries.flags of type string at line 1, column 23");
   const Result<Startlets> entry =
       decodeStartlets(R"({"entries":[)" + nested("[", "", "]", 9998) + "]}");
   ASSERT_FALSE(entry.ok());
-  EXPECT_EQ(entry.error().message, "cannot decode array into field entries of type entry");
+  EXPECT_EQ(entry.error().message,
+            "cannot decode array into field entries of type entry at line 1, column 13");
 }
 
 // ---- Decoded records ---------------------------------------------------------
@@ -295,6 +373,10 @@ const RecordCase kRecordRows[] = {
                   "entries":[{"note":[null,true,{"a":[]}],"name":"yes","x":false}],
                   "last":null})",
      withEntries({Entry{.Name = "yes"}})},
+    {"SkippedValuesHoldBracketsAndQuotesInStrings",
+     R"({"extra":["]","\"]}",{"k":"\\"},"[{\\\""],"comment":"a\"b\\",
+                  "entries":[{"note":{"a":"}\"","b":["\\\\"]},"name":"n\"}"}]})",
+     withEntries({Entry{.Name = "n\"}"}})},
     // Repeated keys: scalars.
     {"RepeatedScalarLaterWins",
      R"({"entries":[{"name":"a","disabled":true,"actiondelay":5,
@@ -405,11 +487,12 @@ TEST(ConfigFieldTable, EveryFieldNamesItsPathInTypeErrors) {
   for (const EntryField& field : kEntryFields) {
     const std::string_view type =
         std::visit([](auto member) { return typeNameOf(Entry{}.*member); }, field.member);
-    const Result<Startlets> result =
-        decodeStartlets(R"({"entries":[{")" + upperCase(field.key) + R"(":{}}]})");
+    const std::string before = R"({"entries":[{")" + upperCase(field.key) + R"(":)";
+    const Result<Startlets> result = decodeStartlets(before + "{}}]}");
     ASSERT_FALSE(result.ok()) << field.key;
-    EXPECT_EQ(result.error().message, "cannot decode object into field entries." +
-                                          std::string(field.key) + " of type " + std::string(type));
+    EXPECT_EQ(result.error().message,
+              "cannot decode object into field entries." + std::string(field.key) + " of type " +
+                  std::string(type) + " at line 1, column " + std::to_string(before.size() + 1));
   }
 }
 
@@ -425,72 +508,78 @@ TEST_P(ConfigTypeError, NamesKindPathAndType) {
 
 const ErrorCase kTypeErrorRows[] = {
     // The top-level value.
-    {"[]", "cannot decode array into the configuration of type object"},
-    {"12", "cannot decode number into the configuration of type object"},
-    {R"("x")", "cannot decode string into the configuration of type object"},
-    {"false", "cannot decode bool into the configuration of type object"},
+    {"[]", "cannot decode array into the configuration of type object at line 1, column 1"},
+    {"12", "cannot decode number into the configuration of type object at line 1, column 1"},
+    {R"("x")", "cannot decode string into the configuration of type object at line 1, column 1"},
+    {"false", "cannot decode bool into the configuration of type object at line 1, column 1"},
     // The entry list and its items.
-    {R"({"entries":{}})", "cannot decode object into field entries of type list of entries"},
-    {R"({"entries":"x"})", "cannot decode string into field entries of type list of entries"},
-    {R"({"entries":[5]})", "cannot decode number into field entries of type entry"},
-    {R"({"entries":[true]})", "cannot decode bool into field entries of type entry"},
-    {R"({"entries":[[]]})", "cannot decode array into field entries of type entry"},
+    {R"({"entries":{}})",
+     "cannot decode object into field entries of type list of entries at line 1, column 12"},
+    {R"({"entries":"x"})",
+     "cannot decode string into field entries of type list of entries at line 1, column 12"},
+    {R"({"entries":[5]})",
+     "cannot decode number into field entries of type entry at line 1, column 13"},
+    {R"({"entries":[true]})",
+     "cannot decode bool into field entries of type entry at line 1, column 13"},
+    {R"({"entries":[[]]})",
+     "cannot decode array into field entries of type entry at line 1, column 13"},
     // Entry fields; the path uses the fields' own keys whatever case the file used.
     {R"({"ENTRIES":[{"ActionDelay":"500"}]})",
-     "cannot decode string into field entries.actiondelay of type int64"},
+     "cannot decode string into field entries.actiondelay of type int64 at line 1, column 28"},
     {R"({"entries":[{"actiondelay":true}]})",
-     "cannot decode bool into field entries.actiondelay of type int64"},
-    {R"({"entries":[{"Name":5}]})", "cannot decode number into field entries.name of type string"},
+     "cannot decode bool into field entries.actiondelay of type int64 at line 1, column 28"},
+    {R"({"entries":[{"Name":5}]})",
+     "cannot decode number into field entries.name of type string at line 1, column 21"},
     {R"({"entries":[{"workdir":{}}]})",
-     "cannot decode object into field entries.workdir of type string"},
+     "cannot decode object into field entries.workdir of type string at line 1, column 24"},
     {R"({"entries":[{"disabled":"true"}]})",
-     "cannot decode string into field entries.disabled of type bool"},
+     "cannot decode string into field entries.disabled of type bool at line 1, column 25"},
     {R"({"entries":[{"disabled":0}]})",
-     "cannot decode number into field entries.disabled of type bool"},
+     "cannot decode number into field entries.disabled of type bool at line 1, column 25"},
     {R"({"entries":[{"procs":"tray.exe"}]})",
-     "cannot decode string into field entries.procs of type list of strings"},
+     "cannot decode string into field entries.procs of type list of strings at line 1, column 22"},
     {R"({"entries":[{"flags":{}}]})",
-     "cannot decode object into field entries.flags of type list of strings"},
+     "cannot decode object into field entries.flags of type list of strings at line 1, column 22"},
     {R"({"entries":[{"actionparams":[200,15]}]})",
-     "cannot decode number into field entries.actionparams of type string"},
+     "cannot decode number into field entries.actionparams of type string at line 1, column 30"},
     {R"({"entries":[{"procs":[["a"]]}]})",
-     "cannot decode array into field entries.procs of type string"},
+     "cannot decode array into field entries.procs of type string at line 1, column 23"},
     {R"({"entries":[{"waitwindow":"10000"}]})",
-     "cannot decode string into field entries.waitwindow of type int64"},
+     "cannot decode string into field entries.waitwindow of type int64 at line 1, column 27"},
     {R"({"entries":[{"Watch":1.5}]})",
-     "cannot decode number 1.5 into field entries.watch of type int64"},
+     "cannot decode number 1.5 into field entries.watch of type int64 at line 1, column 22"},
     {R"({"entries":[{"children":"yes"}]})",
-     "cannot decode string into field entries.children of type bool"},
+     "cannot decode string into field entries.children of type bool at line 1, column 25"},
     {R"({"entries":[{"windowclass":["a"]}]})",
-     "cannot decode array into field entries.windowclass of type string"},
+     "cannot decode array into field entries.windowclass of type string at line 1, column 28"},
     // Numbers that do not fit the 64-bit integer name their literal.
     {R"({"entries":[{"actiondelay":1.5}]})",
-     "cannot decode number 1.5 into field entries.actiondelay of type int64"},
+     "cannot decode number 1.5 into field entries.actiondelay of type int64 at line 1, column 28"},
     {R"({"entries":[{"actiondelay":1.0}]})",
-     "cannot decode number 1.0 into field entries.actiondelay of type int64"},
+     "cannot decode number 1.0 into field entries.actiondelay of type int64 at line 1, column 28"},
     {R"({"entries":[{"actiondelay":1e3}]})",
-     "cannot decode number 1e3 into field entries.actiondelay of type int64"},
+     "cannot decode number 1e3 into field entries.actiondelay of type int64 at line 1, column 28"},
     {R"({"entries":[{"actiondelay":-0.0}]})",
-     "cannot decode number -0.0 into field entries.actiondelay of type int64"},
+     "cannot decode number -0.0 into field entries.actiondelay of type int64 at line 1, column 28"},
     {R"({"entries":[{"actiondelay":9223372036854775808}]})",
      "cannot decode number 9223372036854775808 into field entries.actiondelay "
-     "of type int64"},
+     "of type int64 at line 1, column 28"},
     {R"({"entries":[{"actiondelay":-9223372036854775809}]})",
      "cannot decode number -9223372036854775809 into field entries.actiondelay "
-     "of type int64"},
+     "of type int64 at line 1, column 28"},
     {R"({"entries":[{"actiondelay":99999999999999999999}]})",
      "cannot decode number 99999999999999999999 into field entries.actiondelay "
-     "of type int64"},
+     "of type int64 at line 1, column 28"},
     // The first type error in document order wins, and decoding goes on
     // past it: later valid values do not rescue the load.
     {R"({"entries":[{"name":1,"actiondelay":"x"}]})",
-     "cannot decode number into field entries.name of type string"},
+     "cannot decode number into field entries.name of type string at line 1, column 21"},
     {R"({"entries":[{"flags":"x"},{"name":5}],"entries":3})",
-     "cannot decode string into field entries.flags of type list of strings"},
+     "cannot decode string into field entries.flags of type list of strings at line 1, column 22"},
     {R"({"entries":[{"name":5,"name":"ok"}]})",
-     "cannot decode number into field entries.name of type string"},
+     "cannot decode number into field entries.name of type string at line 1, column 21"},
     {R"({"entries":[{"name":"ok"}],"entries":[{},7]})",
-     "cannot decode number into field entries of type entry"},
+     "cannot decode number into field entries of type entry at line 1, column 42"},
 };
 
 INSTANTIATE_TEST_SUITE_P(ConfigTable, ConfigTypeError, ::testing::ValuesIn(kTypeErrorRows));
@@ -570,11 +659,13 @@ TEST(ConfigLongString, FindsTheSpecialBytesAtEveryOffset) {
 
     const Result<Startlets> control = decodeStartlets(prefix + body + "\x1f" + R"("}]})");
     ASSERT_FALSE(control.ok()) << offset;
-    EXPECT_EQ(control.error().message, R"(invalid character '\x1f' in string literal)");
+    // The column counts the six two-byte characters once each.
+    const std::string place = " at line 1, column " + std::to_string(offset + 28);
+    EXPECT_EQ(control.error().message, R"(invalid character '\x1f' in string literal)" + place);
 
     const Result<Startlets> cut = decodeStartlets(prefix + body);
     ASSERT_FALSE(cut.ok()) << offset;
-    EXPECT_EQ(cut.error().message, "unexpected end of input");
+    EXPECT_EQ(cut.error().message, "unexpected end of input" + place);
   }
 }
 

@@ -362,10 +362,10 @@ TEST(DriverTest, EveryDriverFailureWritesOneErrorLineAndExitsThree) {
        "Error reading startlets file: open : The system cannot find the file specified."},
       {"syntax", [](FakeDesktop& d) { configure(d, "{x"); },
        "Error parsing startlets file: invalid character 'x' looking for beginning of object key "
-       "string"},
+       "string at line 1, column 2"},
       {"type", [](FakeDesktop& d) { configure(d, R"({"entries":[{"actiondelay":"500"}]})"); },
        "Error parsing startlets file: cannot decode string into field entries.actiondelay of type "
-       "int64"},
+       "int64 at line 1, column 28"},
       {"path",
        [](FakeDesktop& d) {
          configure(d, R"({"entries":[{"path":"C:/Tools/../app.exe","disabled":true}]})");

@@ -84,13 +84,16 @@ TEST(StartupE2e, ConfigurationNamedByVariableAndDirectoryAsConfiguration) {
 
 TEST(StartupE2e, DecodingFailuresGiveOneErrorLineAndNothingStarts) {
   const std::pair<std::string, std::string> cases[] = {
-      {"\xef\xbb\xbf{}", "invalid character '\\ufeff' looking for beginning of value"},
-      {"", "unexpected end of input"},
-      {std::string("\x00\x01\xff", 3), "invalid character '\\x00' looking for beginning of value"},
+      {"\xef\xbb\xbf{}",
+       "invalid character '\\ufeff' looking for beginning of value at line 1, column 1"},
+      {"", "unexpected end of input at line 1, column 1"},
+      {std::string("\x00\x01\xff", 3),
+       "invalid character '\\x00' looking for beginning of value at line 1, column 1"},
       {std::string(10001, '[') + std::string(10001, ']'),
-       "invalid character '[' exceeding the maximum nesting depth of 10000"},
+       "invalid character '[' exceeding the maximum nesting depth of 10000 at line 1, column "
+       "10001"},
       {R"({"entries":[{"actiondelay":"500"}]})",
-       "cannot decode string into field entries.actiondelay of type int64"},
+       "cannot decode string into field entries.actiondelay of type int64 at line 1, column 28"},
   };
   for (const auto& [json, error] : cases) {
     Scratch dir;
