@@ -129,22 +129,22 @@ inline OwnedHandle startProgram(const std::string& exe, const std::string& argum
   return std::move(started.value().process);
 }
 
-// Runs startlets.exe in `workdir` with `arguments` (already quoted) and
-// waits for it (60 s at most).
-inline Output runStartlets(const std::string& workdir,
-                           const std::vector<std::string>& extraEnv = {},
-                           const std::vector<std::string>& removedEnv = {},
-                           const std::string& arguments = "") {
+// Runs `exe` with `arguments` (already quoted) in `workdir`, output to files
+// in `workdir`, and waits for it (60 s at most); "main.log" is read from
+// `workdir` too.
+inline Output runAndCollect(const std::string& exe, const std::string& arguments,
+                            const std::string& workdir, const std::vector<std::string>& extraEnv,
+                            const std::vector<std::string>& removedEnv) {
   const std::string outPath = workdir + "\\stdout.txt";
   const std::string errPath = workdir + "\\stderr.txt";
   Output output;
   {
-    OwnedHandle process = startProgram(startletsExe(), arguments, workdir,
+    OwnedHandle process = startProgram(exe, arguments, workdir,
                                        environmentBlock(extraEnv, removedEnv), outPath, errPath);
     if (!process.valid()) return output;
     if (WaitForSingleObject(process.get(), 60000) != WAIT_OBJECT_0) {
       TerminateProcess(process.get(), 99);
-      ADD_FAILURE() << "startlets.exe did not end within 60 s";
+      ADD_FAILURE() << exe << " did not end within 60 s";
     }
     DWORD code = 0;
     GetExitCodeProcess(process.get(), &code);
@@ -154,6 +154,14 @@ inline Output runStartlets(const std::string& workdir,
   output.err = readWhole(errPath);
   output.log = readWhole(workdir + "\\main.log");
   return output;
+}
+
+// Runs startlets.exe in `workdir` with `arguments` (already quoted).
+inline Output runStartlets(const std::string& workdir,
+                           const std::vector<std::string>& extraEnv = {},
+                           const std::vector<std::string>& removedEnv = {},
+                           const std::string& arguments = "") {
+  return runAndCollect(startletsExe(), arguments, workdir, extraEnv, removedEnv);
 }
 
 // Polls a fixture's record until it holds a line starting with `prefix`.

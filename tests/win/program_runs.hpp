@@ -18,25 +18,7 @@ inline Output runProgram(const std::string& exe, const std::vector<std::string>&
     if (!commandLine.empty()) commandLine += ' ';
     commandLine += quoteArgument(argument);
   }
-  const std::string outPath = workdir + "\\stdout.txt";
-  const std::string errPath = workdir + "\\stderr.txt";
-  Output output;
-  {
-    OwnedHandle process = startProgram(exe, commandLine, workdir,
-                                       environmentBlock(extraEnv, removedEnv), outPath, errPath);
-    if (!process.valid()) return output;
-    if (WaitForSingleObject(process.get(), 60000) != WAIT_OBJECT_0) {
-      TerminateProcess(process.get(), 99);
-      ADD_FAILURE() << exe << " did not end within 60 s";
-    }
-    DWORD code = 0;
-    GetExitCodeProcess(process.get(), &code);
-    output.status = static_cast<int>(code);
-  }
-  output.out = readWhole(outPath);
-  output.err = readWhole(errPath);
-  output.log = readWhole(workdir + "\\main.log");
-  return output;
+  return runAndCollect(exe, commandLine, workdir, extraEnv, removedEnv);
 }
 
 // `path` made absolute and cleaned of "." and ".." elements.
