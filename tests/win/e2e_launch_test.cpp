@@ -44,8 +44,8 @@ TEST(LaunchE2e, ProbeReceivesQuotedArgumentsDirectoryEnvironmentAndNullHandles) 
                  R"(","flags":["", "a b", "say \"hi\"", "C:\\my dir\\", "back\\slash", "plain"],)"
                  R"("workdir":")" +
                  forwardSlashes(dir / "work") + R"(/./","actiondelay":125}]})");
-  Output run =
-      runStartlets(dir.path(), {"PROBE_RECORD=" + record, "DUPLICATE=first", "duplicate=last"});
+  Output run = runStartlets(dir.path(), {"PROBE_RECORD=" + record, "DUPLICATE=first",
+                                         "duplicate=last", "ÄVAR=first", "äVAR=last"});
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   ASSERT_TRUE(waitForLine(record, "done")) << run.out;
   const auto probeLines = probeRecord(record);
@@ -62,16 +62,24 @@ TEST(LaunchE2e, ProbeReceivesQuotedArgumentsDirectoryEnvironmentAndNullHandles) 
   // The working directory: the cleaned form.
   EXPECT_EQ(first(probeLines, "cwd"), escaped(dir / "work"));
   // Environment: one item per name (the last), SYSTEMROOT present.
+  // Names that differ only in the case of a non-ASCII letter are one name
+  // to the system too.
   int duplicates = 0;
+  int umlautNames = 0;
   bool systemRoot = false;
   for (auto [it, end] = probeLines.equal_range("env"); it != end; ++it) {
     if (_strnicmp(it->second.c_str(), "DUPLICATE=", 10) == 0) {
       ++duplicates;
       EXPECT_EQ(it->second, "duplicate=last");
     }
+    if (it->second.rfind("ÄVAR=", 0) == 0 || it->second.rfind("äVAR=", 0) == 0) {
+      ++umlautNames;
+      EXPECT_EQ(it->second, "äVAR=last");
+    }
     if (_strnicmp(it->second.c_str(), "SYSTEMROOT=", 11) == 0) systemRoot = true;
   }
   EXPECT_EQ(duplicates, 1);
+  EXPECT_EQ(umlautNames, 1);
   EXPECT_TRUE(systemRoot);
   // Standard handles on the null device; standard input at end at once.
   EXPECT_EQ(first(probeLines, "handle"), "stdin char");
