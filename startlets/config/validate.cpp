@@ -1,6 +1,6 @@
 #include "startlets/config/validate.hpp"
 
-#include <bitset>
+#include <array>
 #include <string>
 
 #include "startlets/config/json_scanner.hpp"
@@ -23,9 +23,9 @@ bool isScalar(TokenKind kind) {
 }
 
 // The grammar around the tokens. Open containers are kept on an explicit
-// stack of one bit a level (array or not) with room for kMaxNestingDepth
-// levels, so nesting costs no call stack and no allocation. Each step
-// returns false after recording the error.
+// stack with room for kMaxNestingDepth levels (one byte a level), so
+// nesting costs no call stack and no allocation. Each step returns false
+// after recording the error.
 class Validator {
  public:
   explicit Validator(std::string_view text) : text_(text) {}
@@ -45,19 +45,21 @@ class Validator {
   // current token gives the rest when an error is met.
   bool scanDocument() {
     json::Lexer lexer(text_);
+    std::size_t depth = 0;
     TokenKind kind = lexer.next();
     for (;;) {
       // `kind` starts a value.
       if (kind == TokenKind::kBeginArray || kind == TokenKind::kBeginObject) {
         const bool isArray = kind == TokenKind::kBeginArray;
-        if (depth_ == kMaxNestingDepth) {
+        if (depth == kMaxNestingDepth) {
           return fail(lexer.token().start,
                       "exceeding the maximum nesting depth of " + std::to_string(kMaxNestingDepth));
         }
-        openIsArray_[depth_++] = isArray;
+        const TokenKind closer = isArray ? TokenKind::kEndArray : TokenKind::kEndObject;
+        closers_[depth++] = closer;
         kind = lexer.next();
-        if (kind == (isArray ? TokenKind::kEndArray : TokenKind::kEndObject)) {
-          --depth_;
+        if (kind == closer) {
+          --depth;
         } else {
           if (!isArray && !scanObjectKey(lexer, kind)) return false;
           continue;
@@ -69,30 +71,32 @@ class Validator {
       }
       // After a value: close finished containers until another element or
       // member follows, or the top-level value is complete.
-      if (!scanAfterValue(lexer, kind)) return false;
-      if (depth_ == 0) return true;
+      if (!scanAfterValue(lexer, kind, depth)) return false;
+      if (depth == 0) return true;
     }
   }
 
   // Reads what follows a value, up to the start of the next value, whose
   // kind it leaves in `kind`. True there, or at the end of the text after
   // the top-level value.
-  bool scanAfterValue(json::Lexer& lexer, TokenKind& kind) {
+  bool scanAfterValue(json::Lexer& lexer, TokenKind& kind, std::size_t& depth) {
     for (;;) {
       kind = lexer.next();
-      if (depth_ == 0) {
+      if (depth == 0) {
         return kind == TokenKind::kEnd || fail(lexer.token().start, "after top-level value");
       }
-      const bool inArray = openIsArray_[depth_ - 1];
-      if (kind == TokenKind::kComma) {
-        kind = lexer.next();
-        return inArray || scanObjectKey(lexer, kind);
+      const TokenKind closer = closers_[depth - 1];
+      if (kind == closer) {
+        --depth;
+        continue;
       }
-      if (kind != (inArray ? TokenKind::kEndArray : TokenKind::kEndObject)) {
+      const bool inArray = closer == TokenKind::kEndArray;
+      if (kind != TokenKind::kComma) {
         return failAt(lexer.token(),
                       inArray ? "after array element" : "after object key:value pair");
       }
-      --depth_;
+      kind = lexer.next();
+      return inArray || scanObjectKey(lexer, kind);
     }
   }
 
@@ -155,8 +159,8 @@ class Validator {
   }
 
   std::string_view text_;
-  std::bitset<kMaxNestingDepth> openIsArray_;
-  std::size_t depth_ = 0;
+  // The closing kind of each open container, outermost first.
+  std::array<TokenKind, kMaxNestingDepth> closers_;
   JsonError error_;
 };
 
