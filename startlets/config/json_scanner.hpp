@@ -1,8 +1,9 @@
 // The JSON token grammar, in one place for both passes of configuration
 // decoding: the validator reads tokens from untrusted text and adds the
 // grammar around them, the decoder reads the same tokens from text that the
-// validator accepted. Everything here is inline: the scanning loops are the
-// decoder's hot path.
+// validator accepted. The scanning primitives and the reading of whitespace
+// and punctuation are inline, as they are the decoder's hot path; strings,
+// numbers and literals are read in json_scanner.cpp.
 #pragma once
 
 #include <algorithm>
