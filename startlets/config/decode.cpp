@@ -141,13 +141,15 @@ class Decoder {
   // Decodes the whole text into `config`; returns the first type error, at
   // the byte offset where its value starts.
   std::optional<JsonError> run(Startlets& config) {
-    decodeConfiguration(lexer_.next(), config);
+    lexer_.next();
+    decodeConfiguration(lexer_.token(), config);
     return std::move(firstTypeError_);
   }
 
  private:
   // Each decode function gets the first token of its value and consumes the
-  // rest of it.
+  // rest of it. That token is the lexer's current token, which the next read
+  // replaces: everything needed from it is read first.
 
   void decodeConfiguration(const Token& value, Startlets& config) {
     if (value.kind == TokenKind::kNull) return;
@@ -255,14 +257,14 @@ class Decoder {
   // whose "{" was just read; onMember must consume the rest of the value.
   template <class OnMember>
   void forEachMember(OnMember onMember) {
-    Token token = lexer_.next();
-    if (token.kind == TokenKind::kEndObject) return;
+    if (lexer_.next() == TokenKind::kEndObject) return;
     for (;;) {
-      const std::string_view rawKey = lexer_.stringBody(token);
+      const std::string_view rawKey = lexer_.stringBody(lexer_.token());
       lexer_.next();  // :
-      onMember(rawKey, lexer_.next());
-      if (lexer_.next().kind != TokenKind::kComma) return;  // }
-      token = lexer_.next();
+      lexer_.next();
+      onMember(rawKey, lexer_.token());
+      if (lexer_.next() != TokenKind::kComma) return;  // }
+      lexer_.next();
     }
   }
 
@@ -270,12 +272,11 @@ class Decoder {
   // just read; onElement must consume the rest of the element.
   template <class OnElement>
   void forEachElement(OnElement onElement) {
-    Token token = lexer_.next();
-    if (token.kind == TokenKind::kEndArray) return;
+    if (lexer_.next() == TokenKind::kEndArray) return;
     for (;;) {
-      onElement(token);
-      if (lexer_.next().kind != TokenKind::kComma) return;  // ]
-      token = lexer_.next();
+      onElement(lexer_.token());
+      if (lexer_.next() != TokenKind::kComma) return;  // ]
+      lexer_.next();
     }
   }
 

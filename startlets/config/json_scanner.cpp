@@ -4,23 +4,21 @@
 
 namespace startlets::json {
 
-Token Lexer::scanValueToken(TokenKind kind) {
-  Token token{kind, TokenFault::kNone, pos_, pos_};
-  switch (kind) {
+void Lexer::scanValueToken() {
+  switch (token_.kind) {
     case TokenKind::kNumber:
-      token.fault = scanNumber();
+      token_.fault = scanNumber();
       break;
     case TokenKind::kTrue:
     case TokenKind::kFalse:
     case TokenKind::kNull:
-      token.fault = scanLiteral(literalWord(kind));
+      token_.fault = scanLiteral(literalWord(token_.kind));
       break;
     default:
-      token.end = pos_ + 1;
-      return token;  // not consumed: nothing may follow it
+      token_.end = pos_ + 1;
+      return;  // not consumed: nothing may follow it
   }
-  token.end = pos_;
-  return token;
+  token_.end = pos_;
 }
 
 void Lexer::skipContainerRest() {

@@ -1,10 +1,12 @@
 // The JSON token grammar, in one place for both passes of configuration
 // decoding: the validator reads tokens from untrusted text and adds the
 // grammar around them, the decoder reads the same tokens from text that the
-// validator accepted. Everything here is inline: the scanning loops are the
-// decoder's hot path.
+// validator accepted. The scanning primitives and the reading of whitespace
+// and punctuation are inline, as they are the decoder's hot path; strings,
+// numbers and literals are read in json_scanner.cpp.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -100,13 +102,19 @@ inline constexpr auto kStringStops = [] {
   return stops;
 }();
 
+// Runs of plain string content are mostly short (keys, words between
+// escapes): the find functions below test the first kBytewiseRun bytes one
+// by one, and only longer runs eight bytes at a time.
+inline constexpr std::size_t kBytewiseRun = 16;
+
 // Offset of the first byte at or after `pos` that ends a run of plain string
-// content; the text's size when there is none. The byte at `pos` is tested
-// on its own first, as escapes often follow each other.
+// content; the text's size when there is none.
 inline std::size_t findStringStop(std::string_view text, std::size_t pos) {
   const char* const data = text.data();
   const std::size_t size = text.size();
-  if (pos < size && kStringStops[static_cast<unsigned char>(data[pos])]) return pos;
+  for (const std::size_t end = std::min(size, pos + kBytewiseRun); pos < end; ++pos) {
+    if (kStringStops[static_cast<unsigned char>(data[pos])]) return pos;
+  }
   if constexpr (swar::kUsable) {
     for (; size - pos >= 8; pos += 8) {
       const std::uint64_t word = swar::load(data + pos);
@@ -127,7 +135,9 @@ inline std::size_t findQuoteOrBackslash(std::string_view text, std::size_t pos) 
   const char* const data = text.data();
   const std::size_t size = text.size();
   const auto isStop = [](char c) { return c == '"' || c == '\\'; };
-  if (pos < size && isStop(data[pos])) return pos;
+  for (const std::size_t end = std::min(size, pos + kBytewiseRun); pos < end; ++pos) {
+    if (isStop(data[pos])) return pos;
+  }
   if constexpr (swar::kUsable) {
     for (; size - pos >= 8; pos += 8) {
       const std::uint64_t word = swar::load(data + pos);
@@ -143,13 +153,14 @@ inline std::size_t findQuoteOrBackslash(std::string_view text, std::size_t pos) 
 
 // Offset of the first backslash or non-ASCII byte at or after `pos` in a
 // string body; the body's size when there is none. Everything before it is
-// copied as it is when the body is decoded. Like findStringStop, it tests
-// the byte at `pos` on its own first.
+// copied as it is when the body is decoded.
 inline std::size_t findEscapeOrNonAscii(std::string_view body, std::size_t pos) {
   const char* const data = body.data();
   const std::size_t size = body.size();
   const auto isStop = [](char c) { return c == '\\' || static_cast<unsigned char>(c) >= 0x80; };
-  if (pos < size && isStop(data[pos])) return pos;
+  for (const std::size_t end = std::min(size, pos + kBytewiseRun); pos < end; ++pos) {
+    if (isStop(data[pos])) return pos;
+  }
   if constexpr (swar::kUsable) {
     for (; size - pos >= 8; pos += 8) {
       const std::uint64_t word = swar::load(data + pos);
@@ -227,29 +238,42 @@ class Lexer {
 
   std::string_view text() const { return text_; }
 
-  // The next token; kEnd (at the text's size) once the text is used up.
-  // Whitespace and punctuation, most of the tokens of a deep or dense text,
-  // are read here, strings in scanString, the rest in scanValueToken.
-  Token next() {
+  // Reads the next token and returns its kind; kEnd (at the text's size)
+  // once the text is used up. The token itself is token(), until the next
+  // call. (The kind comes back in a register, the rest stays in the lexer:
+  // no token is copied in the hot loops.) Whitespace and punctuation, most
+  // of the tokens of a deep or dense text, are read here, strings in
+  // scanString, the rest in scanValueToken.
+  TokenKind next() {
     const std::size_t size = text_.size();
     std::size_t pos = pos_;
     while (pos < size && isWhitespace(text_[pos])) ++pos;
+    token_.start = pos;
+    token_.fault = TokenFault::kNone;
     if (pos == size) {
-      pos_ = pos;
-      return Token{TokenKind::kEnd, TokenFault::kNone, pos, pos};
+      token_.kind = TokenKind::kEnd;
+      token_.end = pos_ = pos;
+      return TokenKind::kEnd;
     }
     const TokenKind kind = kFirstByteKinds[static_cast<unsigned char>(text_[pos])];
+    token_.kind = kind;
     if (kind <= TokenKind::kComma) {
-      pos_ = pos + 1;
-      return Token{kind, TokenFault::kNone, pos, pos + 1};
+      token_.end = pos_ = pos + 1;
+      return kind;
     }
     pos_ = pos;
     if (kind == TokenKind::kString) {
-      const TokenFault fault = scanString();
-      return Token{kind, fault, pos, pos_};
+      token_.fault = scanString();
+      token_.end = pos_;
+      return kind;
     }
-    return scanValueToken(kind);
+    scanValueToken();
+    return kind;
   }
+
+  // The token that the last next() read; the reference shows each later
+  // token in turn, so read what you need from it before the next call.
+  const Token& token() const { return token_; }
 
   // With the opening bracket of an array or object just read: moves past its
   // closing bracket, whatever the depth, by counting brackets outside
@@ -285,9 +309,10 @@ class Lexer {
     return kinds;
   }();
 
-  // A number or literal, or a byte that starts no token, at pos_. Out of
-  // line, as scanString is, so that next() stays small enough to inline.
-  Token scanValueToken(TokenKind kind);
+  // The rest of token_ for a number or literal, or a byte that starts no
+  // token, at pos_. Out of line, as scanString is, so that next() stays
+  // small enough to inline.
+  void scanValueToken();
 
   TokenFault scanString();
   TokenFault scanHexDigits(std::size_t& pos) const;
@@ -299,6 +324,7 @@ class Lexer {
   std::string_view text_;
   std::size_t pos_ = 0;
   bool validated_ = false;
+  Token token_;
 };
 
 }  // namespace startlets::json

@@ -1,6 +1,7 @@
 #include "startlets/config/validate.hpp"
 
-#include <vector>
+#include <array>
+#include <string>
 
 #include "startlets/config/json_scanner.hpp"
 #include "startlets/config/string_literal.hpp"
@@ -22,8 +23,9 @@ bool isScalar(TokenKind kind) {
 }
 
 // The grammar around the tokens. Open containers are kept on an explicit
-// stack, so nesting costs heap memory (one byte a level), not call stack.
-// Each step returns false after recording the error.
+// stack with room for kMaxNestingDepth levels (one byte a level), so
+// nesting costs no call stack and no allocation. Each step returns false
+// after recording the error.
 class Validator {
  public:
   explicit Validator(std::string_view text) : text_(text) {}
@@ -39,73 +41,75 @@ class Validator {
   }
 
  private:
-  enum class Container : char { kArray, kObject };
-
-  // The lexer is a local that only inlined helpers see, so that its position
-  // can stay in a register.
+  // Walks the tokens by their kinds, as next() returns them; the lexer's
+  // current token gives the rest when an error is met.
   bool scanDocument() {
     json::Lexer lexer(text_);
-    Token token = lexer.next();
+    std::size_t depth = 0;
+    TokenKind kind = lexer.next();
     for (;;) {
-      // `token` starts a value.
-      if (token.kind == TokenKind::kBeginArray || token.kind == TokenKind::kBeginObject) {
-        const bool isArray = token.kind == TokenKind::kBeginArray;
-        if (open_.size() == kMaxNestingDepth) {
-          return fail(token.start,
+      // `kind` starts a value.
+      if (kind == TokenKind::kBeginArray || kind == TokenKind::kBeginObject) {
+        const bool isArray = kind == TokenKind::kBeginArray;
+        if (depth == kMaxNestingDepth) {
+          return fail(lexer.token().start,
                       "exceeding the maximum nesting depth of " + std::to_string(kMaxNestingDepth));
         }
-        open_.push_back(isArray ? Container::kArray : Container::kObject);
-        token = lexer.next();
-        if (token.kind == (isArray ? TokenKind::kEndArray : TokenKind::kEndObject)) {
-          open_.pop_back();
+        const TokenKind closer = isArray ? TokenKind::kEndArray : TokenKind::kEndObject;
+        closers_[depth++] = closer;
+        kind = lexer.next();
+        if (kind == closer) {
+          --depth;
         } else {
-          if (!isArray && !scanObjectKey(lexer, token)) return false;
-          if (!isArray) token = lexer.next();
+          if (!isArray && !scanObjectKey(lexer, kind)) return false;
           continue;
         }
-      } else if (isScalar(token.kind)) {
-        if (token.fault != TokenFault::kNone) return failInToken(token);
+      } else if (isScalar(kind)) {
+        if (lexer.token().fault != TokenFault::kNone) return failInToken(lexer.token());
       } else {
-        return failAt(token, "looking for beginning of value");
+        return failAt(lexer.token(), "looking for beginning of value");
       }
       // After a value: close finished containers until another element or
       // member follows, or the top-level value is complete.
-      if (!scanAfterValue(lexer, token)) return false;
-      if (open_.empty()) return true;
+      if (!scanAfterValue(lexer, kind, depth)) return false;
+      if (depth == 0) return true;
     }
   }
 
-  // Reads what follows a value; leaves `token` at the start of the next
-  // value. True at the end of the text after the top-level value.
-  bool scanAfterValue(json::Lexer& lexer, Token& token) {
+  // Reads what follows a value, up to the start of the next value, whose
+  // kind it leaves in `kind`. True there, or at the end of the text after
+  // the top-level value.
+  bool scanAfterValue(json::Lexer& lexer, TokenKind& kind, std::size_t& depth) {
     for (;;) {
-      token = lexer.next();
-      if (open_.empty()) {
-        return token.kind == TokenKind::kEnd || fail(token.start, "after top-level value");
+      kind = lexer.next();
+      if (depth == 0) {
+        return kind == TokenKind::kEnd || fail(lexer.token().start, "after top-level value");
       }
-      const bool inArray = open_.back() == Container::kArray;
-      if (token.kind == TokenKind::kComma) {
-        token = lexer.next();
-        if (inArray) return true;
-        if (!scanObjectKey(lexer, token)) return false;
-        token = lexer.next();
-        return true;
+      const TokenKind closer = closers_[depth - 1];
+      if (kind == closer) {
+        --depth;
+        continue;
       }
-      if (token.kind != (inArray ? TokenKind::kEndArray : TokenKind::kEndObject)) {
-        return failAt(token, inArray ? "after array element" : "after object key:value pair");
+      const bool inArray = closer == TokenKind::kEndArray;
+      if (kind != TokenKind::kComma) {
+        return failAt(lexer.token(),
+                      inArray ? "after array element" : "after object key:value pair");
       }
-      open_.pop_back();
+      kind = lexer.next();
+      return inArray || scanObjectKey(lexer, kind);
     }
   }
 
-  // At a member's key: checks the key and the colon after it.
-  bool scanObjectKey(json::Lexer& lexer, const Token& key) {
-    if (key.kind != TokenKind::kString) {
-      return failAt(key, "looking for beginning of object key string");
+  // With the lexer at a member's key, of kind `kind`: checks the key and the
+  // colon after it, and reads the token after the colon into `kind`.
+  bool scanObjectKey(json::Lexer& lexer, TokenKind& kind) {
+    if (kind != TokenKind::kString) {
+      return failAt(lexer.token(), "looking for beginning of object key string");
     }
-    if (key.fault != TokenFault::kNone) return failInToken(key);
-    const Token colon = lexer.next();
-    return colon.kind == TokenKind::kColon || failAt(colon, "after object key");
+    if (lexer.token().fault != TokenFault::kNone) return failInToken(lexer.token());
+    if (lexer.next() != TokenKind::kColon) return failAt(lexer.token(), "after object key");
+    kind = lexer.next();
+    return true;
   }
 
   // A token that may not stand here: the early end, or its first character.
@@ -155,7 +159,8 @@ class Validator {
   }
 
   std::string_view text_;
-  std::vector<Container> open_;
+  // The closing kind of each open container, outermost first.
+  std::array<TokenKind, kMaxNestingDepth> closers_;
   JsonError error_;
 };
 
