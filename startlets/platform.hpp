@@ -34,7 +34,8 @@ struct TopLevelWindow {
 
 enum class FileKind { missing, file, directory };
 
-// A failed file read: the step that failed and the system's own message.
+// A failed file read: the step that failed and the system's own message,
+// or, for what is not a regular file, what it is instead.
 enum class FileStep { open, read };
 struct FileError {
   FileStep step;
@@ -76,7 +77,9 @@ class System {
   // Succeeds when `path` names an existing file or directory (following
   // symbolic links); the error is the system's message alone.
   virtual Status checkExists(const std::string& path) = 0;
-  // The whole content of the file at `path`.
+  // The whole content of the regular file at `path`. A directory, a device
+  // or a pipe fails at the open step ("is a directory", "not a regular file
+  // (a device)", "not a regular file (a pipe)") without being read.
   virtual Result<std::string, FileError> readFile(const std::string& path) = 0;
 };
 

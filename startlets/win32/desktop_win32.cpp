@@ -115,10 +115,28 @@ Status Win32Desktop::checkExists(const std::string& path) {
 }
 
 Result<std::string, FileError> Win32Desktop::readFile(const std::string& path) {
+  // Directories open too (backup semantics), so that they can be told apart
+  // from files that cannot be opened.
   OwnedHandle file(CreateFileW(widen(path).c_str(), GENERIC_READ,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!file.valid()) return FileError{FileStep::open, systemMessage(GetLastError())};
+  // Only a regular file is read: a device or a pipe may never end its input.
+  switch (GetFileType(file.get())) {
+    case FILE_TYPE_DISK:
+      break;
+    case FILE_TYPE_CHAR:
+      return FileError{FileStep::open, "not a regular file (a device)"};
+    case FILE_TYPE_PIPE:
+      return FileError{FileStep::open, "not a regular file (a pipe)"};
+    default:
+      return FileError{FileStep::open, "not a regular file"};
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileInformationByHandle(file.get(), &info) &&
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return FileError{FileStep::open, "is a directory"};
+  }
   std::string content;
   LARGE_INTEGER size{};
   try {

@@ -68,18 +68,38 @@ TEST(StartupE2e, MissingConfigurationAndEmptyPathVariableExitThree) {
   }
 }
 
-TEST(StartupE2e, ConfigurationNamedByVariableAndDirectoryAsConfiguration) {
+TEST(StartupE2e, ConfigurationNamedByVariable) {
   Scratch dir;
   writeWhole(dir / "other.json", "null");
   Output run = runStartlets(dir.path(), {"STARTLETS_PATH=" + (dir / "other.json")});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(hasMessage(run.out, "Parsing startlets: null"));
+}
 
-  Output directory = runStartlets(dir.path(), {"STARTLETS_PATH=" + dir.path()});
-  EXPECT_EQ(directory.status, 3);
-  EXPECT_NE(directory.err.find("Error reading startlets file: open " + dir.path() + ": "),
-            std::string::npos)
-      << directory.err;
+TEST(StartupE2e, ConfigurationThatIsNotARegularFileIsAReadErrorSayingWhatItIs) {
+  Scratch dir;
+  // A pipe whose other end never writes: a read from it would wait forever.
+  const std::string pipe = "\\\\.\\pipe\\startlets-e2e-" + std::to_string(GetCurrentProcessId()) +
+                           "-" + std::to_string(GetTickCount());
+  OwnedHandle server(CreateNamedPipeW(widen(pipe).c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1, 0,
+                                      0, 0, nullptr));
+  ASSERT_TRUE(server.valid()) << win32::systemMessage(GetLastError());
+  const std::pair<std::string, std::string> cases[] = {
+      {dir.path(), "is a directory"},
+      {"NUL", "not a regular file (a device)"},
+      {pipe, "not a regular file (a pipe)"},
+  };
+  for (const auto& [path, what] : cases) {
+    Output run = runStartlets(dir.path(), {"STARTLETS_PATH=" + path});
+    EXPECT_EQ(run.status, 3) << path;
+    const std::vector<std::string> expected{kError + "Error reading startlets file: open " + path +
+                                            ": " + what};
+    std::vector<std::string> errors;
+    for (const std::string& line : splitLines(run.err)) {
+      errors.push_back((line.rfind(kError, 0) == 0 ? kError : "") + messageOf(line));
+    }
+    EXPECT_EQ(errors, expected);
+  }
 }
 
 TEST(StartupE2e, DecodingFailuresGiveOneErrorLineAndNothingStarts) {
