@@ -107,71 +107,58 @@ inline constexpr auto kStringStops = [] {
 // by one, and only longer runs eight bytes at a time.
 inline constexpr std::size_t kBytewiseRun = 16;
 
-// Offset of the first byte at or after `pos` that ends a run of plain string
-// content; the text's size when there is none.
-inline std::size_t findStringStop(std::string_view text, std::size_t pos) {
+// Offset of the first byte at or after `pos` for which `isStop` holds; the
+// text's size when there is none. `stopsInWord` flags the same bytes in an
+// eight-byte word (as the swar tests do): the first kBytewiseRun bytes are
+// tested one by one, the rest eight at a time.
+template <class IsStop, class StopsInWord>
+inline std::size_t findFirstStop(std::string_view text, std::size_t pos, IsStop isStop,
+                                 StopsInWord stopsInWord) {
   const char* const data = text.data();
   const std::size_t size = text.size();
   for (const std::size_t end = std::min(size, pos + kBytewiseRun); pos < end; ++pos) {
-    if (kStringStops[static_cast<unsigned char>(data[pos])]) return pos;
+    if (isStop(data[pos])) return pos;
   }
   if constexpr (swar::kUsable) {
     for (; size - pos >= 8; pos += 8) {
-      const std::uint64_t word = swar::load(data + pos);
-      const std::uint64_t stops =
-          swar::bytesEqual(word, '"') | swar::bytesEqual(word, '\\') | swar::bytesBelow(word, 0x20);
+      const std::uint64_t stops = stopsInWord(swar::load(data + pos));
       if (stops != 0) return pos + swar::lowestFlagged(stops);
     }
   }
   for (; pos < size; ++pos) {
-    if (kStringStops[static_cast<unsigned char>(data[pos])]) return pos;
+    if (isStop(data[pos])) return pos;
   }
   return size;
+}
+
+// Offset of the first byte at or after `pos` that ends a run of plain string
+// content; the text's size when there is none.
+inline std::size_t findStringStop(std::string_view text, std::size_t pos) {
+  return findFirstStop(
+      text, pos, [](char c) { return kStringStops[static_cast<unsigned char>(c)]; },
+      [](std::uint64_t word) {
+        return swar::bytesEqual(word, '"') | swar::bytesEqual(word, '\\') |
+               swar::bytesBelow(word, 0x20);
+      });
 }
 
 // Offset of the first quote or backslash at or after `pos`; the text's size
 // when there is none. In validated text that is all a string scan needs.
 inline std::size_t findQuoteOrBackslash(std::string_view text, std::size_t pos) {
-  const char* const data = text.data();
-  const std::size_t size = text.size();
-  const auto isStop = [](char c) { return c == '"' || c == '\\'; };
-  for (const std::size_t end = std::min(size, pos + kBytewiseRun); pos < end; ++pos) {
-    if (isStop(data[pos])) return pos;
-  }
-  if constexpr (swar::kUsable) {
-    for (; size - pos >= 8; pos += 8) {
-      const std::uint64_t word = swar::load(data + pos);
-      const std::uint64_t stops = swar::bytesEqual(word, '"') | swar::bytesEqual(word, '\\');
-      if (stops != 0) return pos + swar::lowestFlagged(stops);
-    }
-  }
-  for (; pos < size; ++pos) {
-    if (isStop(data[pos])) return pos;
-  }
-  return size;
+  return findFirstStop(
+      text, pos, [](char c) { return c == '"' || c == '\\'; },
+      [](std::uint64_t word) {
+        return swar::bytesEqual(word, '"') | swar::bytesEqual(word, '\\');
+      });
 }
 
 // Offset of the first backslash or non-ASCII byte at or after `pos` in a
 // string body; the body's size when there is none. Everything before it is
 // copied as it is when the body is decoded.
 inline std::size_t findEscapeOrNonAscii(std::string_view body, std::size_t pos) {
-  const char* const data = body.data();
-  const std::size_t size = body.size();
-  const auto isStop = [](char c) { return c == '\\' || static_cast<unsigned char>(c) >= 0x80; };
-  for (const std::size_t end = std::min(size, pos + kBytewiseRun); pos < end; ++pos) {
-    if (isStop(data[pos])) return pos;
-  }
-  if constexpr (swar::kUsable) {
-    for (; size - pos >= 8; pos += 8) {
-      const std::uint64_t word = swar::load(data + pos);
-      const std::uint64_t stops = swar::bytesEqual(word, '\\') | swar::bytesFromHex80(word);
-      if (stops != 0) return pos + swar::lowestFlagged(stops);
-    }
-  }
-  for (; pos < size; ++pos) {
-    if (isStop(data[pos])) return pos;
-  }
-  return size;
+  return findFirstStop(
+      body, pos, [](char c) { return c == '\\' || static_cast<unsigned char>(c) >= 0x80; },
+      [](std::uint64_t word) { return swar::bytesEqual(word, '\\') | swar::bytesFromHex80(word); });
 }
 
 // Token kinds, told apart by the token's first byte. The punctuation comes

@@ -38,7 +38,7 @@ void ProcessMap::add(const ProcessEntry32W& entry) {
 }
 
 const ProcessMap::NodeList* ProcessMap::findByName(const std::string& name) const {
-  if (!NameIndex) return nullptr;
+  if (!NameIndex || name.empty()) return nullptr;
   auto it = NameIndex->find(name);
   return it == NameIndex->end() ? nullptr : &it->second;
 }

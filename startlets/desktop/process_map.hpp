@@ -56,7 +56,8 @@ class ProcessMap {
   void add(const ProcessEntry32W& entry);
 
   // The nodes that bear exactly `name` (case and extension included), in the
-  // order they were entered; null when no process has that name.
+  // order they were entered; null when no process has that name, and for the
+  // empty name, which never matches (even should some process report none).
   const NodeList* findByName(const std::string& name) const;
 
   // Nodes by process ID; the first node entered for an ID stays.

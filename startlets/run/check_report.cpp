@@ -2,7 +2,7 @@
 
 #include "startlets/launch/launch_plan.hpp"
 #include "startlets/text/format.hpp"
-#include "startlets/text/int_parse.hpp"
+#include "startlets/run/click_offset.hpp"
 
 namespace startlets {
 namespace {
@@ -14,14 +14,19 @@ std::string actionText(const std::string& action, const Entry& entry) {
   if (action == "hide") return "minimise";
   if (action == "close") return "close";
   if (action == "click") {
-    if (!entry.ActionParams || entry.ActionParams->size() < 2) {
-      return "click (fails: fewer than 2 action params)";
+    const auto offset = clickOffsetOf(entry.ActionParams);
+    if (offset) {
+      return concat("click at ", offset.value().x, ", ", offset.value().y,
+                    " from the top-left corner");
     }
-    const auto x = parseInt64((*entry.ActionParams)[0]);
-    const auto y = parseInt64((*entry.ActionParams)[1]);
-    if (!x) return concat("click (fails: x: ", x.error().message, ")");
-    if (!y) return concat("click (fails: y: ", y.error().message, ")");
-    return concat("click at ", x.value(), ", ", y.value(), " from the top-left corner");
+    switch (offset.error().kind) {
+      case ClickOffsetError::Kind::kTooFew:
+        return "click (fails: fewer than 2 action params)";
+      case ClickOffsetError::Kind::kBadX:
+        return concat("click (fails: x: ", offset.error().parseMessage, ")");
+      case ClickOffsetError::Kind::kBadY:
+        return concat("click (fails: y: ", offset.error().parseMessage, ")");
+    }
   }
   if (action.empty()) return "nothing (no action)";
   return concat("nothing (", quoted(action), " is not hide, close or click)");
@@ -69,8 +74,7 @@ std::string checkReport(const std::string& configPath, const PreparedRun& prepar
       out << "disabled\n";
       continue;
     }
-    const ProcessMap::NodeList* running =
-        entry.Procname.empty() ? nullptr : prepared.snapshot->findByName(entry.Procname);
+    const ProcessMap::NodeList* running = prepared.snapshot->findByName(entry.Procname);
     if (running) {
       out << "already running with pids:";
       for (const ProcessMapNode* node : *running) out << ' ' << node->Proc.th32ProcessID;

@@ -7,8 +7,8 @@
 #include "startlets/desktop/process_tree.hpp"
 #include "startlets/desktop/window_ops.hpp"
 #include "startlets/log/colors.hpp"
+#include "startlets/run/click_offset.hpp"
 #include "startlets/text/format.hpp"
-#include "startlets/text/int_parse.hpp"
 #include "startlets/text/wildcard.hpp"
 
 namespace startlets {
@@ -41,10 +41,7 @@ void Startlet::adoptOrLaunch() {
   log->print("Processing startlet");
   pidActions.clear();
 
-  // An empty name never matches, even should some process report no name.
-  const ProcessMap::NodeList* running =
-      Procname.empty() ? nullptr : processes->findByName(Procname);
-  if (running) {
+  if (const ProcessMap::NodeList* running = processes->findByName(Procname)) {
     TextBuilder line;
     line << kGreen << "Already running" << kReset << " with pids:";
     for (const ProcessMapNode* node : *running) {
@@ -99,13 +96,9 @@ bool Startlet::rescan(bool quiet) {
   }
   processes = std::make_shared<const ProcessMap>(std::move(fresh.value()));
 
-  auto known = [this](std::uint32_t pid) {
-    return std::any_of(pidActions.begin(), pidActions.end(),
-                       [pid](const ProcAction& pida) { return pida.PID == pid; });
-  };
   auto add = [&](const ProcAction& pida, std::string_view name) {
     if (quiet) {
-      if (known(pida.PID)) return;
+      if (recordOf(pida.PID)) return;
       log->print(concat("Found new process ", pida.PID, " (", name, ")"));
     }
     pidActions.push_back(pida);
@@ -161,14 +154,21 @@ const std::string& Startlet::actionOf(const ProcAction& pida) const {
 
 bool Startlet::windowFiltersSet() const { return !WindowTitle.empty() || !WindowClass.empty(); }
 
-bool Startlet::passesFilters(WindowHandle window, bool report) {
+const ProcAction* Startlet::recordOf(std::uint32_t pid) const {
+  const auto found = std::find_if(pidActions.begin(), pidActions.end(),
+                                  [pid](const ProcAction& pida) { return pida.PID == pid; });
+  return found == pidActions.end() ? nullptr : &*found;
+}
+
+bool Startlet::passesFilters(WindowHandle window, Report report) {
   if (!windowFiltersSet()) return true;
   Desktop& desktop = services_.desktop;
   const std::string title = desktop.windowTitle(window);
   const std::string windowClass = desktop.windowClass(window);
   const bool passes = (WindowTitle.empty() || wildcardMatch(WindowTitle, title)) &&
                       (WindowClass.empty() || wildcardMatch(WindowClass, windowClass));
-  if (!passes && report) {
+  const bool firstReport = report != Report::never && reportedFilteredOut_.insert(window).second;
+  if (!passes && (report == Report::always || (report == Report::once && firstReport))) {
     log->print(concat(kYellow, "Window ", window,
                       " does not match the filters, left alone (title '", title, "', class '",
                       windowClass, "')", kReset));
@@ -179,9 +179,8 @@ bool Startlet::passesFilters(WindowHandle window, bool report) {
 std::optional<WindowHandle> Startlet::firstMatchingWindow() {
   Desktop& desktop = services_.desktop;
   for (const TopLevelWindow& window : desktop.topLevelWindows()) {
-    const bool ours = std::any_of(pidActions.begin(), pidActions.end(),
-                                  [&](const ProcAction& p) { return p.PID == window.ownerPid; });
-    if (ours && desktop.isWindowVisible(window.handle) && passesFilters(window.handle, false)) {
+    if (recordOf(window.ownerPid) && desktop.isWindowVisible(window.handle) &&
+        passesFilters(window.handle, Report::never)) {
       return window.handle;
     }
   }
@@ -215,12 +214,8 @@ void Startlet::waitForWindow() {
 void Startlet::watchWindows() {
   Desktop& desktop = services_.desktop;
   log->print(concat("Watching for new windows for ", delaySecondsText(Watch), " seconds"));
-  std::optional<std::pair<std::int64_t, std::int64_t>> clickOffset;
-  if (ActionParams && ActionParams->size() >= 2) {
-    const auto x = parseInt64((*ActionParams)[0]);
-    const auto y = parseInt64((*ActionParams)[1]);
-    if (x && y) clickOffset = std::make_pair(x.value(), y.value());
-  }
+  // Bad click parameters were reported by the actions; the watch then clicks nothing.
+  const auto clickOffset = clickOffsetOf(ActionParams);
   const std::int64_t start = desktop.steadyMilliseconds();
   bool refresh = Procs || Children;
   for (;;) {
@@ -229,12 +224,9 @@ void Startlet::watchWindows() {
     desktop.sleepMilliseconds(std::min(kWindowPollMs, Watch - watched));
     if (refresh) refresh = rescan(true);
     for (const TopLevelWindow& window : desktop.topLevelWindows()) {
-      const auto owner =
-          std::find_if(pidActions.begin(), pidActions.end(),
-                       [&](const ProcAction& p) { return p.PID == window.ownerPid; });
-      if (owner == pidActions.end() || !desktop.isWindowVisible(window.handle)) continue;
-      const bool reportOnce = reportedFilteredOut_.insert(window.handle).second;
-      if (!passesFilters(window.handle, reportOnce)) continue;
+      const ProcAction* owner = recordOf(window.ownerPid);
+      if (!owner || !desktop.isWindowVisible(window.handle)) continue;
+      if (!passesFilters(window.handle, Report::once)) continue;
       const std::string& action = actionOf(*owner);
       const auto known = handled_.find(window.handle);
       if (action == "hide") {
@@ -260,11 +252,7 @@ void Startlet::watchWindows() {
         } else {
           log->print(concat("Watch: clicking new window ", window.handle, " of process ",
                             window.ownerPid));
-          if (Status clicked = clickWindow(desktop, services_.logs.general, window.handle,
-                                           clickOffset->first, clickOffset->second);
-              !clicked) {
-            services_.logs.error.print(clicked.error().message);
-          }
+          click(window.handle, clickOffset.value());
         }
       }
     }
@@ -296,9 +284,8 @@ void Startlet::actOnVisibleWindows(const ProcAction& pida, std::string_view head
   const auto windows = getProcessWindows(desktop, services_.logs.general, pida.PID);
   log->print(concat("Windows for process ", pida.PID, ": ", handleListText(windows)));
   for (WindowHandle window : windows) {
-    if (!passesFilters(window, true)) {
-      reportedFilteredOut_.insert(window);
-    } else if (isWindowVisible(desktop, window)) {
+    if (!passesFilters(window, Report::always)) continue;
+    if (isWindowVisible(desktop, window)) {
       act(window);
     } else {
       log->print(concat(kYellow, "Window ", window, invisibleNote, kReset));
@@ -307,29 +294,36 @@ void Startlet::actOnVisibleWindows(const ProcAction& pida, std::string_view head
 }
 
 void Startlet::clickWindows(const ProcAction& pida) {
-  if (!ActionParams || ActionParams->size() < 2) {
-    services_.logs.error.print(concat("Not enough action params for click: ", recordText()));
-    return;
-  }
-  const auto x = parseInt64((*ActionParams)[0]);
-  if (!x) {
-    services_.logs.error.print(concat("Error converting x to int: ", x.error().message));
-    return;
-  }
-  const auto y = parseInt64((*ActionParams)[1]);
-  if (!y) {
-    services_.logs.error.print(concat("Error converting y to int: ", y.error().message));
+  const auto offset = clickOffsetOf(ActionParams);
+  if (!offset) {
+    switch (offset.error().kind) {
+      case ClickOffsetError::Kind::kTooFew:
+        services_.logs.error.print(concat("Not enough action params for click: ", recordText()));
+        break;
+      case ClickOffsetError::Kind::kBadX:
+        services_.logs.error.print(
+            concat("Error converting x to int: ", offset.error().parseMessage));
+        break;
+      case ClickOffsetError::Kind::kBadY:
+        services_.logs.error.print(
+            concat("Error converting y to int: ", offset.error().parseMessage));
+        break;
+    }
     return;
   }
   actOnVisibleWindows(pida, "Clicking windows for process: ", " hidden, nothing to click",
                       [&](WindowHandle window) {
-                        if (Status clicked = clickWindow(services_.desktop, services_.logs.general,
-                                                         window, x.value(), y.value());
-                            !clicked) {
-                          services_.logs.error.print(clicked.error().message);
-                        }
+                        click(window, offset.value());
                         handled_[window] = Handled::closedOrClicked;
                       });
+}
+
+void Startlet::click(WindowHandle window, const ClickOffset& offset) {
+  if (Status clicked =
+          clickWindow(services_.desktop, services_.logs.general, window, offset.x, offset.y);
+      !clicked) {
+    services_.logs.error.print(clicked.error().message);
+  }
 }
 
 std::string Startlet::recordText() const {

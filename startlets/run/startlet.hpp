@@ -18,6 +18,7 @@
 #include "startlets/launch/launch_plan.hpp"
 #include "startlets/log/log_channel.hpp"
 #include "startlets/platform.hpp"
+#include "startlets/run/click_offset.hpp"
 #include "startlets/run/completion_counter.hpp"
 
 namespace startlets {
@@ -79,14 +80,21 @@ struct Startlet : Entry {
   // The action that applies to a record.
   const std::string& actionOf(const ProcAction& pida) const;
   bool windowFiltersSet() const;
-  // Whether the window passes the title and class filters; when it does not
-  // and `report` is set, says so in the entry log.
-  bool passesFilters(WindowHandle window, bool report);
+  // The first action-list record of a process, or null when it has none.
+  const ProcAction* recordOf(std::uint32_t pid) const;
+  // When a window that fails the filters gets its line in the entry log:
+  // never (while waiting), always (the actions), or the first time only
+  // (the watch looks at the same windows again and again).
+  enum class Report { never, always, once };
+  // Whether the window passes the title and class filters.
+  bool passesFilters(WindowHandle window, Report report);
   // The first visible window of the entry's processes that passes the
   // filters, if any.
   std::optional<WindowHandle> firstMatchingWindow();
   void waitForWindow();
   void watchWindows();
+  // Clicks into the window; a position off the screen is an error line.
+  void click(WindowHandle window, const ClickOffset& offset);
   // Lists the process's windows, applies `act` to the visible ones that pass
   // the filters and notes each invisible one with "Window <handle><note>".
   void actOnVisibleWindows(const ProcAction& pida, std::string_view heading,
@@ -97,6 +105,7 @@ struct Startlet : Entry {
   // The processes the runner adopted or started, before any rescan.
   std::vector<std::uint32_t> ownPids_;
   std::map<WindowHandle, Handled> handled_;
+  // Windows whose filter result the entry log has shown (or could have).
   std::set<WindowHandle> reportedFilteredOut_;
 };
 

@@ -46,21 +46,6 @@ Result<std::wstring> runningProgramPath() {
   }
 }
 
-// `path` made absolute and cleaned of "." and ".." elements.
-Result<std::wstring> fullPath(const std::wstring& path) {
-  std::wstring full(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length =
-        GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (length == 0) return systemError("find", narrow(path), GetLastError());
-    if (length < full.size()) {
-      full.resize(length);
-      return full;
-    }
-    full.assign(length, L'\0');
-  }
-}
-
 }  // namespace
 
 Result<std::optional<std::string>> readLogonRegistration() {
@@ -112,7 +97,7 @@ Result<bool> removeLogonRegistration() {
 Result<std::string> windowlessProgramBeside() {
   auto running = runningProgramPath();
   if (!running) return running.error();
-  auto program = fullPath(running.value());
+  auto program = fullPath("find", running.value());
   if (!program) return program.error();
   std::wstring path = std::move(program.value());
   path.resize(path.find_last_of(L"\\/") + 1);

@@ -55,25 +55,15 @@ void writeTo(DWORD which, const std::string& text) { win32::StdHandleSink(which)
 // there: relative paths in the file and "main.log" are taken from there.
 // Returns the path to read (absolute), or the error a run would report.
 Result<std::string> enterConfigFolder(const std::string& file) {
-  const std::wstring wide = win32::widen(file);
-  std::wstring full(MAX_PATH, L'\0');
-  wchar_t* namePart = nullptr;
-  for (;;) {
-    const DWORD length =
-        GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), &namePart);
-    if (length == 0) return win32::systemError("open", file, GetLastError());
-    if (length < full.size()) {
-      full.resize(length);
-      break;
-    }
-    full.assign(length, L'\0');
+  auto full = win32::fullPath("open", win32::widen(file));
+  if (!full) return full.error();
+  const std::wstring& path = full.value();
+  const std::size_t nameStart = path.find_last_of(L"\\/") + 1;
+  if (nameStart == path.size()) return Error{concat("open ", file, ": names a folder, not a file")};
+  if (!SetCurrentDirectoryW(path.substr(0, nameStart).c_str())) {
+    return win32::systemError("open", win32::narrow(path), GetLastError());
   }
-  if (namePart == nullptr) return Error{concat("open ", file, ": names a folder, not a file")};
-  const std::wstring folder = full.substr(0, static_cast<std::size_t>(namePart - full.data()));
-  if (!SetCurrentDirectoryW(folder.c_str())) {
-    return win32::systemError("open", win32::narrow(full), GetLastError());
-  }
-  return win32::narrow(full);
+  return win32::narrow(path);
 }
 
 int registrationFailed(std::string_view what, const Error& error) {

@@ -37,4 +37,18 @@ Error systemError(std::string_view operation, std::string_view subject, DWORD co
   return Error{concat(operation, " ", subject, ": ", systemMessage(code))};
 }
 
+Result<std::wstring> fullPath(std::string_view operation, const std::wstring& path) {
+  std::wstring full(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0) return systemError(operation, narrow(path), GetLastError());
+    if (length < full.size()) {
+      full.resize(length);
+      return full;
+    }
+    full.assign(length, L'\0');  // the length needed, terminating zero included
+  }
+}
+
 }  // namespace startlets::win32

@@ -19,4 +19,8 @@ std::string systemMessage(DWORD code);
 // "<operation> <subject>: <system message>" for the error code.
 Error systemError(std::string_view operation, std::string_view subject, DWORD code);
 
+// `path` made absolute against the current directory and cleaned of "." and
+// ".." elements; the error reads "<operation> <path>: <system message>".
+Result<std::wstring> fullPath(std::string_view operation, const std::wstring& path);
+
 }  // namespace startlets::win32

@@ -29,6 +29,8 @@ TEST(ProcessMap, FindsEveryProcessOfANameExactlyInListOrder) {
   EXPECT_EQ((*nodes)[1]->Proc.th32ProcessID, 10u);
   EXPECT_EQ(map.findByName("a"), nullptr);
   EXPECT_EQ(map.findByName(""), nullptr);
+  map.add(processEntry(9, 0, u""));        // a process that reports no name
+  EXPECT_EQ(map.findByName(""), nullptr);  // the empty name never matches
   EXPECT_EQ(map.findByName("A.exe")->size(), 1u);
   // Children are linked under parents entered before them.
   ASSERT_TRUE(map.Map->at(30)->Children);

@@ -23,10 +23,9 @@ inline Output runProgram(const std::string& exe, const std::vector<std::string>&
 
 // `path` made absolute and cleaned of "." and ".." elements.
 inline std::string fullPath(const std::string& path) {
-  wchar_t buffer[4096];
-  const DWORD length = GetFullPathNameW(widen(path).c_str(), 4096, buffer, nullptr);
-  EXPECT_TRUE(length > 0 && length < 4096) << path;
-  return narrow(std::wstring(buffer, length));
+  auto full = win32::fullPath("find", widen(path));
+  EXPECT_TRUE(full.ok()) << full.error().message;
+  return full ? narrow(full.value()) : path;
 }
 
 }  // namespace startlets::e2e
