@@ -53,12 +53,15 @@ inline constexpr std::uint32_t kLeftButtonUp = 0x0004;    // MOUSEEVENTF_LEFTUP
 // What a started program gets: the program file to run, its command line,
 // its working directory (empty: the system's own) and its environment as the
 // system's Unicode block ("NAME=value" items, each ended by a zero unit, and
-// one more zero unit at the end).
+// one more zero unit at the end), and the show state its first window is
+// asked to take (the start-up information's show-window field; nullopt: the
+// system's default).
 struct ProcessLaunch {
   std::string program;
   std::string commandLine;
   std::string workdir;
   std::u16string environmentBlock;
+  std::optional<std::uint16_t> showWindow;
 };
 
 // File system and environment, as far as the executable search needs them.

@@ -34,6 +34,13 @@ struct Entry {
   std::int64_t WaitWindow = 0;
   std::int64_t Watch = 0;
   bool Children = false;
+  std::int64_t Monitor = 0;
+  OptionalList Position;
+  std::string WindowState;
+  std::string StartState;
+  OptionalList After;
+  std::int64_t StartDelay = 0;
+  OptionalList Computers;
 
   bool operator==(const Entry&) const = default;
 };
@@ -43,11 +50,12 @@ struct Entry {
 using EntryMember =
     std::variant<std::string Entry::*, bool Entry::*, std::int64_t Entry::*, OptionalList Entry::*>;
 
-// When the record forms print a field: always, or as a window field. The
-// window fields are printed all together, after the others, when at least
-// one of them differs from its default, so that an entry that uses none of
-// them prints as it did before they existed.
-enum class FieldPrinting : std::uint8_t { kAlways, kWindowField };
+// When the record forms print a field: always; as a window field; or only
+// when it differs from its default. The window fields are printed all
+// together, after the others, when at least one of them differs from its
+// default. Both rules keep an entry that uses none of these fields printing
+// as it did before they existed.
+enum class FieldPrinting : std::uint8_t { kAlways, kWindowField, kWhenSet };
 
 // One field of Entry: its JSON key (lower case; a file may write it in any
 // case), its name in the "%+v" record form, the member, and when it is
@@ -78,6 +86,13 @@ inline constexpr EntryField kEntryFields[] = {
     {"waitwindow", "WaitWindow", &Entry::WaitWindow, FieldPrinting::kWindowField},
     {"watch", "Watch", &Entry::Watch, FieldPrinting::kWindowField},
     {"children", "Children", &Entry::Children, FieldPrinting::kWindowField},
+    {"monitor", "Monitor", &Entry::Monitor, FieldPrinting::kWhenSet},
+    {"position", "Position", &Entry::Position, FieldPrinting::kWhenSet},
+    {"windowstate", "WindowState", &Entry::WindowState, FieldPrinting::kWhenSet},
+    {"startstate", "StartState", &Entry::StartState, FieldPrinting::kWhenSet},
+    {"after", "After", &Entry::After, FieldPrinting::kWhenSet},
+    {"startdelay", "StartDelay", &Entry::StartDelay, FieldPrinting::kWhenSet},
+    {"computers", "Computers", &Entry::Computers, FieldPrinting::kWhenSet},
 };
 
 // The whole configuration file.

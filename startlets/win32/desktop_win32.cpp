@@ -283,6 +283,10 @@ Result<std::uint32_t> Win32Desktop::startProcess(const ProcessLaunch& launch) {
   startup.StartupInfo.hStdInput = input.get();
   startup.StartupInfo.hStdOutput = output.get();
   startup.StartupInfo.hStdError = output.get();
+  if (launch.showWindow) {
+    startup.StartupInfo.dwFlags |= STARTF_USESHOWWINDOW;
+    startup.StartupInfo.wShowWindow = *launch.showWindow;
+  }
   startup.lpAttributeList = attributes;
 
   // The system may not write to the block, but takes a non-const pointer.
