@@ -50,6 +50,34 @@ inline constexpr std::uint32_t kCloseMessage = 0x0010;    // WM_CLOSE
 inline constexpr std::uint32_t kLeftButtonDown = 0x0002;  // MOUSEEVENTF_LEFTDOWN
 inline constexpr std::uint32_t kLeftButtonUp = 0x0004;    // MOUSEEVENTF_LEFTUP
 
+// ---- Window placement and desktop listings ----
+// Show commands of the placement (the platform's numbers, checked like the
+// ones above): restore without taking the focus when already shown,
+// maximise, minimise without taking the focus, restore.
+inline constexpr int kShowNormal = 1;       // SW_SHOWNORMAL
+inline constexpr int kShowMaximized = 3;    // SW_SHOWMAXIMIZED
+inline constexpr int kShowNoActivate = 4;   // SW_SHOWNOACTIVATE
+inline constexpr int kShowMinNoActive = 7;  // SW_SHOWMINNOACTIVE
+inline constexpr int kShowRestore = 9;      // SW_RESTORE
+
+// One monitor: its whole rectangle, its work area (without the taskbar and
+// other docked bars), whether it is the primary one and its dots per inch.
+struct MonitorInfo {
+  Rect area;
+  Rect workArea;
+  bool primary = false;
+  std::uint32_t dpi = 96;
+};
+
+// A window's show state and the outer rectangle it has in the normal state
+// (also while it is minimised or maximised), in screen coordinates.
+enum class WindowShow { normal, minimized, maximized };
+struct WindowPlacement {
+  WindowShow show = WindowShow::normal;
+  Rect normal;
+};
+// ---- end of window placement and desktop listings ----
+
 // What a started program gets: the program file to run, its command line,
 // its working directory (empty: the system's own) and its environment as the
 // system's Unicode block ("NAME=value" items, each ended by a zero unit, and
@@ -135,6 +163,36 @@ class Desktop : public System {
   // for and keeps running on its own. The error names the operation and the
   // program, then the system's message.
   virtual Result<std::uint32_t> startProcess(const ProcessLaunch& launch) = 0;
+
+  // ---- Window placement and desktop listings ----
+  // Every monitor, in the system's order.
+  virtual std::vector<MonitorInfo> monitors() = 0;
+  // The window's visible frame in screen coordinates: its outer rectangle
+  // without the invisible resize borders that the window manager may draw
+  // around it. nullopt where the window manager does not tell.
+  virtual std::optional<Rect> visibleFrame(WindowHandle window) = 0;
+  virtual WindowPlacement windowPlacement(WindowHandle window) = 0;
+  // Sets the window's normal outer rectangle (screen coordinates) and shows
+  // it with `showCommand`, in the one call that keeps the normal rectangle
+  // across minimising and maximising. The system may refuse it for another
+  // program's window; the error is the system's message.
+  virtual Status setWindowPlacement(WindowHandle window, const Rect& normal, int showCommand) = 0;
+  // Moves and sizes the window to the outer rectangle without waiting for
+  // its owner.
+  virtual Status moveWindow(WindowHandle window, const Rect& outer) = 0;
+  // Whether the window's owner handles a message within `milliseconds`.
+  virtual bool isWindowResponding(WindowHandle window, std::int64_t milliseconds) = 0;
+  // The window that owns a top-level window (a dialog's main window), or 0.
+  virtual WindowHandle windowOwner(WindowHandle window) = 0;
+  // The full path of the process's program file, and its command line;
+  // nullopt when the system does not tell.
+  virtual std::optional<std::string> processImagePath(std::uint32_t pid) = 0;
+  virtual std::optional<std::string> processCommandLine(std::uint32_t pid) = 0;
+  // The windows that a listing of the user's programs leaves out: the
+  // shell's desktop and taskbars, and this program's own console window.
+  virtual std::vector<WindowHandle> shellWindows() = 0;
+  virtual std::uint32_t currentProcessId() = 0;
+  // ---- end of window placement and desktop listings ----
 };
 
 }  // namespace startlets

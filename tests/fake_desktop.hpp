@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -36,6 +37,14 @@ struct FakeWindow {
   std::string className = "";
   std::int64_t appearsAt = 0;  // fake milliseconds: listed from then on
   bool minimized = false;
+  // ---- placement and listings ----
+  bool maximized = false;
+  // Widths of the invisible borders around the visible frame (as Left, Top,
+  // Right, Bottom); nullopt: the window manager does not tell the frame.
+  std::optional<Rect> invisibleBorders = std::nullopt;
+  Rect normalRect = {};  // the normal rectangle while minimised or maximised
+  bool hung = false;     // does not answer messages
+  WindowHandle ownerWindow = 0;
 };
 
 class FakeDesktop : public Desktop {
@@ -52,6 +61,12 @@ class FakeDesktop : public Desktop {
   std::uint32_t nextPid = 5000;
   // Processes that a start adds to the list (name), e.g. a tray helper.
   std::u16string startedProcessName = u"started.exe";
+  // ---- placement and listings ----
+  std::vector<MonitorInfo> monitorList = {{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, true, 96}};
+  std::string placementRefusal;  // non-empty: SetWindowPlacement fails with it
+  std::map<std::uint32_t, std::string> imagePaths, commandLines;
+  std::vector<WindowHandle> shellWindowList;
+  std::uint32_t ownPid = 1;
 
   // ---- journal ----
   std::vector<std::string> calls() {
@@ -145,7 +160,7 @@ class FakeDesktop : public Desktop {
     std::lock_guard<std::mutex> guard(lock_);
     calls_.push_back(concat("ShowWindow ", window, " ", command));
     for (FakeWindow& w : windows) {
-      if (w.handle == window && command == 6) w.minimized = true;
+      if (w.handle == window) show(w, command);
     }
   }
   std::string windowTitle(WindowHandle window) override {
@@ -210,6 +225,80 @@ class FakeDesktop : public Desktop {
     }
     if (onSleep) onSleep(now);
   }
+  // ---- placement and listings ----
+  std::vector<MonitorInfo> monitors() override {
+    std::lock_guard<std::mutex> guard(lock_);
+    return monitorList;
+  }
+  std::optional<Rect> visibleFrame(WindowHandle window) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    const FakeWindow* w = find(window);
+    if (!w || !w->invisibleBorders) return std::nullopt;
+    const Rect& b = *w->invisibleBorders;
+    return Rect{w->rect.Left + b.Left, w->rect.Top + b.Top, w->rect.Right - b.Right,
+                w->rect.Bottom - b.Bottom};
+  }
+  WindowPlacement windowPlacement(WindowHandle window) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    const FakeWindow* w = find(window);
+    if (!w) return {};
+    if (w->minimized) return {WindowShow::minimized, w->normalRect};
+    if (w->maximized) return {WindowShow::maximized, w->normalRect};
+    return {WindowShow::normal, w->rect};
+  }
+  Status setWindowPlacement(WindowHandle window, const Rect& normal, int showCommand) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    calls_.push_back(
+        concat("SetWindowPlacement ", window, " ", rectText(normal), " ", showCommand));
+    if (!placementRefusal.empty()) return Error{placementRefusal};
+    if (FakeWindow* w = find(window)) {
+      if (w->minimized || w->maximized) {
+        w->normalRect = normal;
+      } else {
+        w->rect = normal;
+      }
+      show(*w, showCommand);
+    }
+    return Ok();
+  }
+  Status moveWindow(WindowHandle window, const Rect& outer) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    calls_.push_back(concat("SetWindowPos ", window, " ", rectText(outer)));
+    if (FakeWindow* w = find(window)) w->rect = outer;
+    return Ok();
+  }
+  bool isWindowResponding(WindowHandle window, std::int64_t) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    const FakeWindow* w = find(window);
+    return w && !w->hung;
+  }
+  WindowHandle windowOwner(WindowHandle window) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    const FakeWindow* w = find(window);
+    return w ? w->ownerWindow : 0;
+  }
+  std::optional<std::string> processImagePath(std::uint32_t pid) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto it = imagePaths.find(pid);
+    if (it == imagePaths.end()) return std::nullopt;
+    return it->second;
+  }
+  std::optional<std::string> processCommandLine(std::uint32_t pid) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto it = commandLines.find(pid);
+    if (it == commandLines.end()) return std::nullopt;
+    return it->second;
+  }
+  std::vector<WindowHandle> shellWindows() override {
+    std::lock_guard<std::mutex> guard(lock_);
+    return shellWindowList;
+  }
+  std::uint32_t currentProcessId() override { return ownPid; }
+  static std::string rectText(const Rect& r) {
+    return concat(r.Left, " ", r.Top, " ", r.Right, " ", r.Bottom);
+  }
+  // ---- end of placement and listings ----
+
   Result<std::uint32_t> startProcess(const ProcessLaunch& launch) override {
     std::lock_guard<std::mutex> guard(lock_);
     launches_.push_back(launch);
@@ -227,6 +316,39 @@ class FakeDesktop : public Desktop {
       return std::tolower(static_cast<unsigned char>(x)) ==
              std::tolower(static_cast<unsigned char>(y));
     });
+  }
+  FakeWindow* find(WindowHandle window) {
+    for (FakeWindow& w : windows) {
+      if (w.handle == window) return &w;
+    }
+    return nullptr;
+  }
+  // A show command as the system carries it out: minimise (6, 7), maximise
+  // over the work area of the monitor that holds the normal rectangle's
+  // centre (3), restore (1, 4, 9).
+  void show(FakeWindow& w, int command) {
+    const bool wasNormal = !w.minimized && !w.maximized;
+    if (wasNormal && command != 1 && command != 4 && command != 9) w.normalRect = w.rect;
+    if (command == 6 || command == 7) {
+      w.minimized = true;
+    } else if (command == 3) {
+      w.minimized = false;
+      w.maximized = true;
+      const std::int64_t x = (std::int64_t{w.normalRect.Left} + w.normalRect.Right) / 2;
+      const std::int64_t y = (std::int64_t{w.normalRect.Top} + w.normalRect.Bottom) / 2;
+      const MonitorInfo* chosen = monitorList.empty() ? nullptr : &monitorList.front();
+      for (const MonitorInfo& m : monitorList) {
+        if (x >= m.area.Left && x < m.area.Right && y >= m.area.Top && y < m.area.Bottom) {
+          chosen = &m;
+          break;
+        }
+      }
+      if (chosen) w.rect = chosen->workArea;
+    } else if ((command == 1 || command == 9 || command == 4) && !wasNormal) {
+      w.minimized = false;
+      w.maximized = false;
+      w.rect = w.normalRect;
+    }
   }
   void record(std::string call) {
     std::lock_guard<std::mutex> guard(lock_);

@@ -17,6 +17,8 @@ constexpr CommandOption kCommands[] = {
     {"--help", Command::help},
     {"-h", Command::help},
     {"/?", Command::help},
+    {"--windows", Command::windows},
+    {"--capture", Command::capture},
 };
 
 }  // namespace
@@ -44,6 +46,10 @@ Result<Options> parseOptions(const std::vector<std::string>& arguments) {
       if (commandGiven) return Error{concat("one command at a time: '", argument, "'")};
       commandGiven = true;
       options.command = option.command;
+      if (option.command == Command::windows && i + 1 < arguments.size() &&
+          arguments[i + 1].rfind("--", 0) != 0) {
+        options.windowsPattern = arguments[++i];
+      }
     }
     if (!known) return Error{concat("unknown argument '", argument, "'")};
   }
@@ -52,7 +58,8 @@ Result<Options> parseOptions(const std::vector<std::string>& arguments) {
 
 std::string usageText(const std::string& program) {
   return concat("Usage: ", program, " [--config FILE] [--check | --register | --unregister]\n",
-                "       ", program, " --version | --help\n", "\n",
+                "       ", program, " --windows [PATTERN] | --capture\n", "       ", program,
+                " --version | --help\n", "\n",
                 "Starts the programs listed in the configuration, or adopts them when they\n"
                 "already run, then minimises, closes or clicks their windows.\n"
                 "\n"
@@ -64,6 +71,11 @@ std::string usageText(const std::string& program) {
                 "  --register      run the configuration (given with --config) at every\n"
                 "                  logon of the current user, without a console window\n"
                 "  --unregister    stop running it at logon\n"
+                "  --windows [PATTERN]\n"
+                "                  list the monitors and the visible windows (of the\n"
+                "                  programs whose file name matches PATTERN, * and ?)\n"
+                "  --capture       print a configuration that puts the programs shown now\n"
+                "                  back on their monitor, position and state\n"
                 "  --version       print the program's name and version\n"
                 "  --help          print this text\n"
                 "\n"

@@ -17,6 +17,8 @@ enum class Command {
   unregisterAtLogon,  // --unregister: stop doing that
   version,            // --version
   help,               // --help
+  windows,            // --windows [PATTERN]: list the monitors and windows
+  capture,            // --capture: print a configuration of the desktop as it is
 };
 
 struct Options {
@@ -24,10 +26,13 @@ struct Options {
   // --config FILE: the configuration to use; the program then works in the
   // file's folder. Unset: "STARTLETS_PATH", else "startlets.json".
   std::optional<std::string> configFile;
+  // --windows PATTERN: only the windows of executables matching PATTERN.
+  std::optional<std::string> windowsPattern;
 };
 
 // Parses the arguments after the program name. Options may come in any
-// order; "--config" takes the next argument (or "--config=FILE"). Two
+// order; "--config" takes the next argument (or "--config=FILE"), and
+// "--windows" the next one as its pattern unless it starts with "--". Two
 // commands, a repeated option or anything unknown is an error whose
 // message names the argument.
 Result<Options> parseOptions(const std::vector<std::string>& arguments);

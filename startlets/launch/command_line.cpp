@@ -44,4 +44,50 @@ std::string buildCommandLine(std::string_view program, const std::vector<std::st
   return line;
 }
 
+std::vector<std::string> splitCommandLine(std::string_view line) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  auto blank = [&](std::size_t at) { return line[at] == ' ' || line[at] == '\t'; };
+  // The program name: no escapes.
+  std::string program;
+  if (i < line.size() && line[i] == '"') {
+    const std::size_t close = line.find('"', i + 1);
+    program = std::string(line.substr(
+        i + 1, close == std::string_view::npos ? std::string_view::npos : close - i - 1));
+    i = close == std::string_view::npos ? line.size() : close + 1;
+  }
+  while (i < line.size() && !blank(i)) program.push_back(line[i++]);
+  words.push_back(program);
+  for (;;) {
+    while (i < line.size() && blank(i)) ++i;
+    if (i >= line.size()) break;
+    std::string word;
+    bool quoted = false;
+    while (i < line.size() && (quoted || !blank(i))) {
+      std::size_t slashes = 0;
+      while (i < line.size() && line[i] == '\\') {
+        ++slashes;
+        ++i;
+      }
+      if (i < line.size() && line[i] == '"') {
+        word.append(slashes / 2, '\\');
+        if (slashes % 2 == 1) {
+          word.push_back('"');
+        } else if (quoted && i + 1 < line.size() && line[i + 1] == '"') {
+          word.push_back('"');
+          ++i;
+        } else {
+          quoted = !quoted;
+        }
+        ++i;
+      } else {
+        word.append(slashes, '\\');
+        if (i < line.size() && (quoted || !blank(i))) word.push_back(line[i++]);
+      }
+    }
+    words.push_back(word);
+  }
+  return words;
+}
+
 }  // namespace startlets

@@ -18,4 +18,13 @@ std::string quoteArgument(std::string_view word);
 // The program path and the arguments, each quoted, separated by one space.
 std::string buildCommandLine(std::string_view program, const std::vector<std::string>& arguments);
 
+// The words of a command line as the usual Windows argument parser reads
+// them: the program name up to the first space or tab (or, when it starts
+// with a double quote, up to the next one), then arguments separated by
+// spaces and tabs, where 2n backslashes before a double quote give n and the
+// quote opens or closes a quoted part, 2n+1 give n and a literal quote, a
+// doubled quote inside a quoted part gives one quote, and other backslashes
+// are kept.
+std::vector<std::string> splitCommandLine(std::string_view line);
+
 }  // namespace startlets

@@ -45,6 +45,15 @@ std::string visibleNul(const std::string& text) {
   return out;
 }
 
+Result<std::optional<std::uint16_t>> startShowCommand(std::string_view startState) {
+  if (startState.empty()) return std::optional<std::uint16_t>();
+  if (startState == "normal") return std::optional<std::uint16_t>(kShowNormal);
+  if (startState == "minimized") return std::optional<std::uint16_t>(kShowMinNoActive);
+  if (startState == "maximized") return std::optional<std::uint16_t>(kShowMaximized);
+  return Error{
+      concat("startstate: '", startState, R"(' is not "normal", "minimized" or "maximized")")};
+}
+
 LaunchPlan planLaunch(System& system, const Entry& entry) {
   LaunchPlan plan;
   const std::vector<std::string> arguments = entry.Flags.value_or(std::vector<std::string>{});
@@ -90,6 +99,8 @@ LaunchPlan planLaunch(System& system, const Entry& entry) {
     return plan;
   }
   plan.launch.workdir = appliedWorkdir;
+  // Checked at start-up; an unknown value leaves the system's default.
+  if (auto show = startShowCommand(entry.StartState)) plan.launch.showWindow = show.value();
   plan.launch.environmentBlock =
       environmentBlock(childEnvironment(system.environment(), system.getenv("SYSTEMROOT")));
   return plan;

@@ -6,8 +6,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "startlets/config/records.hpp"
 #include "startlets/platform.hpp"
@@ -42,6 +44,13 @@ struct LaunchPlan {
   std::optional<Error> failure;
   ProcessLaunch launch;
 };
+
+// The show state that a started program is asked to take for a `startstate`
+// value: nullopt for "" (the system's default), SW_SHOWNORMAL for "normal",
+// SW_SHOWMINNOACTIVE for "minimized" (the focus stays where it is) and
+// SW_SHOWMAXIMIZED for "maximized". Any other value is the error
+// "startstate: '<value>' is not ...".
+Result<std::optional<std::uint16_t>> startShowCommand(std::string_view startState);
 
 // Plans the start of `entry` against the system as it is now. Only reads
 // the environment and the file system.

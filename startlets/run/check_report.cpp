@@ -1,8 +1,9 @@
 #include "startlets/run/check_report.hpp"
 
+#include "startlets/desktop/placement.hpp"
 #include "startlets/launch/launch_plan.hpp"
-#include "startlets/text/format.hpp"
 #include "startlets/run/click_offset.hpp"
+#include "startlets/text/format.hpp"
 
 namespace startlets {
 namespace {
@@ -32,7 +33,44 @@ std::string actionText(const std::string& action, const Entry& entry) {
   return concat("nothing (", quoted(action), " is not hide, close or click)");
 }
 
-void appendActions(TextBuilder& out, const Entry& entry, bool started) {
+// "    place windows: on monitor 2 at left 0, top 0, width 50%, height 100% of
+// its work area, now {...}; then maximized", or nothing without placement.
+void appendPlacement(TextBuilder& out, const Entry& entry,
+                     const std::vector<MonitorInfo>& monitors) {
+  const auto spec = placementSpecOf(entry);  // checked at start-up
+  if (!spec || !spec.value().active()) return;
+  const PlacementSpec& place = spec.value();
+  out << "    place windows: ";
+  std::optional<std::size_t> monitor;
+  if (place.monitor == 0) {
+    out << "on the monitor each is on";
+  } else if (place.monitor > static_cast<std::int64_t>(monitors.size())) {
+    out << "on monitor " << place.monitor << " (not connected: on the primary monitor instead)";
+    if (!monitors.empty()) monitor = 0;
+  } else {
+    out << "on monitor " << place.monitor;
+    monitor = static_cast<std::size_t>(place.monitor - 1);
+  }
+  if (place.position) {
+    const std::vector<std::string>& values = *entry.Position;
+    out << " at left " << values[0] << ", top " << values[1] << ", width " << values[2]
+        << ", height " << values[3] << " of " << (monitor ? "its" : "the") << " work area";
+    if (monitor) {
+      const Rect r = rectFromPosition(*place.position, monitors[*monitor].workArea);
+      out << ", now " << rectFieldsText(r.Left, r.Top, r.Right, r.Bottom);
+    }
+  } else if (place.monitor != 0) {
+    out << ", keeping their size";
+  }
+  if (place.state == WindowStateChoice::leave) {
+    out << "; state unchanged\n";
+  } else {
+    out << "; then " << windowStateName(place.state) << "\n";
+  }
+}
+
+void appendActions(TextBuilder& out, const Entry& entry, bool started,
+                   const std::vector<MonitorInfo>& monitors) {
   if (started) {
     out << "    then: wait " << delaySecondsText(entry.ActionDelay) << " seconds\n";
   }
@@ -53,6 +91,7 @@ void appendActions(TextBuilder& out, const Entry& entry, bool started) {
     out << "    wait up to " << delaySecondsText(entry.WaitWindow)
         << " seconds for a matching window\n";
   }
+  appendPlacement(out, entry, monitors);
   out << "    windows: " << actionText(entry.Action, entry) << "\n";
   if (entry.Watch > 0) {
     out << "    then watch " << delaySecondsText(entry.Watch)
@@ -63,7 +102,8 @@ void appendActions(TextBuilder& out, const Entry& entry, bool started) {
 }  // namespace
 
 std::string checkReport(const std::string& configPath, const PreparedRun& prepared,
-                        System& system) {
+                        Desktop& desktop) {
+  const std::vector<MonitorInfo> monitors = numberedMonitors(desktop.monitors());
   TextBuilder out;
   out << "Configuration " << configPath << ": " << prepared.entries.size()
       << (prepared.entries.size() == 1 ? " entry" : " entries") << "\n";
@@ -79,10 +119,14 @@ std::string checkReport(const std::string& configPath, const PreparedRun& prepar
       out << "already running with pids:";
       for (const ProcessMapNode* node : *running) out << ' ' << node->Proc.th32ProcessID;
       out << "\n";
-      appendActions(out, entry, false);
+      if (!entry.StartState.empty()) {
+        out << "    start state: " << entry.StartState
+            << " (no effect: the program runs already)\n";
+      }
+      appendActions(out, entry, false, monitors);
       continue;
     }
-    const LaunchPlan plan = planLaunch(system, entry);
+    const LaunchPlan plan = planLaunch(desktop, entry);
     out << "not running, would start " << quoted(plan.commandText) << "\n";
     if (plan.workdir && plan.workdir->state == WorkdirPlan::State::missing) {
       out << "    warning: working directory " << quoted(plan.workdir->cleaned)
@@ -96,8 +140,12 @@ std::string checkReport(const std::string& configPath, const PreparedRun& prepar
       out << "    working directory: "
           << (plan.launch.workdir.empty() ? std::string("(the current one)") : plan.launch.workdir)
           << "\n";
+      if (plan.launch.showWindow) {
+        out << "    start state: " << entry.StartState << " (show command "
+            << *plan.launch.showWindow << ")\n";
+      }
     }
-    appendActions(out, entry, !plan.failure);
+    appendActions(out, entry, !plan.failure, monitors);
   }
   return std::move(out).str();
 }

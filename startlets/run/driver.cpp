@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "startlets/config/decode.hpp"
+#include "startlets/desktop/placement.hpp"
 #include "startlets/desktop/process_snapshot.hpp"
 #include "startlets/launch/launch_plan.hpp"
 #include "startlets/launch/path_clean.hpp"
@@ -17,6 +18,12 @@ std::string counted(std::uint64_t count, std::string_view one, std::string_view 
 }
 
 }  // namespace
+
+std::optional<Error> windowKeysError(const Entry& entry) {
+  if (auto spec = placementSpecOf(entry); !spec) return spec.error();
+  if (auto show = startShowCommand(entry.StartState); !show) return show.error();
+  return std::nullopt;
+}
 
 std::string configurationPath(System& system) {
   return system.getenv("STARTLETS_PATH").value_or("startlets.json");
@@ -40,6 +47,16 @@ std::optional<PreparedRun> prepareRun(RunnerServices& services, const std::strin
   }
   PreparedRun prepared;
   prepared.entries = startlets.value().Entries.value_or(std::vector<Entry>{});
+
+  // The window keys are checked before anything is started, disabled
+  // entries too, as the paths are.
+  for (std::size_t i = 0; i < prepared.entries.size(); ++i) {
+    if (auto wrong = windowKeysError(prepared.entries[i])) {
+      error.print(concat("Error checking entry ", i + 1, " '", prepared.entries[i].Name,
+                         "': ", wrong->message));
+      return std::nullopt;
+    }
+  }
 
   if (progress) general.print("Validating paths of startlets");
   for (const Entry& entry : prepared.entries) {

@@ -27,6 +27,10 @@ enum ExitStatus : int {
 // "STARTLETS_PATH" when set, even to an empty value; else "startlets.json".
 std::string configurationPath(System& system);
 
+// What is wrong with the entry's `monitor`, `position`, `windowstate` or
+// `startstate`, as "<key>: <what is wrong>"; nullopt when they are fine.
+std::optional<Error> windowKeysError(const Entry& entry);
+
 // A configuration that was read and decoded, whose paths all exist, and the
 // process snapshot taken after the check.
 struct PreparedRun {
@@ -34,8 +38,8 @@ struct PreparedRun {
   std::shared_ptr<const ProcessMap> snapshot;
 };
 
-// Reads and decodes the configuration at `path`, checks every entry's path
-// and takes the snapshot. A failure writes its one line to the error
+// Reads and decodes the configuration at `path`, checks every entry's
+// window keys and path and takes the snapshot. A failure writes its one line to the error
 // channel and gives nullopt. `progress` adds the general log's progress
 // lines ("Parsing startlets: ..." and the three after it).
 std::optional<PreparedRun> prepareRun(RunnerServices& services, const std::string& path,

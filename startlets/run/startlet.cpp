@@ -19,11 +19,19 @@ namespace {
 // that looking costs next to no processor time.
 constexpr std::int64_t kWindowPollMs = 150;
 
+// How often the watch places a window again that the program keeps moving:
+// a few times fixes a program that restores its own position once; more
+// would fight a program that insists.
+constexpr int kMaxReplacements = 3;
+
 }  // namespace
 
 Startlet::Startlet(const Entry& entry, std::shared_ptr<const ProcessMap> snapshot,
                    CompletionCounter& counter, RunnerServices& services)
-    : Entry(entry), processes(std::move(snapshot)), wg(counter), services_(services) {}
+    : Entry(entry), processes(std::move(snapshot)), wg(counter), services_(services) {
+  // Checked at start-up: an entry with wrong values never gets a runner.
+  if (auto spec = placementSpecOf(entry)) placement_ = spec.value();
+}
 
 void Startlet::Init() {
   const std::string color = GenerateRandomAnsiColor();
@@ -141,6 +149,9 @@ void Startlet::postStartlet() {
       clickWindows(pida);
     } else if (action == "close") {
       closeWindows(pida);
+    } else if (action.empty() && placement_.active()) {
+      actOnVisibleWindows(pida, "Placing windows for process: ", " hidden, nothing to place",
+                          [](WindowHandle) {});
     } else {
       log->print(concat(kGreen, "Nothing to do", kReset));
     }
@@ -228,6 +239,7 @@ void Startlet::watchWindows() {
       if (!owner || !desktop.isWindowVisible(window.handle)) continue;
       if (!passesFilters(window.handle, Report::once)) continue;
       const std::string& action = actionOf(*owner);
+      keepInPlace(window.handle, action == "hide");
       const auto known = handled_.find(window.handle);
       if (action == "hide") {
         if (known == handled_.end()) {
@@ -286,6 +298,7 @@ void Startlet::actOnVisibleWindows(const ProcAction& pida, std::string_view head
   for (WindowHandle window : windows) {
     if (!passesFilters(window, Report::always)) continue;
     if (isWindowVisible(desktop, window)) {
+      placeWindow(window);
       act(window);
     } else {
       log->print(concat(kYellow, "Window ", window, invisibleNote, kReset));
@@ -324,6 +337,71 @@ void Startlet::click(WindowHandle window, const ClickOffset& offset) {
       !clicked) {
     services_.logs.error.print(clicked.error().message);
   }
+}
+
+void Startlet::placeWindow(WindowHandle window) {
+  if (!placement_.active()) return;
+  PlacedWindow& placed = placed_[window];
+  auto done = placeWindowOnDesktop(services_.desktop, window, placement_);
+  if (!done) {
+    placed.leftAlone = true;
+    switch (done.error().kind) {
+      case PlacementFailure::Kind::notResponding:
+        log->print(concat(kYellow, "Window ", window, " does not respond within ",
+                          delaySecondsText(kPlacementAnswerMs), " seconds, not placed", kReset));
+        break;
+      case PlacementFailure::Kind::noMonitors:
+        log->print(
+            concat(kYellow, "The system names no monitor, window ", window, " not placed", kReset));
+        break;
+      case PlacementFailure::Kind::refused:
+        services_.logs.error.print(
+            concat("Error placing window ", window, ": ", done.error().message));
+        break;
+    }
+    return;
+  }
+  const PlacementTarget& target = done.value().target;
+  if (target.monitorMissing && !monitorWarned_) {
+    monitorWarned_ = true;
+    log->print(concat(kYellow, "Monitor ", Monitor,
+                      " is not connected, windows go to the primary monitor", kReset));
+  }
+  const Rect& frame = target.frame;
+  log->print(concat(
+      "Placed window ", window, " on monitor ", target.monitorNumber, " at ",
+      rectFieldsText(frame.Left, frame.Top, frame.Right, frame.Bottom), ", ",
+      windowShowName(target.show),
+      done.value().refusal
+          ? concat(" (moved, then shown: the placement call failed: ", *done.value().refusal, ")")
+          : std::string()));
+  placed.frame = frame;
+  placed.show = target.show;
+}
+
+void Startlet::keepInPlace(WindowHandle window, bool stateFromAction) {
+  if (!placement_.active()) return;
+  const auto known = placed_.find(window);
+  if (known == placed_.end()) {
+    placeWindow(window);
+    return;
+  }
+  PlacedWindow& placed = known->second;
+  if (placed.leftAlone) return;
+  const auto drift =
+      placementDrift(services_.desktop, window, placed.frame, placed.show,
+                     placement_.state != WindowStateChoice::leave && !stateFromAction);
+  if (!drift) return;
+  if (placed.replacements == kMaxReplacements) {
+    placed.leftAlone = true;
+    log->print(concat(kYellow, "Watch: window ", window, " ", *drift, ", placed again ",
+                      kMaxReplacements, " times already, leaving it there", kReset));
+    return;
+  }
+  ++placed.replacements;
+  log->print(concat("Watch: window ", window, " ", *drift, ", placing it again (",
+                    placed.replacements, " of ", kMaxReplacements, ")"));
+  placeWindow(window);
 }
 
 std::string Startlet::recordText() const {

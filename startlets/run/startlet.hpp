@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "startlets/config/records.hpp"
+#include "startlets/desktop/placement.hpp"
 #include "startlets/desktop/process_map.hpp"
 #include "startlets/launch/launch_plan.hpp"
 #include "startlets/log/log_channel.hpp"
@@ -100,6 +101,29 @@ struct Startlet : Entry {
   void actOnVisibleWindows(const ProcAction& pida, std::string_view heading,
                            std::string_view invisibleNote,
                            const std::function<void(WindowHandle)>& act);
+
+  // ---- placement ----
+  // A placed window: the visible frame and state it was given, and how
+  // often the watch placed it again.
+  struct PlacedWindow {
+    Rect frame;
+    WindowShow show = WindowShow::normal;
+    int replacements = 0;
+    bool leftAlone = false;  // not placed, or placed again too often
+  };
+  // Places the window as the entry asks, right before its action (nothing
+  // when the entry asks for no placement), with an entry line, and keeps
+  // where it went for the watch.
+  void placeWindow(WindowHandle window);
+  // The watch's look at a visible window that passes the filters: places a
+  // window not placed yet, and places again one that left its place or
+  // state, up to kMaxReplacements times. `stateFromAction`: the window's
+  // action sets its state itself (hide), so the state is not compared.
+  void keepInPlace(WindowHandle window, bool stateFromAction);
+  PlacementSpec placement_;
+  std::map<WindowHandle, PlacedWindow> placed_;
+  bool monitorWarned_ = false;
+  // ---- end of placement ----
 
   RunnerServices& services_;
   // The processes the runner adopted or started, before any rescan.

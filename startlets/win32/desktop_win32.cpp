@@ -25,6 +25,11 @@ static_assert(kShowMinimize == SW_MINIMIZE);
 static_assert(kCloseMessage == WM_CLOSE);
 static_assert(kLeftButtonDown == MOUSEEVENTF_LEFTDOWN);
 static_assert(kLeftButtonUp == MOUSEEVENTF_LEFTUP);
+static_assert(kShowNormal == SW_SHOWNORMAL);
+static_assert(kShowMaximized == SW_SHOWMAXIMIZED);
+static_assert(kShowNoActivate == SW_SHOWNOACTIVATE);
+static_assert(kShowMinNoActive == SW_SHOWMINNOACTIVE);
+static_assert(kShowRestore == SW_RESTORE);
 
 HWND toHwnd(WindowHandle window) { return reinterpret_cast<HWND>(window); }
 
@@ -57,7 +62,186 @@ OwnedHandle openNullDevice(DWORD access) {
                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
+// ---- placement and desktop listings ----
+// DWMWA_EXTENDED_FRAME_BOUNDS and MDT_EFFECTIVE_DPI, without the headers of
+// the optional libraries.
+constexpr DWORD kExtendedFrameBounds = 9;
+constexpr int kEffectiveDpi = 0;
+// ProcessCommandLineInformation of NtQueryInformationProcess: the answer is
+// a counted UTF-16 string followed by its text.
+constexpr int kProcessCommandLineInformation = 60;
+struct CountedText {
+  USHORT Length;
+  USHORT MaximumLength;
+  PWSTR Buffer;
+};
+
+Rect toRect(const RECT& r) { return Rect{r.left, r.top, r.right, r.bottom}; }
+
+struct MonitorCollection {
+  const WindowFunctions& functions;
+  const OptionalFunctions& optional;
+  std::vector<MonitorInfo> monitors;
+};
+
+BOOL CALLBACK collectMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM context) {
+  auto* collection = reinterpret_cast<MonitorCollection*>(context);
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (!collection->functions.GetMonitorInfoW(monitor, &info)) return TRUE;
+  MonitorInfo found{toRect(info.rcMonitor), toRect(info.rcWork),
+                    (info.dwFlags & MONITORINFOF_PRIMARY) != 0, 96};
+  UINT dpiX = 0, dpiY = 0;
+  // Without the call (before Windows 8.1) every monitor has the system's
+  // DPI, which is 96 unless the user changed it for the whole system.
+  if (collection->optional.GetDpiForMonitor &&
+      collection->optional.GetDpiForMonitor(monitor, kEffectiveDpi, &dpiX, &dpiY) == S_OK) {
+    found.dpi = dpiX;
+  }
+  collection->monitors.push_back(found);
+  return TRUE;
+}
+
 }  // namespace
+
+// ---- placement and desktop listings ----
+std::vector<MonitorInfo> Win32Desktop::monitors() {
+  MonitorCollection collection{functions_, optional_, {}};
+  functions_.EnumDisplayMonitors(nullptr, nullptr, collectMonitor,
+                                 reinterpret_cast<LPARAM>(&collection));
+  return std::move(collection.monitors);
+}
+
+std::optional<Rect> Win32Desktop::visibleFrame(WindowHandle window) {
+  if (!optional_.DwmGetWindowAttribute) return std::nullopt;
+  RECT frame{};
+  if (optional_.DwmGetWindowAttribute(toHwnd(window), kExtendedFrameBounds, &frame, sizeof frame) !=
+      S_OK) {
+    return std::nullopt;
+  }
+  return toRect(frame);
+}
+
+POINT Win32Desktop::workspaceOffset(WindowHandle window, const RECT& rect) {
+  // Workspace coordinates start at the top-left corner of the work area of
+  // the monitor that the rectangle is on, except for tool windows, whose
+  // are screen coordinates.
+  if (functions_.GetWindowLongPtrW(toHwnd(window), GWL_EXSTYLE) & WS_EX_TOOLWINDOW) return {0, 0};
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (!functions_.GetMonitorInfoW(functions_.MonitorFromRect(&rect, MONITOR_DEFAULTTONEAREST),
+                                  &info)) {
+    return {0, 0};
+  }
+  return {info.rcWork.left - info.rcMonitor.left, info.rcWork.top - info.rcMonitor.top};
+}
+
+WindowPlacement Win32Desktop::windowPlacement(WindowHandle window) {
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof placement;
+  if (!functions_.GetWindowPlacement(toHwnd(window), &placement)) {
+    return WindowPlacement{isWindowMinimized(window) ? WindowShow::minimized : WindowShow::normal,
+                           windowRect(window)};
+  }
+  RECT normal = placement.rcNormalPosition;
+  const POINT offset = workspaceOffset(window, normal);
+  OffsetRect(&normal, offset.x, offset.y);
+  WindowShow show = WindowShow::normal;
+  if (placement.showCmd == SW_SHOWMINIMIZED || functions_.IsIconic(toHwnd(window))) {
+    show = WindowShow::minimized;
+  } else if (placement.showCmd == SW_SHOWMAXIMIZED) {
+    show = WindowShow::maximized;
+  }
+  return WindowPlacement{show, toRect(normal)};
+}
+
+Status Win32Desktop::setWindowPlacement(WindowHandle window, const Rect& normal, int showCommand) {
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof placement;
+  if (!functions_.GetWindowPlacement(toHwnd(window), &placement)) {
+    return Error{concat("GetWindowPlacement: ", systemMessage(GetLastError()))};
+  }
+  RECT rect{normal.Left, normal.Top, normal.Right, normal.Bottom};
+  const POINT offset = workspaceOffset(window, rect);
+  OffsetRect(&rect, -offset.x, -offset.y);
+  placement.rcNormalPosition = rect;
+  placement.showCmd = static_cast<UINT>(showCommand);
+  placement.flags &= ~static_cast<UINT>(WPF_SETMINPOSITION);
+  SetLastError(ERROR_SUCCESS);
+  if (!functions_.SetWindowPlacement(toHwnd(window), &placement)) {
+    const DWORD code = GetLastError();
+    return Error{code == ERROR_SUCCESS ? std::string("SetWindowPlacement: refused")
+                                       : concat("SetWindowPlacement: ", systemMessage(code))};
+  }
+  return Ok();
+}
+
+Status Win32Desktop::moveWindow(WindowHandle window, const Rect& outer) {
+  if (!functions_.SetWindowPos(toHwnd(window), nullptr, outer.Left, outer.Top,
+                               outer.Right - outer.Left, outer.Bottom - outer.Top,
+                               SWP_NOZORDER | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS)) {
+    return Error{concat("SetWindowPos: ", systemMessage(GetLastError()))};
+  }
+  return Ok();
+}
+
+bool Win32Desktop::isWindowResponding(WindowHandle window, std::int64_t milliseconds) {
+  DWORD_PTR result = 0;
+  return functions_.SendMessageTimeoutW(toHwnd(window), WM_NULL, 0, 0, SMTO_ABORTIFHUNG,
+                                        static_cast<UINT>(milliseconds), &result) != 0;
+}
+
+WindowHandle Win32Desktop::windowOwner(WindowHandle window) {
+  return reinterpret_cast<WindowHandle>(functions_.GetWindow(toHwnd(window), GW_OWNER));
+}
+
+std::optional<std::string> Win32Desktop::processImagePath(std::uint32_t pid) {
+  OwnedHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+  if (!process.valid()) return std::nullopt;
+  std::wstring path(32768, L'\0');
+  DWORD length = static_cast<DWORD>(path.size());
+  if (!QueryFullProcessImageNameW(process.get(), 0, path.data(), &length)) return std::nullopt;
+  path.resize(length);
+  return narrow(path);
+}
+
+std::optional<std::string> Win32Desktop::processCommandLine(std::uint32_t pid) {
+  if (!optional_.NtQueryInformationProcess) return std::nullopt;
+  OwnedHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+  if (!process.valid()) return std::nullopt;
+  ULONG size = 0;
+  optional_.NtQueryInformationProcess(process.get(), kProcessCommandLineInformation, nullptr, 0,
+                                      &size);
+  if (size < sizeof(CountedText)) return std::nullopt;
+  std::vector<unsigned char> buffer(size);
+  if (optional_.NtQueryInformationProcess(process.get(), kProcessCommandLineInformation,
+                                          buffer.data(), size, &size) < 0) {
+    return std::nullopt;
+  }
+  CountedText text;
+  std::memcpy(&text, buffer.data(), sizeof text);
+  if (text.Buffer == nullptr) return std::string();
+  return narrow(std::wstring_view(text.Buffer, text.Length / sizeof(wchar_t)));
+}
+
+std::vector<WindowHandle> Win32Desktop::shellWindows() {
+  std::vector<WindowHandle> windows;
+  auto add = [&](HWND window) {
+    if (window != nullptr) windows.push_back(reinterpret_cast<WindowHandle>(window));
+  };
+  add(functions_.GetShellWindow());
+  add(GetConsoleWindow());
+  for (const wchar_t* taskbar : {L"Shell_TrayWnd", L"Shell_SecondaryTrayWnd"}) {
+    for (HWND found = functions_.FindWindowExW(nullptr, nullptr, taskbar, nullptr);
+         found != nullptr; found = functions_.FindWindowExW(nullptr, found, taskbar, nullptr)) {
+      add(found);
+    }
+  }
+  return windows;
+}
+
+std::uint32_t Win32Desktop::currentProcessId() { return GetCurrentProcessId(); }
+// ---- end of placement and desktop listings ----
 
 std::optional<std::string> Win32Desktop::getenv(const std::string& name) {
   const std::wstring wideName = widen(name);

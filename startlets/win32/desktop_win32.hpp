@@ -10,7 +10,8 @@ namespace startlets::win32 {
 // keeps a copy of.
 class Win32Desktop : public Desktop {
  public:
-  explicit Win32Desktop(const WindowFunctions& functions) : functions_(functions) {}
+  explicit Win32Desktop(const WindowFunctions& functions)
+      : functions_(functions), optional_(bindOptionalFunctions()) {}
 
   std::optional<std::string> getenv(const std::string& name) override;
   std::vector<std::string> environment() override;
@@ -35,9 +36,26 @@ class Win32Desktop : public Desktop {
   std::int64_t steadyMilliseconds() override;
   void sleepMilliseconds(std::int64_t milliseconds) override;
   Result<std::uint32_t> startProcess(const ProcessLaunch& launch) override;
+  // ---- placement and desktop listings ----
+  std::vector<MonitorInfo> monitors() override;
+  std::optional<Rect> visibleFrame(WindowHandle window) override;
+  WindowPlacement windowPlacement(WindowHandle window) override;
+  Status setWindowPlacement(WindowHandle window, const Rect& normal, int showCommand) override;
+  Status moveWindow(WindowHandle window, const Rect& outer) override;
+  bool isWindowResponding(WindowHandle window, std::int64_t milliseconds) override;
+  WindowHandle windowOwner(WindowHandle window) override;
+  std::optional<std::string> processImagePath(std::uint32_t pid) override;
+  std::optional<std::string> processCommandLine(std::uint32_t pid) override;
+  std::vector<WindowHandle> shellWindows() override;
+  std::uint32_t currentProcessId() override;
 
  private:
+  // The offset of screen coordinates from the workspace coordinates of the
+  // placement calls, for a window whose normal rectangle is `rect`.
+  POINT workspaceOffset(WindowHandle window, const RECT& rect);
+
   const WindowFunctions functions_;
+  const OptionalFunctions optional_;
 };
 
 }  // namespace startlets::win32

@@ -1,6 +1,7 @@
 // Program entry on Windows: read the command line, bind the windowing
 // functions, set up the log channels (and "main.log" for a run), then hand
-// over to the driver, the check or the logon registration.
+// over to the driver, the check, the logon registration or the listings of
+// the desktop.
 //
 // Built twice: startlets.exe for the console, and with STARTLETS_WINDOWLESS
 // startletsw.exe, linked for the GUI subsystem so that a logon run opens no
@@ -18,6 +19,7 @@
 #include "startlets/app/options.hpp"
 #include "startlets/app/version.hpp"
 #include "startlets/run/check_report.hpp"
+#include "startlets/run/desktop_listing.hpp"
 #include "startlets/run/driver.hpp"
 #include "startlets/text/format.hpp"
 #include "startlets/win32/desktop_win32.hpp"
@@ -143,6 +145,28 @@ int main() {
   if (!functions) {
     win32::writeAll(GetStdHandle(STD_ERROR_HANDLE), functions.error().message + "\n");
     return kExitBindingFailed;
+  }
+
+  // The listings only read the desktop: no configuration, no main.log.
+  if (options.value().command == Command::windows || options.value().command == Command::capture) {
+    win32::Win32Desktop desktop(functions.value());
+    if (options.value().command == Command::windows) {
+      auto listing = windowsListing(desktop, options.value().windowsPattern);
+      if (!listing) {
+        writeTo(STD_ERROR_HANDLE, listing.error().message + "\n");
+        return kExitDriverFailed;
+      }
+      writeTo(STD_OUTPUT_HANDLE, listing.value());
+      return kExitCompleted;
+    }
+    auto capture = captureConfiguration(desktop);
+    if (!capture) {
+      writeTo(STD_ERROR_HANDLE, capture.error().message + "\n");
+      return kExitDriverFailed;
+    }
+    writeTo(STD_OUTPUT_HANDLE, capture.value().configuration);
+    if (!capture.value().notes.empty()) writeTo(STD_ERROR_HANDLE, capture.value().notes);
+    return kExitCompleted;
   }
 
   win32::LocalClock clock;

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <string>
+#include <type_traits>
 
 #include "startlets/text/format.hpp"
 #include "startlets/win32/win32_text.hpp"
@@ -43,9 +44,33 @@ Result<WindowFunctions> bindWindowFunctions(const char* library) {
       lookUp(module, library, "mouse_event", f.mouse_event, failure) &&
       lookUp(module, library, "GetWindowTextW", f.GetWindowTextW, failure) &&
       lookUp(module, library, "GetClassNameW", f.GetClassNameW, failure) &&
-      lookUp(module, library, "IsIconic", f.IsIconic, failure);
+      lookUp(module, library, "IsIconic", f.IsIconic, failure) &&
+      lookUp(module, library, "EnumDisplayMonitors", f.EnumDisplayMonitors, failure) &&
+      lookUp(module, library, "GetMonitorInfoW", f.GetMonitorInfoW, failure) &&
+      lookUp(module, library, "MonitorFromRect", f.MonitorFromRect, failure) &&
+      lookUp(module, library, "GetWindowPlacement", f.GetWindowPlacement, failure) &&
+      lookUp(module, library, "SetWindowPlacement", f.SetWindowPlacement, failure) &&
+      lookUp(module, library, "SetWindowPos", f.SetWindowPos, failure) &&
+      lookUp(module, library, "SendMessageTimeoutW", f.SendMessageTimeoutW, failure) &&
+      lookUp(module, library, "GetWindowLongPtrW", f.GetWindowLongPtrW, failure) &&
+      lookUp(module, library, "GetWindow", f.GetWindow, failure) &&
+      lookUp(module, library, "GetShellWindow", f.GetShellWindow, failure) &&
+      lookUp(module, library, "FindWindowExW", f.FindWindowExW, failure);
   if (!ok) return Error{failure};
   return f;  // the library stays loaded for the life of the process
+}
+
+OptionalFunctions bindOptionalFunctions() {
+  OptionalFunctions f;
+  auto optional = [](const wchar_t* library, const char* name, auto& slot) {
+    HMODULE module = LoadLibraryW(library);  // stays loaded for the life of the process
+    FARPROC address = module == nullptr ? nullptr : GetProcAddress(module, name);
+    if (address != nullptr) slot = std::bit_cast<std::remove_reference_t<decltype(slot)>>(address);
+  };
+  optional(L"dwmapi.dll", "DwmGetWindowAttribute", f.DwmGetWindowAttribute);
+  optional(L"shcore.dll", "GetDpiForMonitor", f.GetDpiForMonitor);
+  optional(L"ntdll.dll", "NtQueryInformationProcess", f.NtQueryInformationProcess);
+  return f;
 }
 
 }  // namespace startlets::win32

@@ -24,7 +24,37 @@ struct WindowFunctions {
   int(WINAPI* GetWindowTextW)(HWND, LPWSTR, int) = nullptr;
   int(WINAPI* GetClassNameW)(HWND, LPWSTR, int) = nullptr;
   BOOL(WINAPI* IsIconic)(HWND) = nullptr;
+  // ---- placement and desktop listings ----
+  BOOL(WINAPI* EnumDisplayMonitors)(HDC, LPCRECT, MONITORENUMPROC, LPARAM) = nullptr;
+  BOOL(WINAPI* GetMonitorInfoW)(HMONITOR, LPMONITORINFO) = nullptr;
+  HMONITOR(WINAPI* MonitorFromRect)(LPCRECT, DWORD) = nullptr;
+  BOOL(WINAPI* GetWindowPlacement)(HWND, WINDOWPLACEMENT*) = nullptr;
+  BOOL(WINAPI* SetWindowPlacement)(HWND, const WINDOWPLACEMENT*) = nullptr;
+  // With SWP_ASYNCWINDOWPOS: does not wait for the window's owner.
+  BOOL(WINAPI* SetWindowPos)(HWND, HWND, int, int, int, int, UINT) = nullptr;
+  LRESULT(WINAPI* SendMessageTimeoutW)
+  (HWND, UINT, WPARAM, LPARAM, UINT, UINT, PDWORD_PTR) = nullptr;
+  LONG_PTR(WINAPI* GetWindowLongPtrW)(HWND, int) = nullptr;
+  HWND(WINAPI* GetWindow)(HWND, UINT) = nullptr;
+  HWND(WINAPI* GetShellWindow)() = nullptr;
+  HWND(WINAPI* FindWindowExW)(HWND, HWND, LPCWSTR, LPCWSTR) = nullptr;
 };
+
+// Functions that only some systems have, bound by name from their own
+// libraries when first needed; a null slot means that the system lacks the
+// function (or its library) and the caller does without it.
+struct OptionalFunctions {
+  // dwmapi.dll (the window manager): the visible frame of a window.
+  HRESULT(WINAPI* DwmGetWindowAttribute)(HWND, DWORD, PVOID, DWORD) = nullptr;
+  // shcore.dll (Windows 8.1 and later): a monitor's own DPI.
+  HRESULT(WINAPI* GetDpiForMonitor)(HMONITOR, int, UINT*, UINT*) = nullptr;
+  // ntdll.dll: another process's command line (Windows 8.1 and later).
+  LONG(WINAPI* NtQueryInformationProcess)(HANDLE, int, PVOID, ULONG, PULONG) = nullptr;
+};
+
+// Loads the libraries above and looks the functions up; what is missing
+// stays null.
+OptionalFunctions bindOptionalFunctions();
 
 // Loads `library` and looks the functions up in the table's order. On
 // failure the message names the library that failed to load, or the function

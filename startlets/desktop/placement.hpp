@@ -1,0 +1,128 @@
+// Putting windows in their place: the entry's `monitor`, `position` and
+// `windowstate` read and checked, monitors numbered as `monitor` counts them,
+// the rectangle worked out on the monitor's work area, and the placement
+// carried out through the desktop seam (the placement call first; moving
+// the window and then setting its state where the system refuses that call).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "startlets/config/records.hpp"
+#include "startlets/platform.hpp"
+#include "startlets/result.hpp"
+
+namespace startlets {
+
+// The `windowstate` of an entry; `leave` is "" (the state stays).
+enum class WindowStateChoice : std::uint8_t { leave, normal, maximized, minimized };
+
+// One of the four `position` values: pixels, or a percentage of the work
+// area's width (left, width) or height (top, height).
+struct PositionValue {
+  bool percent = false;
+  std::int64_t pixels = 0;
+  double percentage = 0;
+};
+
+// The placement an entry asks for.
+struct PlacementSpec {
+  std::int64_t monitor = 0;  // 0: the monitor the window is on
+  std::optional<std::array<PositionValue, 4>> position;
+  WindowStateChoice state = WindowStateChoice::leave;
+
+  // Whether the entry asks for any placement at all.
+  bool active() const {
+    return monitor != 0 || position.has_value() || state != WindowStateChoice::leave;
+  }
+};
+
+// Reads `monitor`, `position` and `windowstate`. The error is
+// "<key>: <what is wrong>", for example
+// "position: the width '0' must be more than 0".
+Result<PlacementSpec> placementSpecOf(const Entry& entry);
+
+// "normal", "maximized" or "minimized"; "" for leave.
+std::string_view windowStateName(WindowStateChoice state);
+std::string_view windowShowName(WindowShow show);
+
+// The monitors in the order `monitor` counts them: the primary one first,
+// then the others from left to right, then from top to bottom; monitors at
+// the same place keep the system's order. Element 0 is monitor 1.
+std::vector<MonitorInfo> numberedMonitors(std::vector<MonitorInfo> monitors);
+
+// The number (from 1) of the monitor that holds the largest part of
+// `rect`: ties go to the lower number, and a rectangle on no monitor goes
+// to the nearest one. 0 when there are no monitors.
+int monitorNumberOf(const std::vector<MonitorInfo>& numbered, const Rect& rect);
+
+// The rectangle that four position values give on a work area.
+Rect rectFromPosition(const std::array<PositionValue, 4>& position, const Rect& workArea);
+
+// Where a window goes: the monitor used, whether the configured monitor is
+// missing (the primary one is used then), the visible frame to set and the
+// state it ends in.
+struct PlacementTarget {
+  int monitorNumber = 0;
+  bool monitorMissing = false;
+  Rect frame;
+  WindowShow show = WindowShow::normal;
+};
+
+// Works out the target of a window whose normal visible frame is
+// `normalFrame`, currently shown as `show` on monitor `currentMonitor`:
+// with `position`, the position on the target monitor's work area; without
+// it, on another monitor, the same offset from the work area's top-left
+// corner and the same size, both kept inside the work area; else the frame
+// unchanged. `monitors` must not be empty.
+PlacementTarget planPlacement(const PlacementSpec& spec, const std::vector<MonitorInfo>& monitors,
+                              const Rect& normalFrame, int currentMonitor, WindowShow show);
+
+// What a placement did, for the entry line.
+struct PlacementDone {
+  PlacementTarget target;
+  // Set when the placement call was refused and the window was moved and
+  // then shown instead: the system's message.
+  std::optional<std::string> refusal;
+};
+
+// Why a window was not placed: its owner does not answer, the system names
+// no monitor, or the system refused both the placement call and the move
+// (`message` says what the system said).
+struct PlacementFailure {
+  enum class Kind { notResponding, noMonitors, refused };
+  Kind kind;
+  std::string message;
+};
+
+// How long a window's owner has to answer before the window is left alone:
+// the placement call waits for the owner, and a program that stopped
+// handling messages would stop the runner for good.
+inline constexpr std::int64_t kPlacementAnswerMs = 1000;
+
+// Places the window as `spec` asks: the placement call first (it keeps the
+// normal rectangle across minimising and maximising), and where the system
+// refuses it, moving the window and then setting its state. The visible
+// frame is placed: the invisible borders that the window manager adds are
+// added around it. Waits up to about a second for the window to get there.
+Result<PlacementDone, PlacementFailure> placeWindowOnDesktop(Desktop& desktop, WindowHandle window,
+                                                             const PlacementSpec& spec);
+
+// The visible frame of a window as it is now: the window manager's frame,
+// or the outer rectangle where the window manager does not tell.
+Rect currentFrame(Desktop& desktop, WindowHandle window);
+
+// Why a window that was placed at `placedFrame` ending as `placedShow` needs
+// placing again, or nullopt when it is still in place. The state counts only
+// when `checkState` (the entry asks for a state and its action does not
+// change the state itself); the rectangle only while the window is in the
+// normal state and that is where it was placed.
+std::optional<std::string> placementDrift(Desktop& desktop, WindowHandle window,
+                                          const Rect& placedFrame, WindowShow placedShow,
+                                          bool checkState);
+
+}  // namespace startlets

@@ -1,0 +1,207 @@
+#include "startlets/run/desktop_listing.hpp"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "startlets/desktop/placement.hpp"
+#include "startlets/desktop/process_snapshot.hpp"
+#include "startlets/launch/command_line.hpp"
+#include "startlets/text/format.hpp"
+#include "startlets/text/wildcard.hpp"
+
+namespace startlets {
+namespace {
+
+std::string rectText(const Rect& r) { return rectFieldsText(r.Left, r.Top, r.Right, r.Bottom); }
+
+// What the listings show of one window.
+struct WindowFacts {
+  WindowHandle handle = 0;
+  std::uint32_t pid = 0;
+  std::string exe;
+  Rect outer;
+  WindowShow show = WindowShow::normal;
+  Rect normalFrame;  // the visible frame in the normal state
+  int monitor = 0;
+  std::array<std::int64_t, 4> position{};  // on the monitor's work area
+};
+
+WindowFacts factsOf(Desktop& desktop, const ProcessMap& processes,
+                    const std::vector<MonitorInfo>& monitors, const TopLevelWindow& window) {
+  WindowFacts facts;
+  facts.handle = window.handle;
+  facts.pid = window.ownerPid;
+  const auto node = processes.Map->find(window.ownerPid);
+  facts.exe = node == processes.Map->end() ? std::string() : node->second->Name;
+  facts.outer = desktop.windowRect(window.handle);
+  const WindowPlacement placement = desktop.windowPlacement(window.handle);
+  facts.show = placement.show;
+  // The frame correction is known only in the normal state (see placement).
+  facts.normalFrame = placement.show == WindowShow::normal ? currentFrame(desktop, window.handle)
+                                                           : placement.normal;
+  facts.monitor = monitorNumberOf(
+      monitors, placement.show == WindowShow::maximized ? facts.outer : facts.normalFrame);
+  if (facts.monitor > 0) {
+    const Rect& work = monitors[static_cast<std::size_t>(facts.monitor - 1)].workArea;
+    facts.position = {std::int64_t{facts.normalFrame.Left} - work.Left,
+                      std::int64_t{facts.normalFrame.Top} - work.Top,
+                      std::int64_t{facts.normalFrame.Right} - facts.normalFrame.Left,
+                      std::int64_t{facts.normalFrame.Bottom} - facts.normalFrame.Top};
+  }
+  return facts;
+}
+
+std::string positionJson(const std::array<std::int64_t, 4>& position) {
+  return concat("[\"", position[0], "\", \"", position[1], "\", \"", position[2], "\", \"",
+                position[3], "\"]");
+}
+
+std::string forwardSlashes(std::string path) {
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
+
+// The file name without its extension: the entry's name.
+std::string programName(const std::string& exe) {
+  const std::size_t dot = exe.rfind('.');
+  return dot == std::string::npos || dot == 0 ? exe : exe.substr(0, dot);
+}
+
+}  // namespace
+
+std::string jsonString(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (byte < 0x20) {
+          out += "\\u";
+          appendHex(out, byte, 4);
+        } else {
+          out.push_back(c);
+        }
+    }
+  }
+  out.push_back('"');
+  return out;
+}
+
+Result<std::string> windowsListing(Desktop& desktop, const std::optional<std::string>& pattern) {
+  auto processes = BuildProcessMap(desktop);
+  if (!processes) return Error{concat("Error building process map: ", processes.error().message)};
+  const std::vector<MonitorInfo> monitors = numberedMonitors(desktop.monitors());
+  TextBuilder out;
+  out << "Monitors, numbered as \"monitor\" counts them:\n";
+  for (std::size_t i = 0; i < monitors.size(); ++i) {
+    out << "  " << i + 1 << ": " << rectText(monitors[i].area) << ", work area "
+        << rectText(monitors[i].workArea) << (monitors[i].primary ? ", primary" : "") << ", "
+        << monitors[i].dpi << " dpi\n";
+  }
+  out << "Visible top-level windows";
+  if (pattern) out << " of programs named '" << *pattern << "'";
+  out << ":\n";
+  bool any = false;
+  for (const TopLevelWindow& window : desktop.topLevelWindows()) {
+    if (!desktop.isWindowVisible(window.handle)) continue;
+    const WindowFacts facts = factsOf(desktop, processes.value(), monitors, window);
+    if (pattern && !wildcardMatch(*pattern, facts.exe)) continue;
+    any = true;
+    out << "  Window " << facts.handle << ": process " << facts.pid << " " << facts.exe
+        << ", title '" << desktop.windowTitle(window.handle) << "', class '"
+        << desktop.windowClass(window.handle) << "'\n";
+    out << "      " << rectText(facts.outer) << ", monitor " << facts.monitor << ", "
+        << windowShowName(facts.show) << ", \"position\": " << positionJson(facts.position) << "\n";
+  }
+  if (!any) out << "  (none)\n";
+  return std::move(out).str();
+}
+
+Result<Capture> captureConfiguration(Desktop& desktop) {
+  auto processes = BuildProcessMap(desktop);
+  if (!processes) return Error{concat("Error building process map: ", processes.error().message)};
+  const std::vector<MonitorInfo> monitors = numberedMonitors(desktop.monitors());
+  const std::vector<WindowHandle> shell = desktop.shellWindows();
+  const std::uint32_t self = desktop.currentProcessId();
+
+  // The largest window of each program, programs in the order their first
+  // window comes in the enumeration (the topmost first).
+  std::vector<std::string> order;
+  std::map<std::string, WindowFacts> largest;
+  for (const TopLevelWindow& window : desktop.topLevelWindows()) {
+    if (window.ownerPid == self || !desktop.isWindowVisible(window.handle) ||
+        desktop.windowOwner(window.handle) != 0 || desktop.windowTitle(window.handle).empty() ||
+        std::find(shell.begin(), shell.end(), window.handle) != shell.end()) {
+      continue;
+    }
+    WindowFacts facts = factsOf(desktop, processes.value(), monitors, window);
+    // A window without area cannot be placed again.
+    if (facts.exe.empty() || facts.monitor == 0 || facts.position[2] <= 0 ||
+        facts.position[3] <= 0) {
+      continue;
+    }
+    const auto area = [](const WindowFacts& f) { return f.position[2] * f.position[3]; };
+    auto known = largest.find(facts.exe);
+    if (known == largest.end()) {
+      order.push_back(facts.exe);
+      largest.emplace(facts.exe, facts);
+    } else if (area(facts) > area(known->second)) {
+      known->second = facts;
+    }
+  }
+
+  Capture capture;
+  TextBuilder out;
+  out << "{\n  \"$schema\": \"./startlets.schema.json\",\n  \"entries\": [";
+  bool first = true;
+  for (const std::string& exe : order) {
+    const WindowFacts& facts = largest.at(exe);
+    const auto path = desktop.processImagePath(facts.pid);
+    if (!path) {
+      capture.notes += concat("Left out ", exe, " (process ", facts.pid,
+                              "): the system does not tell its program's path\n");
+      continue;
+    }
+    out << (first ? "\n" : ",\n") << "    {\n";
+    first = false;
+    out << "      \"name\": " << jsonString(programName(exe)) << ",\n";
+    out << "      \"path\": " << jsonString(forwardSlashes(*path)) << ",\n";
+    out << "      \"procname\": " << jsonString(exe) << ",\n";
+    if (const auto commandLine = desktop.processCommandLine(facts.pid)) {
+      const std::vector<std::string> words = splitCommandLine(*commandLine);
+      if (words.size() > 1) {
+        out << "      \"flags\": [";
+        for (std::size_t i = 1; i < words.size(); ++i) {
+          out << (i > 1 ? ", " : "") << jsonString(words[i]);
+        }
+        out << "],\n";
+      }
+    }
+    out << "      \"monitor\": " << facts.monitor << ",\n";
+    out << "      \"position\": " << positionJson(facts.position) << ",\n";
+    out << "      \"windowstate\": " << jsonString(windowShowName(facts.show)) << "\n    }";
+  }
+  out << (first ? "]\n}\n" : "\n  ]\n}\n");
+  capture.configuration = std::move(out).str();
+  return capture;
+}
+
+}  // namespace startlets
