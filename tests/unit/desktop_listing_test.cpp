@@ -1,0 +1,164 @@
+// --windows and --capture against the in-memory desktop: what is listed and
+// left out, the monitor and position of each window, and a captured
+// configuration that the decoder and the start-up checks accept.
+#include <gtest/gtest.h>
+
+#include "fake_desktop.hpp"
+#include "startlets/config/decode.hpp"
+#include "startlets/launch/command_line.hpp"
+#include "startlets/run/desktop_listing.hpp"
+#include "startlets/run/driver.hpp"
+
+namespace startlets::testing {
+namespace {
+
+class DesktopListing : public ::testing::Test {
+ protected:
+  FakeDesktop desktop;
+  void SetUp() override {
+    desktop.monitorList = {{{1920, 0, 3200, 1024}, {1920, 0, 3200, 1024}, false, 144},
+                           {{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, true, 96}};
+    desktop.processes = {processEntry(4, 0, u"System"),      processEntry(10, 4, u"explorer.exe"),
+                         processEntry(20, 4, u"editor.exe"), processEntry(21, 4, u"editor.exe"),
+                         processEntry(30, 4, u"chat.exe"),   processEntry(40, 4, u"startlets.exe")};
+    desktop.ownPid = 40;
+    desktop.windows = {
+        {100, 10, true, {0, 1040, 1920, 1080}, "", "Shell_TrayWnd"},
+        {200, 20, true, {100, 50, 900, 650}, "notes.txt - Editor", "EditorMain"},
+        {201, 20, true, {300, 300, 500, 400}, "Find", "#32770"},  // owned by 200
+        {202, 21, true, {1950, 10, 3150, 1010}, "big.txt - Editor", "EditorMain"},
+        {203, 20, false, {0, 0, 10, 10}, "hidden", "EditorMain"},
+        {300, 30, true, {2000, 100, 2400, 700}, "Chat", "ChatWindow"},
+        {400, 40, true, {10, 10, 600, 400}, "startlets", "ConsoleWindowClass"},
+    };
+    desktop.windows[2].ownerWindow = 200;
+    // The chat window is maximised on monitor 2 (its normal rectangle there).
+    desktop.windows[5].maximized = true;
+    desktop.windows[5].normalRect = desktop.windows[5].rect;
+    desktop.windows[5].rect = Rect{1920, 0, 3200, 1024};
+    // Invisible borders of 7 pixels: the position is of the visible frame.
+    desktop.windows[1].invisibleBorders = Rect{7, 0, 7, 7};
+    desktop.shellWindowList = {100};
+    desktop.imagePaths = {{20, "C:\\Tools\\Editor\\editor.exe"},
+                          {21, "C:\\Tools\\Editor\\editor.exe"},
+                          {30, "C:\\Apps\\chat.exe"}};
+    desktop.commandLines = {{21, R"("C:\Tools\Editor\editor.exe" --restore "my notes\\" x\"y)"}};
+  }
+};
+
+TEST_F(DesktopListing, WindowsListsMonitorsAndEveryVisibleWindow) {
+  auto listing = windowsListing(desktop, std::nullopt);
+  ASSERT_TRUE(listing.ok()) << listing.error().message;
+  EXPECT_EQ(listing.value(),
+            "Monitors, numbered as \"monitor\" counts them:\n"
+            "  1: {Left:0 Top:0 Right:1920 Bottom:1080}, work area {Left:0 Top:0 Right:1920 "
+            "Bottom:1040}, primary, 96 dpi\n"
+            "  2: {Left:1920 Top:0 Right:3200 Bottom:1024}, work area {Left:1920 Top:0 "
+            "Right:3200 Bottom:1024}, 144 dpi\n"
+            "Visible top-level windows:\n"
+            "  Window 100: process 10 explorer.exe, title '', class 'Shell_TrayWnd'\n"
+            "      {Left:0 Top:1040 Right:1920 Bottom:1080}, monitor 1, normal, \"position\": "
+            "[\"0\", \"1040\", \"1920\", \"40\"]\n"
+            "  Window 200: process 20 editor.exe, title 'notes.txt - Editor', class "
+            "'EditorMain'\n"
+            "      {Left:100 Top:50 Right:900 Bottom:650}, monitor 1, normal, \"position\": "
+            "[\"107\", \"50\", \"786\", \"593\"]\n"
+            "  Window 201: process 20 editor.exe, title 'Find', class '#32770'\n"
+            "      {Left:300 Top:300 Right:500 Bottom:400}, monitor 1, normal, \"position\": "
+            "[\"300\", \"300\", \"200\", \"100\"]\n"
+            "  Window 202: process 21 editor.exe, title 'big.txt - Editor', class "
+            "'EditorMain'\n"
+            "      {Left:1950 Top:10 Right:3150 Bottom:1010}, monitor 2, normal, \"position\": "
+            "[\"30\", \"10\", \"1200\", \"1000\"]\n"
+            "  Window 300: process 30 chat.exe, title 'Chat', class 'ChatWindow'\n"
+            "      {Left:1920 Top:0 Right:3200 Bottom:1024}, monitor 2, maximized, \"position\": "
+            "[\"80\", \"100\", \"400\", \"600\"]\n"
+            "  Window 400: process 40 startlets.exe, title 'startlets', class "
+            "'ConsoleWindowClass'\n"
+            "      {Left:10 Top:10 Right:600 Bottom:400}, monitor 1, normal, \"position\": "
+            "[\"10\", \"10\", \"590\", \"390\"]\n");
+
+  listing = windowsListing(desktop, std::string("CHAT.*"));
+  ASSERT_TRUE(listing.ok());
+  const std::string& text = listing.value();
+  EXPECT_NE(text.find("Visible top-level windows of programs named 'CHAT.*':\n  Window 300:"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("Window 200"), std::string::npos) << text;
+  EXPECT_NE(windowsListing(desktop, std::string("none")).value().find("  (none)\n"),
+            std::string::npos);
+}
+
+TEST_F(DesktopListing, CaptureWritesOneEntryPerProgramWithItsLargestWindow) {
+  auto capture = captureConfiguration(desktop);
+  ASSERT_TRUE(capture.ok()) << capture.error().message;
+  // Left out: the taskbar (shell), the owned dialog, the invisible window,
+  // startlets' own window. The editor's larger window is on monitor 2, and
+  // its process told its command line.
+  EXPECT_EQ(capture.value().configuration,
+            "{\n"
+            "  \"$schema\": \"./startlets.schema.json\",\n"
+            "  \"entries\": [\n"
+            "    {\n"
+            "      \"name\": \"editor\",\n"
+            "      \"path\": \"C:/Tools/Editor/editor.exe\",\n"
+            "      \"procname\": \"editor.exe\",\n"
+            "      \"flags\": [\"--restore\", \"my notes\\\\\", \"x\\\"y\"],\n"
+            "      \"monitor\": 2,\n"
+            "      \"position\": [\"30\", \"10\", \"1200\", \"1000\"],\n"
+            "      \"windowstate\": \"normal\"\n"
+            "    },\n"
+            "    {\n"
+            "      \"name\": \"chat\",\n"
+            "      \"path\": \"C:/Apps/chat.exe\",\n"
+            "      \"procname\": \"chat.exe\",\n"
+            "      \"monitor\": 2,\n"
+            "      \"position\": [\"80\", \"100\", \"400\", \"600\"],\n"
+            "      \"windowstate\": \"maximized\"\n"
+            "    }\n"
+            "  ]\n"
+            "}\n");
+  EXPECT_EQ(capture.value().notes, "");
+
+  // What it writes is a configuration that decodes and passes the checks.
+  auto decoded = decodeStartlets(capture.value().configuration);
+  ASSERT_TRUE(decoded.ok()) << decoded.error().message;
+  ASSERT_EQ(decoded.value().Entries->size(), 2u);
+  for (const Entry& entry : *decoded.value().Entries) {
+    EXPECT_FALSE(windowKeysError(entry).has_value()) << entry.Name;
+  }
+  EXPECT_EQ((*decoded.value().Entries)[0].Flags,
+            (OptionalList{{"--restore", "my notes\\", "x\"y"}}));
+}
+
+TEST_F(DesktopListing, CaptureLeavesOutAProgramWhosePathIsUnknownWithANote) {
+  desktop.imagePaths.erase(30);
+  desktop.windows = {{300, 30, true, {2000, 100, 2400, 700}, "Chat", "ChatWindow"}};
+  auto capture = captureConfiguration(desktop);
+  ASSERT_TRUE(capture.ok());
+  EXPECT_EQ(capture.value().configuration,
+            "{\n  \"$schema\": \"./startlets.schema.json\",\n  \"entries\": []\n}\n");
+  EXPECT_EQ(capture.value().notes,
+            "Left out chat.exe (process 30): the system does not tell its program's path\n");
+  EXPECT_TRUE(decodeStartlets(capture.value().configuration).ok());
+}
+
+TEST(CommandLineWords, SplitReadsBackWhatTheQuotingWrote) {
+  const std::vector<std::string> words = {"",           "plain",     "two words",    "tab\there",
+                                          "say \"hi\"", "C:\\dir\\", "C:\\my dir\\", "\\\\\"",
+                                          "a\\\\b",     "ünï cødé"};
+  const std::vector<std::string> split =
+      splitCommandLine(buildCommandLine("C:/Program Files/x.exe", words));
+  ASSERT_EQ(split.size(), words.size() + 1);
+  EXPECT_EQ(split[0], "C:/Program Files/x.exe");
+  for (std::size_t i = 0; i < words.size(); ++i) EXPECT_EQ(split[i + 1], words[i]) << i;
+
+  // Forms other programs write: a quoted part inside a word, a doubled
+  // quote inside quotes, runs of blanks, an unquoted program name.
+  EXPECT_EQ(splitCommandLine(R"(app.exe  -o"out dir"\x  "a""b"   )"),
+            (std::vector<std::string>{"app.exe", "-oout dir\\x", "a\"b"}));
+  EXPECT_EQ(splitCommandLine(""), std::vector<std::string>{""});
+}
+
+}  // namespace
+}  // namespace startlets::testing
