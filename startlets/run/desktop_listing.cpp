@@ -142,6 +142,7 @@ Result<Capture> captureConfiguration(Desktop& desktop) {
   const std::vector<WindowHandle> shell = desktop.shellWindows();
   const std::uint32_t self = desktop.currentProcessId();
 
+  Capture capture;
   // The largest window of each program, programs in the order their first
   // window comes in the enumeration (the topmost first).
   std::vector<std::string> order;
@@ -168,7 +169,6 @@ Result<Capture> captureConfiguration(Desktop& desktop) {
     }
   }
 
-  Capture capture;
   TextBuilder out;
   out << "{\n  \"$schema\": \"./startlets.schema.json\",\n  \"entries\": [";
   bool first = true;

@@ -207,21 +207,55 @@ std::optional<std::string> Win32Desktop::processImagePath(std::uint32_t pid) {
 
 std::optional<std::string> Win32Desktop::processCommandLine(std::uint32_t pid) {
   if (!optional_.NtQueryInformationProcess) return std::nullopt;
-  OwnedHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+  OwnedHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_VM_READ, FALSE, pid));
+  if (!process.valid()) {
+    process = OwnedHandle(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+  }
   if (!process.valid()) return std::nullopt;
+  // Windows 8.1 and later answer with the command line itself.
   ULONG size = 0;
   optional_.NtQueryInformationProcess(process.get(), kProcessCommandLineInformation, nullptr, 0,
                                       &size);
-  if (size < sizeof(CountedText)) return std::nullopt;
-  std::vector<unsigned char> buffer(size);
-  if (optional_.NtQueryInformationProcess(process.get(), kProcessCommandLineInformation,
-                                          buffer.data(), size, &size) < 0) {
+  if (size >= sizeof(CountedText)) {
+    std::vector<unsigned char> buffer(size);
+    if (optional_.NtQueryInformationProcess(process.get(), kProcessCommandLineInformation,
+                                            buffer.data(), size, &size) >= 0) {
+      CountedText text;
+      std::memcpy(&text, buffer.data(), sizeof text);
+      if (text.Buffer == nullptr) return std::string();
+      return narrow(std::wstring_view(text.Buffer, text.Length / sizeof(wchar_t)));
+    }
+  }
+  // Elsewhere (older systems, Wine) the process's own start-up parameters
+  // hold it: its environment block's process parameters, found through the
+  // basic information, in the 64-bit layout.
+  struct BasicInformation {
+    LONG ExitStatus;
+    void* PebBaseAddress;
+    ULONG_PTR AffinityMask, BasePriority, UniqueProcessId, InheritedFromUniqueProcessId;
+  } basic{};
+  constexpr std::size_t kParametersInPeb = 0x20;
+  constexpr std::size_t kCommandLineInParameters = 0x70;
+  if (optional_.NtQueryInformationProcess(process.get(), 0, &basic, sizeof basic, nullptr) < 0 ||
+      basic.PebBaseAddress == nullptr) {
     return std::nullopt;
   }
-  CountedText text;
-  std::memcpy(&text, buffer.data(), sizeof text);
-  if (text.Buffer == nullptr) return std::string();
-  return narrow(std::wstring_view(text.Buffer, text.Length / sizeof(wchar_t)));
+  auto read = [&](const void* at, void* into, std::size_t bytes) {
+    SIZE_T got = 0;
+    return ReadProcessMemory(process.get(), at, into, bytes, &got) && got == bytes;
+  };
+  const unsigned char* parameters = nullptr;
+  CountedText text{};
+  if (!read(static_cast<const unsigned char*>(basic.PebBaseAddress) + kParametersInPeb, &parameters,
+            sizeof parameters) ||
+      parameters == nullptr || !read(parameters + kCommandLineInParameters, &text, sizeof text)) {
+    return std::nullopt;
+  }
+  std::wstring line(text.Length / sizeof(wchar_t), L'\0');
+  if (!line.empty() && !read(text.Buffer, line.data(), line.size() * sizeof(wchar_t))) {
+    return std::nullopt;
+  }
+  return narrow(line);
 }
 
 std::vector<WindowHandle> Win32Desktop::shellWindows() {

@@ -36,6 +36,18 @@ TEST(WindowBindings, EachSlotHoldsTheFunctionOfItsName) {
       {"GetWindowTextW", address(f.GetWindowTextW)},
       {"GetClassNameW", address(f.GetClassNameW)},
       {"IsIconic", address(f.IsIconic)},
+      // ---- placement and desktop listings ----
+      {"EnumDisplayMonitors", address(f.EnumDisplayMonitors)},
+      {"GetMonitorInfoW", address(f.GetMonitorInfoW)},
+      {"MonitorFromRect", address(f.MonitorFromRect)},
+      {"GetWindowPlacement", address(f.GetWindowPlacement)},
+      {"SetWindowPlacement", address(f.SetWindowPlacement)},
+      {"SetWindowPos", address(f.SetWindowPos)},
+      {"SendMessageTimeoutW", address(f.SendMessageTimeoutW)},
+      {"GetWindowLongPtrW", address(f.GetWindowLongPtrW)},
+      {"GetWindow", address(f.GetWindow)},
+      {"GetShellWindow", address(f.GetShellWindow)},
+      {"FindWindowExW", address(f.FindWindowExW)},
   };
   for (const auto& [name, slot] : slots) {
     const FARPROC expected = GetProcAddress(user32, name);

@@ -1,0 +1,98 @@
+// --windows and --capture for real: the window fixture's windows as the
+// listing shows them, and a captured configuration that --check accepts.
+#include "e2e_harness.hpp"
+
+namespace startlets::e2e {
+namespace {
+
+std::string unique(const std::string& stem) {
+  static int counter = 0;
+  return stem + std::to_string(GetTickCount()) + "_" + std::to_string(++counter) + ".exe";
+}
+
+// A fixture program with one visible window, started by the test.
+class ListedFixture {
+ public:
+  ListedFixture(const Scratch& dir, const std::string& name, const std::string& arguments)
+      : record_(dir / (name + ".txt")) {
+    const std::string exe = dir.copyOf(windowFixtureExe(), name);
+    process_ =
+        startProgram(exe, "--record \"" + record_ + "\" --lifetime 30000 --visible 1 " + arguments,
+                     dir.path(), environmentBlock({}), "", "", &pid_);
+    EXPECT_TRUE(waitForLine(record_, "ready")) << readWhole(record_);
+    const auto windows = linesStartingWith(readWhole(record_), "window ");
+    handle_ = windows.empty() ? "" : windows[0].substr(7, windows[0].find(' ', 7) - 7);
+  }
+  ~ListedFixture() { TerminateProcess(process_.get(), 0); }
+  const std::string& handle() const { return handle_; }
+  std::string pid() const { return std::to_string(pid_); }
+
+ private:
+  std::string record_;
+  OwnedHandle process_;
+  DWORD pid_ = 0;
+  std::string handle_;
+};
+
+TEST(ListingE2e, WindowsListsTheMonitorsAndTheFixtureWindow) {
+  Scratch dir;
+  const std::string name = unique("listed");
+  const std::string other = unique("unlisted");
+  ListedFixture fixture(dir, name,
+                        "--window-title \"Listed \xC3\xBCn\xC3\xAF\" --class ListedClass");
+  ListedFixture otherFixture(dir, other, "");
+  const Output run = runStartlets(dir.path(), {}, {}, "--windows listed*");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out.rfind("Monitors, numbered as \"monitor\" counts them:\n"
+                          "  1: {Left:0 Top:0 Right:1280 Bottom:1024}, work area {Left:0 Top:0 "
+                          "Right:1280 Bottom:1024}, primary, 96 dpi\n",
+                          0),
+            0u)
+      << run.out;
+  EXPECT_NE(run.out.find("Visible top-level windows of programs named 'listed*':\n"
+                         "  Window " +
+                         fixture.handle() + ": process " + fixture.pid() + " " + name +
+                         ", title 'Listed \xC3\xBCn\xC3\xAF', class 'ListedClass'\n"
+                         "      {Left:100 Top:50 Right:500 Bottom:350}, monitor 1, normal, "
+                         "\"position\": [\"100\", \"50\", \"400\", \"300\"]\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find(other), std::string::npos) << run.out;
+  // Only a run writes main.log.
+  EXPECT_EQ(GetFileAttributesW(widen(dir / "main.log").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST(ListingE2e, CaptureNamesBothProgramsAndItsOutputPassesTheCheck) {
+  Scratch dir;
+  const std::string first = unique("capa");
+  const std::string second = unique("capb");
+  ListedFixture a(dir, first, "");
+  ListedFixture b(dir, second, "--title Second");
+  const Output run = runStartlets(dir.path(), {}, {}, "--capture");
+  EXPECT_EQ(run.status, 0) << run.err;
+  for (const std::string& name : {first, second}) {
+    const std::string stem = name.substr(0, name.size() - 4);
+    EXPECT_NE(
+        run.out.find("      \"name\": \"" + stem + "\",\n      \"path\": \"" +
+                     forwardSlashes(dir / name) + "\",\n      \"procname\": \"" + name + "\",\n"),
+        std::string::npos)
+        << run.out;
+  }
+  EXPECT_NE(run.out.find("\"position\": [\"100\", \"50\", \"400\", \"300\"],\n"
+                         "      \"windowstate\": \"normal\""),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.rfind("{\n  \"$schema\": \"./startlets.schema.json\",\n", 0), 0u) << run.out;
+
+  writeWhole(dir / "captured.json", run.out);
+  const Output check = runStartlets(dir.path(), {}, {}, "--check --config captured.json");
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  EXPECT_NE(check.out.find("already running with pids: " + a.pid()), std::string::npos)
+      << check.out;
+  EXPECT_NE(check.out.find("already running with pids: " + b.pid()), std::string::npos)
+      << check.out;
+}
+
+}  // namespace
+}  // namespace startlets::e2e

@@ -1,0 +1,109 @@
+// The Win32 calls behind placement and the listings. Wine carries out the
+// placement call only for the caller's own windows, so the call itself is
+// tested here on a window of this test program; startlets' own runs under
+// Wine take the path that moves the window instead (e2e_placement_test).
+#include <optional>
+
+#include "e2e_harness.hpp"
+#include "startlets/desktop/placement.hpp"
+#include "startlets/text/format.hpp"
+#include "startlets/win32/desktop_win32.hpp"
+#include "startlets/win32/user32_bindings.hpp"
+
+namespace startlets::e2e {
+namespace {
+
+class PlacementDesktopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto bound = win32::bindWindowFunctions("user32.dll");
+    ASSERT_TRUE(bound.ok()) << bound.error().message;
+    real_.emplace(bound.value());
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"placement_desktop_test";
+    RegisterClassExW(&windowClass);
+    window_ = CreateWindowExW(0, L"placement_desktop_test", L"own window", WS_OVERLAPPEDWINDOW, 100,
+                              50, 400, 300, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(window_, nullptr);
+    ShowWindow(window_, SW_SHOWNORMAL);
+  }
+  void TearDown() override { DestroyWindow(window_); }
+  win32::Win32Desktop& desktop() { return *real_; }
+  WindowHandle handle() const { return reinterpret_cast<WindowHandle>(window_); }
+
+  HWND window_ = nullptr;
+
+ private:
+  std::optional<win32::Win32Desktop> real_;
+};
+
+std::string text(const Rect& r) { return rectFieldsText(r.Left, r.Top, r.Right, r.Bottom); }
+
+TEST_F(PlacementDesktopTest, ThePlacementCallKeepsTheNormalRectangleAcrossMaximising) {
+  const Rect normal{200, 100, 700, 500};
+  ASSERT_TRUE(desktop().setWindowPlacement(handle(), normal, kShowMaximized).ok());
+  EXPECT_TRUE(IsZoomed(window_));
+  WindowPlacement placement = desktop().windowPlacement(handle());
+  EXPECT_EQ(placement.show, WindowShow::maximized);
+  EXPECT_EQ(text(placement.normal), text(normal));
+
+  ASSERT_TRUE(desktop().setWindowPlacement(handle(), normal, kShowMinNoActive).ok());
+  EXPECT_TRUE(IsIconic(window_));
+  EXPECT_EQ(desktop().windowPlacement(handle()).show, WindowShow::minimized);
+  // Minimised from maximised, the window comes back maximised first, then
+  // at its normal rectangle.
+  ShowWindow(window_, SW_RESTORE);
+  EXPECT_TRUE(IsZoomed(window_));
+  ShowWindow(window_, SW_RESTORE);
+  EXPECT_EQ(text(desktop().windowRect(handle())), text(normal));
+  EXPECT_EQ(desktop().windowPlacement(handle()).show, WindowShow::normal);
+}
+
+TEST_F(PlacementDesktopTest, PlacingTheOwnWindowTakesThePlacementCall) {
+  PlacementSpec spec;
+  spec.monitor = 1;
+  spec.position =
+      std::array<PositionValue, 4>{PositionValue{false, 10, 0}, PositionValue{false, 20, 0},
+                                   PositionValue{true, 0, 50}, PositionValue{true, 0, 50}};
+  auto placed = placeWindowOnDesktop(desktop(), handle(), spec);
+  ASSERT_TRUE(placed.ok());
+  EXPECT_FALSE(placed.value().refusal.has_value()) << *placed.value().refusal;
+  EXPECT_EQ(text(desktop().windowRect(handle())), "{Left:10 Top:20 Right:650 Bottom:532}");
+  // The move path gets there too, without waiting for the window's owner.
+  ASSERT_TRUE(desktop().moveWindow(handle(), Rect{30, 40, 330, 240}).ok());
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+  EXPECT_EQ(text(desktop().windowRect(handle())), "{Left:30 Top:40 Right:330 Bottom:240}");
+}
+
+TEST_F(PlacementDesktopTest, MonitorsFrameAndProcessFacts) {
+  const auto monitors = numberedMonitors(desktop().monitors());
+  ASSERT_GE(monitors.size(), 1u);
+  EXPECT_TRUE(monitors[0].primary);
+  EXPECT_EQ(text(monitors[0].area), "{Left:0 Top:0 Right:1280 Bottom:1024}");
+  if (monitors.size() > 1) {
+    EXPECT_EQ(text(monitors[1].area), "{Left:0 Top:0 Right:1024 Bottom:768}");
+    EXPECT_FALSE(monitors[1].primary);
+  }
+  // The window manager's frame, where it tells one (not under Wine), lies
+  // within the outer rectangle.
+  if (const auto frame = desktop().visibleFrame(handle())) {
+    const Rect outer = desktop().windowRect(handle());
+    EXPECT_TRUE(frame->Left >= outer.Left && frame->Right <= outer.Right) << text(*frame);
+  }
+  EXPECT_TRUE(desktop().isWindowResponding(handle(), 1000));
+  EXPECT_EQ(desktop().windowOwner(handle()), 0u);
+  const std::uint32_t self = GetCurrentProcessId();
+  EXPECT_EQ(desktop().currentProcessId(), self);
+  const auto image = desktop().processImagePath(self);
+  ASSERT_TRUE(image.has_value());
+  EXPECT_EQ(image->substr(image->size() - 14), "\\win_tests.exe") << *image;
+  EXPECT_EQ(desktop().processCommandLine(self), win32::narrow(GetCommandLineW()));
+  EXPECT_EQ(desktop().processImagePath(0xFFFFFFF0u), std::nullopt);
+}
+
+}  // namespace
+}  // namespace startlets::e2e
