@@ -42,6 +42,10 @@ ENTRY_KEYS = {
     "waitwindow": "integer",
     "watch": "integer",
     "children": "boolean",
+    "monitor": "monitor",
+    "position": "position",
+    "windowstate": "window state",
+    "startstate": "start state",
 }
 
 # For each kind: a value of that kind the decoder takes, and values of the
@@ -53,6 +57,10 @@ GOOD_VALUE = {
     "action": "click",
     "offset list": ["200", "-15", "+3"],
     "integer": -2500,
+    "monitor": 2,
+    "position": ["-8", "+0", "33.3%", "100%"],
+    "window state": "maximized",
+    "start state": "minimized",
 }
 WRONG_VALUES = {
     "text": [5, True, ["x"], {}],
@@ -61,6 +69,10 @@ WRONG_VALUES = {
     "action": [5, True, ["hide"]],
     "offset list": ["200", 200, [200, 15], ["200", 15]],
     "integer": ["1500", 1.5, True, [1], 2**63, -(2**63) - 1],
+    "monitor": ["1", 1.5, True, [1], 2**63],
+    "position": ["0 0 10 10", 5, {}, [0, 0, 10, 10], ["0", "0", 10, "10"]],
+    "window state": [5, True, ["normal"]],
+    "start state": [5, True, ["normal"]],
 }
 
 # Whole documents beyond the per-key table.
@@ -75,6 +87,8 @@ ACCEPTED_DOCUMENTS = {
     "unknown keys": {"comment": [1, {"x": None}], "entries": [{"comment": 7, "action_delay": "x"}]},
     "int64 limits": {"entries": [{"actiondelay": 2**63 - 1, "waitwindow": -(2**63), "watch": 0}]},
     "empty actions": {"entries": [{"action": "", "procsaction": None}]},
+    "placement": {"entries": [{"monitor": 0, "position": ["50%", "-8", "0.5%", "1"],
+                                "windowstate": "", "startstate": "normal"}]},
 }
 REJECTED_DOCUMENTS = {
     "top-level array": [],
@@ -93,6 +107,18 @@ REJECTED_DOCUMENTS = {
     "empty third offset": {"entries": [{"actionparams": ["1", "2", ""]}]},
     "null offset": {"entries": [{"actionparams": [None, "2"]}]},
     "type error in a later entry": {"entries": [{"name": "ok"}, None, {"watch": "5"}]},
+    # Decoded, but stopped by the start-up checks.
+    "negative monitor": {"entries": [{"monitor": -1}]},
+    "three position values": {"entries": [{"position": ["0", "0", "10"]}]},
+    "five position values": {"entries": [{"position": ["0", "0", "10", "10", "10"]}]},
+    "zero width": {"entries": [{"position": ["0", "0", "0", "10"]}]},
+    "zero percent height": {"entries": [{"position": ["0", "0", "10", "0.0%"]}]},
+    "negative width": {"entries": [{"position": ["0", "0", "-10", "10"]}]},
+    "percentage above 100": {"entries": [{"position": ["0", "0", "100.5%", "10"]}]},
+    "negative percentage": {"entries": [{"position": ["-5%", "0", "10", "10"]}]},
+    "null position value": {"entries": [{"position": [None, "0", "10", "10"]}]},
+    "windowstate with capital": {"entries": [{"windowstate": "Maximized"}]},
+    "unknown startstate": {"entries": [{"startstate": "hidden"}]},
 }
 
 

@@ -105,5 +105,24 @@ TEST_F(PlacementDesktopTest, MonitorsFrameAndProcessFacts) {
   EXPECT_EQ(desktop().processImagePath(0xFFFFFFF0u), std::nullopt);
 }
 
+TEST(ProgramManifest, BothProgramsDeclarePerMonitorDpiAwareness) {
+  // Without it the system scales the coordinates of a program that is not
+  // aware of a monitor's DPI: positions, sizes and click offsets would be
+  // off by the monitor's scale factor there.
+  for (const std::string& program : {startletsExe(), startletswExe()}) {
+    const HMODULE module = LoadLibraryExW(widen(program).c_str(), nullptr,
+                                          LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(module, nullptr) << program;
+    const HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+    ASSERT_NE(resource, nullptr) << program;
+    const auto* bytes = static_cast<const char*>(LockResource(LoadResource(module, resource)));
+    const std::string manifest(bytes, SizeofResource(module, resource));
+    EXPECT_NE(manifest.find(">PerMonitorV2, PerMonitor</dpiAwareness>"), std::string::npos)
+        << manifest;
+    EXPECT_NE(manifest.find(">true/pm</dpiAware>"), std::string::npos) << manifest;
+    FreeLibrary(module);
+  }
+}
+
 }  // namespace
 }  // namespace startlets::e2e
