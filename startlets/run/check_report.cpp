@@ -94,8 +94,10 @@ void appendActions(TextBuilder& out, const Entry& entry, bool started,
   appendPlacement(out, entry, monitors);
   out << "    windows: " << actionText(entry.Action, entry) << "\n";
   if (entry.Watch > 0) {
+    const auto spec = placementSpecOf(entry);
     out << "    then watch " << delaySecondsText(entry.Watch)
-        << " seconds for new and restored windows\n";
+        << " seconds for new and restored windows"
+        << (spec && spec.value().active() ? ", and windows that leave their place" : "") << "\n";
   }
 }
 

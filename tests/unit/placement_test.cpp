@@ -470,7 +470,7 @@ TEST_F(PlacementRun, CheckShowsThePlacementAndTheStartState) {
       {"name":"Gone","path":"C:/e/editor.exe","monitor":3,"position":["10","10","800","600"],
        "windowstate":"maximized","startstate":"minimized"},
       {"name":"Here","path":"C:/e/editor.exe","windowstate":"minimized","action":"close"},
-      {"name":"Moved","path":"C:/e/editor.exe","monitor":2}]})",
+      {"name":"Moved","path":"C:/e/editor.exe","monitor":2,"watch":5000}]})",
             {"C:/e/editor.exe"});
   desktop().env = {"SystemRoot=C:\\Windows"};
   const CheckOutput result = check(desktop());
@@ -506,6 +506,8 @@ TEST_F(PlacementRun, CheckShowsThePlacementAndTheStartState) {
             "    then: wait 0.00 seconds\n"
             "    place windows: on monitor 2, keeping their size; state unchanged\n"
             "    windows: nothing (no action)\n"
+            "    then watch 5.00 seconds for new and restored windows, and windows that leave "
+            "their place\n"
             "The configuration is valid and every path exists. Nothing was started.\n");
   EXPECT_TRUE(windowCalls(desktop()).empty());
 }
