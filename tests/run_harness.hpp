@@ -43,6 +43,18 @@ struct RunOutput {
   std::vector<std::string> logLines() const { return messages(logFile); }
 };
 
+// The lines of entry `name` on standard output, prefix removed, in order.
+inline std::vector<std::string> entryMessages(const RunOutput& run, const std::string& name) {
+  std::vector<std::string> out;
+  const std::string tail = name + "\x1b[0m: ";
+  for (const std::string& line : run.outLines()) {
+    if (line.rfind("\x1b[1;4;38;5;", 0) == 0 && line.find(tail) != std::string::npos) {
+      out.push_back(withoutEntryPrefix(line, name));
+    }
+  }
+  return out;
+}
+
 inline RunOutput runStartlets(FakeDesktop& desktop) {
   FixedClock clock;
   MemorySink out, err, file;

@@ -133,13 +133,7 @@ TEST(MonitorNumbers, PositionsArePixelsOrPercentagesOfTheWorkArea) {
 }
 
 // The runner's own lines for entry "E".
-std::vector<std::string> entryLines(const RunOutput& run) {
-  std::vector<std::string> out;
-  for (const std::string& line : run.outLines()) {
-    if (line.rfind("\x1b[1;4;38;5;", 0) == 0) out.push_back(withoutEntryPrefix(line, "E"));
-  }
-  return out;
-}
+std::vector<std::string> entryLines(const RunOutput& run) { return entryMessages(run, "E"); }
 
 bool contains(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
