@@ -64,6 +64,7 @@ class FakeDesktop : public Desktop {
   // ---- placement and listings ----
   std::vector<MonitorInfo> monitorList = {{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, true, 96}};
   std::string placementRefusal;  // non-empty: SetWindowPlacement fails with it
+  std::string moveRefusal;       // non-empty: SetWindowPos fails with it
   std::map<std::uint32_t, std::string> imagePaths, commandLines;
   std::vector<WindowHandle> shellWindowList;
   std::uint32_t ownPid = 1;
@@ -264,6 +265,7 @@ class FakeDesktop : public Desktop {
   Status moveWindow(WindowHandle window, const Rect& outer) override {
     std::lock_guard<std::mutex> guard(lock_);
     calls_.push_back(concat("SetWindowPos ", window, " ", rectText(outer)));
+    if (!moveRefusal.empty()) return Error{moveRefusal};
     if (FakeWindow* w = find(window)) w->rect = outer;
     return Ok();
   }

@@ -248,6 +248,20 @@ TEST_F(PlacementRun, ARefusedPlacementCallMovesTheWindowThenSetsItsState) {
   EXPECT_EQ(rectText(placed.normalRect), "{Left:1920 Top:0 Right:2560 Bottom:512}");
 }
 
+TEST_F(PlacementRun, AWindowThatCannotBeMovedAtAllIsAnErrorOfThatWindow) {
+  desktop().placementRefusal = "SetWindowPlacement: Access is denied.";
+  desktop().moveRefusal = "SetWindowPos: Access is denied.";
+  const RunOutput out = run(R"("position":["0","0","800","600"],"action":"hide")");
+  EXPECT_EQ(out.status, kExitRunnerErrors);
+  EXPECT_EQ(out.errLines(),
+            std::vector<std::string>{kError +
+                                     "Error placing window 1001: the placement call failed "
+                                     "(SetWindowPlacement: Access is denied.) and so did moving it "
+                                     "(SetWindowPos: Access is denied.)"});
+  // The action still comes.
+  EXPECT_EQ(windowCalls(desktop()).back(), "ShowWindow 1001 6");
+}
+
 TEST_F(PlacementRun, AMaximisedWindowIsRestoredBeforeItMovesInBothWays) {
   auto maximiseOnPrimary = [this] {
     desktop().changeWindows([](std::vector<FakeWindow>& windows) {

@@ -79,10 +79,13 @@ TEST(ListingE2e, CaptureNamesBothProgramsAndItsOutputPassesTheCheck) {
         std::string::npos)
         << run.out;
   }
-  EXPECT_NE(run.out.find("\"position\": [\"100\", \"50\", \"400\", \"300\"],\n"
-                         "      \"windowstate\": \"normal\""),
-            std::string::npos)
-      << run.out;
+  // Both windows sit where the fixture creates window 1.
+  const std::string placement =
+      "      \"monitor\": 1,\n      \"position\": [\"100\", \"50\", \"400\", \"300\"],\n"
+      "      \"windowstate\": \"normal\"\n";
+  const std::size_t firstPlace = run.out.find(placement);
+  ASSERT_NE(firstPlace, std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(placement, firstPlace + 1), std::string::npos) << run.out;
   EXPECT_EQ(run.out.rfind("{\n  \"$schema\": \"./startlets.schema.json\",\n", 0), 0u) << run.out;
 
   writeWhole(dir / "captured.json", run.out);
