@@ -33,7 +33,6 @@ Result<WindowFunctions> bindWindowFunctions(const char* library) {
   const bool ok =
       lookUp(module, library, "EnumWindows", f.EnumWindows, failure) &&
       lookUp(module, library, "GetWindowThreadProcessId", f.GetWindowThreadProcessId, failure) &&
-      lookUp(module, library, "ShowWindow", f.ShowWindow, failure) &&
       lookUp(module, library, "ShowWindowAsync", f.ShowWindowAsync, failure) &&
       lookUp(module, library, "PostMessageA", f.PostMessageA, failure) &&
       lookUp(module, library, "IsWindowVisible", f.IsWindowVisible, failure) &&

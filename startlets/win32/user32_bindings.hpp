@@ -10,7 +10,6 @@ namespace startlets::win32 {
 struct WindowFunctions {
   BOOL(WINAPI* EnumWindows)(WNDENUMPROC, LPARAM) = nullptr;
   DWORD(WINAPI* GetWindowThreadProcessId)(HWND, LPDWORD) = nullptr;
-  BOOL(WINAPI* ShowWindow)(HWND, int) = nullptr;
   // Does not wait for the window's owner, which may have stopped handling
   // messages: minimising goes through this one.
   BOOL(WINAPI* ShowWindowAsync)(HWND, int) = nullptr;

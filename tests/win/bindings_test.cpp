@@ -25,7 +25,6 @@ TEST(WindowBindings, EachSlotHoldsTheFunctionOfItsName) {
   const std::pair<const char*, FARPROC> slots[] = {
       {"EnumWindows", address(f.EnumWindows)},
       {"GetWindowThreadProcessId", address(f.GetWindowThreadProcessId)},
-      {"ShowWindow", address(f.ShowWindow)},
       {"ShowWindowAsync", address(f.ShowWindowAsync)},
       {"PostMessageA", address(f.PostMessageA)},
       {"IsWindowVisible", address(f.IsWindowVisible)},
@@ -60,8 +59,8 @@ TEST(WindowBindings, NamesTheFirstMissingFunctionAndItsLibrary) {
 }
 
 TEST(WindowBindings, LibraryWithoutShowWindowAsyncIsRefusedNamingIt) {
-  // Offers the other nine functions, ShowWindow among them.
-  const std::string library = e2e::testDirectory() + "\\fixtures\\nine_user32.dll";
+  // Offers the functions bound before ShowWindowAsync.
+  const std::string library = e2e::testDirectory() + "\\fixtures\\partial_user32.dll";
   auto bound = bindWindowFunctions(library.c_str());
   ASSERT_FALSE(bound.ok());
   EXPECT_EQ(bound.error().message.rfind("failed to find ShowWindowAsync in " + library + ": ", 0),
