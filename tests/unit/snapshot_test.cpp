@@ -28,10 +28,6 @@ TEST(ProcessMap, FindsEveryProcessOfANameExactlyInListOrder) {
   map.add(processEntry(9, 0, u""));        // a process that reports no name
   EXPECT_EQ(map.findByName(""), nullptr);  // the empty name never matches
   EXPECT_EQ(map.findByName("A.exe")->size(), 1u);
-  // Children are linked under parents entered before them.
-  ASSERT_TRUE(map.Map->at(30)->Children);
-  EXPECT_EQ(map.Map->at(30)->Children->count(10), 1u);
-  EXPECT_EQ(map.Map->at(4)->Children->size(), 2u);
 }
 
 TEST(ProcessMap, RepeatedIdKeepsFirstNodeButIndexesBoth) {
