@@ -108,7 +108,6 @@ RunSummary processStartlets(const std::vector<Entry>& entries,
       wg.done();
     }
   }
-  wg.wait();
   for (std::thread& thread : threads) thread.join();
   for (const auto& runner : runners) {
     switch (runner->outcome) {
