@@ -57,8 +57,10 @@ RunOutput runEntries(FakeDesktop& desktop, const std::vector<Entry>& entries) {
   LogChannel error(clock, std::string(kErrorPrefix), "", {&file, &err, &out});
   RunnerServices services{desktop, clock, Logs{general, error}, {&out}};
   auto snapshot = BuildProcessMap(desktop);
-  processStartlets(entries, std::make_shared<const ProcessMap>(std::move(snapshot.value())),
-                   services);
+  PreparedRun prepared;
+  prepared.entries = entries;
+  prepared.snapshot = std::make_shared<const ProcessMap>(std::move(snapshot.value()));
+  processStartlets(prepared, services);
   RunOutput run;
   run.status = error.lineCount() == 0 ? 0 : 4;
   run.out = out.text();
