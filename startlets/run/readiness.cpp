@@ -19,7 +19,10 @@ std::vector<std::string> namesOf(const std::vector<Entry>& entries) {
 }  // namespace
 
 ReadinessBoard::ReadinessBoard(const std::vector<Entry>& entries, Desktop& clock)
-    : clock_(clock), names_(namesOf(entries)), states_(entries.size()) {}
+    : clock_(clock),
+      names_(namesOf(entries)),
+      startedAt_(clock.steadyMilliseconds()),
+      states_(entries.size()) {}
 
 void ReadinessBoard::markReady(std::size_t index, Readiness how) {
   const std::int64_t now = clock_.steadyMilliseconds();
@@ -66,13 +69,13 @@ std::shared_ptr<const ProcessMap> waitForTurn(const StartTurn& turn, std::int64_
       names.push_back(concat("'", board.name(index), "'"));
     }
     log.print(concat("Waiting for ", namesText(names), " to be ready"));
-    const std::int64_t start = desktop.steadyMilliseconds();
     std::vector<std::size_t> pending = turn.prerequisites;
     while (!pending.empty()) {
       const ReadinessBoard::Arrival arrival = board.waitForFirst(pending);
       pending.erase(std::find(pending.begin(), pending.end(), arrival.index));
       const std::string name = concat("'", board.name(arrival.index), "'");
-      const std::string waited = delaySecondsText(std::max<std::int64_t>(0, arrival.at - start));
+      const std::string waited =
+          delaySecondsText(std::max<std::int64_t>(0, arrival.at - board.startedAt()));
       switch (arrival.how) {
         case Readiness::ready:
         case Readiness::pending:

@@ -32,7 +32,9 @@ enum class Readiness {
 class ReadinessBoard {
  public:
   // One flag per entry of `entries`, whose names the waits' lines show; the
-  // time an entry gets ready is read from `clock`'s steady clock.
+  // time an entry gets ready is read from `clock`'s steady clock. Made just
+  // before the runners start: its time of creation is where their waits
+  // begin.
   ReadinessBoard(const std::vector<Entry>& entries, Desktop& clock);
 
   // Sets entry `index` ready; a second call for the same entry changes
@@ -50,6 +52,7 @@ class ReadinessBoard {
   Arrival waitForFirst(const std::vector<std::size_t>& entries);
 
   const std::string& name(std::size_t index) const { return names_[index]; }
+  std::int64_t startedAt() const { return startedAt_; }
 
  private:
   struct State {
@@ -59,6 +62,7 @@ class ReadinessBoard {
   };
   Desktop& clock_;
   const std::vector<std::string> names_;
+  const std::int64_t startedAt_;
   std::mutex lock_;
   std::condition_variable changed_;
   std::vector<State> states_;
@@ -79,7 +83,9 @@ struct StartTurn {
 
 // On the runner's own thread, before its program is adopted or started:
 // waits until every entry of `turn` is ready, then `startDelay`
-// milliseconds, with a line in `log` for each step. After a wait it takes a
+// milliseconds, with a line in `log` for each step. The time an entry was
+// waited for counts from the start of the runners, which is when the wait
+// began: it comes first on the runner's thread. After a wait it takes a
 // fresh snapshot and returns it, so that a program started meanwhile is
 // adopted rather than started twice; it returns null when it did not wait,
 // or, after a line in `errors`, when the snapshot failed.
