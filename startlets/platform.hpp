@@ -84,6 +84,9 @@ class System {
   // or a pipe fails at the open step ("is a directory", "not a regular file
   // (a device)", "not a regular file (a pipe)") without being read.
   virtual Result<std::string, FileError> readFile(const std::string& path) = 0;
+  // This computer's name as the system's network settings give it (the
+  // host name, not cut to 15 characters); the error names the call.
+  virtual Result<std::string> computerName() = 0;
 };
 
 // The two file calls above with the program's error texts, which name what

@@ -52,6 +52,9 @@ class FakeDesktop : public Desktop {
   std::uint32_t nextPid = 5000;
   // Processes that a start adds to the list (name), e.g. a tray helper.
   std::u16string startedProcessName = u"started.exe";
+  // The computer's name; non-empty `computerNameFailure`: reading it fails.
+  std::string computer = "Desk-01";
+  std::string computerNameFailure;
 
   // ---- journal ----
   std::vector<std::string> calls() {
@@ -115,6 +118,11 @@ class FakeDesktop : public Desktop {
     auto it = fileContents.find(path);
     if (it == fileContents.end()) return FileError{FileStep::open, kNotFound};
     return it->second;
+  }
+  Result<std::string> computerName() override {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!computerNameFailure.empty()) return Error{computerNameFailure};
+    return computer;
   }
 
   // ---- Desktop ----

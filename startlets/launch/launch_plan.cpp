@@ -5,6 +5,7 @@
 #include "startlets/launch/command_line.hpp"
 #include "startlets/launch/environment.hpp"
 #include "startlets/launch/exe_search.hpp"
+#include "startlets/launch/expand_variables.hpp"
 #include "startlets/launch/path_clean.hpp"
 #include "startlets/text/format.hpp"
 #include "startlets/text/utf8.hpp"
@@ -45,7 +46,10 @@ std::string visibleNul(const std::string& text) {
   return out;
 }
 
-LaunchPlan planLaunch(System& system, const Entry& entry) {
+LaunchPlan planLaunch(System& system, const Entry& configured) {
+  // Everything below, the lines that show the plan included, works with the
+  // values as expanded.
+  const Entry entry = withVariablesExpanded(configured, system);
   LaunchPlan plan;
   const std::vector<std::string> arguments = entry.Flags.value_or(std::vector<std::string>{});
 

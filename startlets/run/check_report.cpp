@@ -1,8 +1,9 @@
 #include "startlets/run/check_report.hpp"
 
 #include "startlets/launch/launch_plan.hpp"
-#include "startlets/text/format.hpp"
 #include "startlets/run/click_offset.hpp"
+#include "startlets/run/start_order.hpp"
+#include "startlets/text/format.hpp"
 
 namespace startlets {
 namespace {
@@ -60,6 +61,26 @@ void appendActions(TextBuilder& out, const Entry& entry, bool started) {
   }
 }
 
+// The lines of the keys that hold an entry back before it starts, each only
+// when given: the computers it is for, whom it waits for, its start delay.
+void appendTurn(TextBuilder& out, const PreparedRun& prepared, std::size_t index) {
+  const Entry& entry = prepared.entries[index];
+  if (entry.Computers) {
+    out << "    for computers " << listText(entry.Computers) << ": this one, "
+        << quoted(prepared.computerName) << ", matches\n";
+  }
+  if (index < prepared.order.size() && !prepared.order[index].empty()) {
+    std::vector<std::string> names;
+    for (const std::size_t other : prepared.order[index]) {
+      names.push_back(quoted(prepared.entries[other].Name));
+    }
+    out << "    first waits for " << namesText(names) << "\n";
+  }
+  if (entry.StartDelay > 0) {
+    out << "    start delay: " << delaySecondsText(entry.StartDelay) << " seconds\n";
+  }
+}
+
 }  // namespace
 
 std::string checkReport(const std::string& configPath, const PreparedRun& prepared,
@@ -67,11 +88,16 @@ std::string checkReport(const std::string& configPath, const PreparedRun& prepar
   TextBuilder out;
   out << "Configuration " << configPath << ": " << prepared.entries.size()
       << (prepared.entries.size() == 1 ? " entry" : " entries") << "\n";
-  std::size_t number = 0;
-  for (const Entry& entry : prepared.entries) {
-    out << "Entry " << ++number << " " << quoted(entry.Name) << ": ";
+  for (std::size_t index = 0; index < prepared.entries.size(); ++index) {
+    const Entry& entry = prepared.entries[index];
+    out << "Entry " << index + 1 << " " << quoted(entry.Name) << ": ";
     if (entry.Disabled) {
       out << "disabled\n";
+      continue;
+    }
+    if (!runsOnComputer(entry, prepared.computerName)) {
+      out << "not for this computer (" << quoted(prepared.computerName) << " matches none of "
+          << listText(entry.Computers) << ")\n";
       continue;
     }
     const ProcessMap::NodeList* running = prepared.snapshot->findByName(entry.Procname);
@@ -79,11 +105,13 @@ std::string checkReport(const std::string& configPath, const PreparedRun& prepar
       out << "already running with pids:";
       for (const ProcessMapNode* node : *running) out << ' ' << node->Proc.th32ProcessID;
       out << "\n";
+      appendTurn(out, prepared, index);
       appendActions(out, entry, false);
       continue;
     }
     const LaunchPlan plan = planLaunch(system, entry);
     out << "not running, would start " << quoted(plan.commandText) << "\n";
+    appendTurn(out, prepared, index);
     if (plan.workdir && plan.workdir->state == WorkdirPlan::State::missing) {
       out << "    warning: working directory " << quoted(plan.workdir->cleaned)
           << " does not exist; the program would start in the current one\n";

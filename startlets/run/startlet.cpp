@@ -32,8 +32,12 @@ void Startlet::Init() {
 }
 
 void Startlet::Run() {
+  if (auto fresh = waitForTurn(turn, StartDelay, services_.desktop, *log, services_.logs.error)) {
+    processes = std::move(fresh);
+  }
   adoptOrLaunch();
   postStartlet();
+  turn.markReady(outcome == RunnerOutcome::startFailed);  // if postStartlet stopped early
   wg.done();
 }
 
@@ -145,6 +149,8 @@ void Startlet::postStartlet() {
       log->print(concat(kGreen, "Nothing to do", kReset));
     }
   }
+  // Ready for the entries that wait for this one; the watch holds nobody back.
+  turn.markReady(outcome == RunnerOutcome::startFailed);
   if (Watch > 0) watchWindows();
 }
 

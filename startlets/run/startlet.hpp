@@ -20,6 +20,7 @@
 #include "startlets/platform.hpp"
 #include "startlets/run/click_offset.hpp"
 #include "startlets/run/completion_counter.hpp"
+#include "startlets/run/readiness.hpp"
 
 namespace startlets {
 
@@ -43,9 +44,10 @@ struct Startlet : Entry {
 
   // Gives the runner its colour and entry log (on the driver's thread).
   void Init();
-  // The runner's whole life: launch or adoption, delay, post-launch actions,
-  // then completion on the counter. Whatever happens on the way, the
-  // post-launch phase runs and the counter is told.
+  // The runner's whole life: its turn (the entries it waits for and its
+  // start delay), launch or adoption, delay, post-launch actions, then
+  // completion on the counter. Whatever happens on the way, the post-launch
+  // phase runs, the entry is marked ready and the counter is told.
   void Run();
 
   // After the launch: rescan for the further names and the child processes,
@@ -66,6 +68,8 @@ struct Startlet : Entry {
   CompletionCounter& wg;
   std::vector<ProcAction> pidActions;
   RunnerOutcome outcome = RunnerOutcome::notRun;
+  // The runner's place in the order of starts; set by the driver.
+  StartTurn turn;
 
  private:
   // What the runner knows of a window that it acted on, for the watch.

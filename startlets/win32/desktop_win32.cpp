@@ -158,6 +158,19 @@ Result<std::string, FileError> Win32Desktop::readFile(const std::string& path) {
   return content;
 }
 
+Result<std::string> Win32Desktop::computerName() {
+  // The host name that Settings and "hostname" show, in its full length
+  // (the NetBIOS name is cut to 15 characters and upper-cased).
+  DWORD size = 0;
+  GetComputerNameExW(ComputerNameDnsHostname, nullptr, &size);
+  std::wstring name(size, L'\0');
+  if (size == 0 || !GetComputerNameExW(ComputerNameDnsHostname, name.data(), &size)) {
+    return Error{concat("GetComputerNameExW: ", systemMessage(GetLastError()))};
+  }
+  name.resize(size);
+  return narrow(name);
+}
+
 Result<std::vector<ProcessEntry32W>> Win32Desktop::processList() {
   OwnedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
   if (!snapshot.valid()) {

@@ -18,6 +18,7 @@ class Win32Desktop : public Desktop {
   bool sameFile(const std::string& a, const std::string& b) override;
   Status checkExists(const std::string& path) override;
   Result<std::string, FileError> readFile(const std::string& path) override;
+  Result<std::string> computerName() override;
 
   Result<std::vector<ProcessEntry32W>> processList() override;
   std::vector<TopLevelWindow> topLevelWindows() override;

@@ -42,6 +42,9 @@ ENTRY_KEYS = {
     "waitwindow": "integer",
     "watch": "integer",
     "children": "boolean",
+    "after": "text list",
+    "startdelay": "integer",
+    "computers": "text list",
 }
 
 # For each kind: a value of that kind the decoder takes, and values of the

@@ -4,6 +4,7 @@
 
 #include "fake_desktop.hpp"
 #include "startlets/launch/environment.hpp"
+#include "startlets/launch/expand_variables.hpp"
 #include "startlets/launch/launch_plan.hpp"
 
 namespace startlets {
@@ -107,6 +108,44 @@ TEST_F(LaunchPlanTest, EnvironmentBlockKeepsTheLastOfNamesTheSystemTakesAsOne) {
   ASSERT_FALSE(plan.failure);
   EXPECT_EQ(plan.launch.environmentBlock, std::u16string(u"Path=C:\\bin\0äVAR=2\0æø=y\0Ω=1\0", 29));
   EXPECT_EQ(environmentBlock({}), std::u16string(2, u'\0'));
+}
+
+TEST(ExpandVariables, SetNamesAreReplacedAndEverythingElseStaysAsWritten) {
+  FakeDesktop system;
+  system.env = {"LOCALAPPDATA=C:\\Users\\me\\AppData\\Local", "User=me", "EMPTY=", "LOOP=%User%"};
+  const std::pair<const char*, std::string> cases[] = {
+      {"%LOCALAPPDATA%/Programs/ed.exe", "C:\\Users\\me\\AppData\\Local/Programs/ed.exe"},
+      {"%localappdata%", "C:\\Users\\me\\AppData\\Local"},  // names ignore case
+      {"C:/%UNSET%/x", "C:/%UNSET%/x"},
+      {"100%", "100%"},  // a lone "%"
+      {"%User", "%User"},
+      {"%User%%User%", "meme"},  // two variables, side by side
+      {"%User%-%LOCALAPPDATA%", "me-C:\\Users\\me\\AppData\\Local"},
+      {"%%", "%%"},
+      {"a%EMPTY%b", "ab"},  // set to the empty value
+      // An unset name keeps its "%"s; its closing one may open the next name.
+      {"50% of %User%", "50% of me"},
+      {"%UNSET%User%", "%UNSETme"},
+      {"%LOOP%", "%User%"},  // values are not expanded again
+      {"", ""},
+  };
+  for (const auto& [text, expanded] : cases) {
+    EXPECT_EQ(expandVariables(text, system), expanded) << text;
+  }
+}
+
+TEST_F(LaunchPlanTest, VariablesAreExpandedBeforeTheSearchAndShownExpanded) {
+  system.env.push_back("TOOL=tool");
+  system.env.push_back("WORK=C:/work");
+  system.env.push_back("APPS=C:/apps");
+  const std::pair<Entry, std::string> cases[] = {
+      // A variable at the start of a path that is then searched through "path".
+      {entry("%TOOL%", {"%WORK%/in.txt", "%UNSET%"}),
+       R"(C:\bin\tool.exe C:/work/in.txt %UNSET% => C:\bin\tool.exe | tool C:/work/in.txt %UNSET% | )"},
+      {entry("%APPS%/app.exe", {}, "%WORK%"),
+       "C:/apps/app.exe => C:/apps/app.exe | C:/apps/app.exe | C:/work"},
+  };
+  for (const auto& [e, out] : cases) EXPECT_EQ(planned(e), out) << e.Path;
 }
 
 }  // namespace

@@ -12,22 +12,6 @@
 namespace startlets::testing {
 namespace {
 
-// The runner's own lines for entry `name`, prefix removed, in order.
-std::vector<std::string> entryLines(const RunOutput& run, const std::string& name) {
-  std::vector<std::string> out;
-  const std::string tail = name + "\x1b[0m: ";
-  for (const std::string& line : run.outLines()) {
-    if (line.rfind("\x1b[1;4;38;5;", 0) == 0 && line.find(tail) != std::string::npos) {
-      out.push_back(withoutEntryPrefix(line, name));
-    }
-  }
-  return out;
-}
-
-bool contains(const std::vector<std::string>& lines, const std::string& line) {
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
 class RunnerTest : public ::testing::Test {
  protected:
   FakeDesktop desktop;

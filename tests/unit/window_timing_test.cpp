@@ -20,8 +20,10 @@ RunOutput runEntries(FakeDesktop& desktop, const std::vector<Entry>& entries) {
   LogChannel error(clock, std::string(kErrorPrefix), "", {&file, &err, &out});
   RunnerServices services{desktop, clock, Logs{general, error}, {&out}};
   auto snapshot = BuildProcessMap(desktop);
-  processStartlets(entries, std::make_shared<const ProcessMap>(std::move(snapshot.value())),
-                   services);
+  PreparedRun prepared;
+  prepared.entries = entries;
+  prepared.snapshot = std::make_shared<const ProcessMap>(std::move(snapshot.value()));
+  processStartlets(prepared, services);
   RunOutput run;
   run.status = error.lineCount() == 0 ? 0 : 4;
   run.out = out.text();
@@ -36,10 +38,6 @@ std::vector<std::string> entryLines(const RunOutput& run) {
     if (line.rfind("\x1b[1;4;38;5;", 0) == 0) out.push_back(withoutEntryPrefix(line, "E"));
   }
   return out;
-}
-
-bool contains(const std::vector<std::string>& lines, const std::string& line) {
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
 int count(const std::vector<std::string>& calls, const std::string& call) {
