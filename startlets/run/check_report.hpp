@@ -15,8 +15,10 @@ namespace startlets {
 // (with the process IDs) and the actions that would follow; or the program
 // that would be started (program, command line as passed, working
 // directory, or why the start would fail) with its delay, actions, filters
-// and waits.
-std::string checkReport(const std::string& configPath, const PreparedRun& prepared, System& system);
+// and waits. Adopted processes that run with higher rights than startlets
+// are named: the run would leave their windows alone.
+std::string checkReport(const std::string& configPath, const PreparedRun& prepared,
+                        Desktop& desktop);
 
 // Runs the check: errors go to the error channel as a run would write them;
 // the report goes to `out`. `registration`, when given, is a line about the
