@@ -29,7 +29,7 @@ void appendRefusedProcesses(TextBuilder& out, const Entry& entry,
     const std::uint32_t pid = node->Proc.th32ProcessID;
     if (const auto reason = higherRightsReason(desktop, pid, own)) {
       out << "    process " << pid << " (" << node->Name << ") " << *reason
-          << ": its windows would be left alone\n";
+          << ", so its windows would be left alone\n";
     }
   }
 }
