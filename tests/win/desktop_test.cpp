@@ -22,6 +22,16 @@ class DesktopTest : public ::testing::Test {
     real_.emplace(bound.value());
   }
   win32::Win32Desktop& desktop() { return *real_; }
+  // Starts the window fixture with `arguments`, recording in `record`, and
+  // waits until it is ready; `pid` gets its process ID.
+  OwnedHandle startFixture(const Scratch& dir, const std::string& arguments,
+                           const std::string& record, DWORD& pid) {
+    OwnedHandle fixture = startProgram(windowFixtureExe(),
+                                       arguments + " --lifetime 20000 --record \"" + record + "\"",
+                                       dir.path(), environmentBlock({}), "", "", &pid);
+    EXPECT_TRUE(waitForLine(record, "ready")) << readWhole(record);
+    return fixture;
+  }
 
  private:
   std::optional<win32::Win32Desktop> real_;
@@ -64,10 +74,7 @@ TEST_F(DesktopTest, ListsVisibleAndInvisibleTopLevelWindowsOfOneProcess) {
   Scratch dir;
   const std::string record = dir / "w.txt";
   DWORD pid = 0;
-  OwnedHandle fixture =
-      startProgram(windowFixtureExe(), "--invisible 2 --lifetime 20000 --record \"" + record + "\"",
-                   dir.path(), environmentBlock({}), "", "", &pid);
-  ASSERT_TRUE(waitForLine(record, "ready"));
+  OwnedHandle fixture = startFixture(dir, "--invisible 2", record, pid);
   win32::LocalClock clock;
   LogChannel quiet(clock, "", "", {});
   const auto windows = getProcessWindows(desktop(), quiet, pid);
@@ -92,11 +99,7 @@ TEST_F(DesktopTest, FindsTheWindowsAtAPositionAndTheButtonThatAClickWouldReach) 
   Scratch dir;
   const std::string record = dir / "b.txt";
   DWORD pid = 0;
-  OwnedHandle fixture = startProgram(
-      windowFixtureExe(),
-      "--visible 1 --invisible 0 --button OK --lifetime 20000 --record \"" + record + "\"",
-      dir.path(), environmentBlock({}), "", "", &pid);
-  ASSERT_TRUE(waitForLine(record, "ready"));
+  OwnedHandle fixture = startFixture(dir, "--visible 1 --invisible 0 --button OK", record, pid);
   WindowHandle window = 0, button = 0;
   RECT buttonRect{};
   for (const std::string& line : linesStartingWith(readWhole(record), "button ")) {
@@ -140,10 +143,7 @@ TEST_F(DesktopTest, ReadsIntegrityLevelsAndReportsRefusedWindowRequests) {
   Scratch dir;
   const std::string record = dir / "i.txt";
   DWORD pid = 0;
-  OwnedHandle fixture =
-      startProgram(windowFixtureExe(), "--lifetime 20000 --record \"" + record + "\"", dir.path(),
-                   environmentBlock({}), "", "", &pid);
-  ASSERT_TRUE(waitForLine(record, "ready"));
+  OwnedHandle fixture = startFixture(dir, "", record, pid);
   const auto own = desktop().ownIntegrityLevel();
   ASSERT_TRUE(own.ok()) << own.error().message;
   const auto other = desktop().processIntegrityLevel(pid);
