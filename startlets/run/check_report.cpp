@@ -1,8 +1,9 @@
 #include "startlets/run/check_report.hpp"
 
+#include "startlets/desktop/integrity.hpp"
 #include "startlets/launch/launch_plan.hpp"
-#include "startlets/run/click_offset.hpp"
 #include "startlets/run/start_order.hpp"
+#include "startlets/run/window_actions.hpp"
 #include "startlets/text/format.hpp"
 
 namespace startlets {
@@ -12,25 +13,26 @@ std::string quoted(const std::string& text) { return concat("'", visibleNul(text
 
 // What the post-launch phase would do with the windows of one process.
 std::string actionText(const std::string& action, const Entry& entry) {
-  if (action == "hide") return "minimise";
-  if (action == "close") return "close";
-  if (action == "click") {
-    const auto offset = clickOffsetOf(entry.ActionParams);
-    if (offset) {
-      return concat("click at ", offset.value().x, ", ", offset.value().y,
-                    " from the top-left corner");
-    }
-    switch (offset.error().kind) {
-      case ClickOffsetError::Kind::kTooFew:
-        return "click (fails: fewer than 2 action params)";
-      case ClickOffsetError::Kind::kBadX:
-        return concat("click (fails: x: ", offset.error().parseMessage, ")");
-      case ClickOffsetError::Kind::kBadY:
-        return concat("click (fails: y: ", offset.error().parseMessage, ")");
-    }
+  if (const WindowAction* known = findWindowAction(action)) {
+    return checkDescription(*known, entry.ActionParams);
   }
   if (action.empty()) return "nothing (no action)";
-  return concat("nothing (", quoted(action), " is not hide, close or click)");
+  return concat("nothing (", quoted(action), " is not ", actionNamesText(), ")");
+}
+
+// The adopted processes whose windows the run would leave alone because
+// they run with higher rights: one line each.
+void appendRefusedProcesses(TextBuilder& out, const Entry& entry,
+                            const ProcessMap::NodeList& running, Desktop& desktop) {
+  if (!findWindowAction(entry.Action)) return;
+  const auto own = desktop.ownIntegrityLevel();
+  for (const ProcessMapNode* node : running) {
+    const std::uint32_t pid = node->Proc.th32ProcessID;
+    if (const auto reason = higherRightsReason(desktop, pid, own)) {
+      out << "    process " << pid << " (" << node->Name << ") " << *reason
+          << ", so its windows would be left alone\n";
+    }
+  }
 }
 
 void appendActions(TextBuilder& out, const Entry& entry, bool started) {
@@ -84,7 +86,7 @@ void appendTurn(TextBuilder& out, const PreparedRun& prepared, std::size_t index
 }  // namespace
 
 std::string checkReport(const std::string& configPath, const PreparedRun& prepared,
-                        System& system) {
+                        Desktop& desktop) {
   TextBuilder out;
   out << "Configuration " << configPath << ": " << prepared.entries.size()
       << (prepared.entries.size() == 1 ? " entry" : " entries") << "\n";
@@ -106,10 +108,11 @@ std::string checkReport(const std::string& configPath, const PreparedRun& prepar
       for (const ProcessMapNode* node : *running) out << ' ' << node->Proc.th32ProcessID;
       out << "\n";
       appendTurn(out, prepared, index);
+      appendRefusedProcesses(out, entry, *running, desktop);
       appendActions(out, entry, false);
       continue;
     }
-    const LaunchPlan plan = planLaunch(system, entry);
+    const LaunchPlan plan = planLaunch(desktop, entry);
     out << "not running, would start " << quoted(plan.commandText) << "\n";
     appendTurn(out, prepared, index);
     if (plan.workdir && plan.workdir->state == WorkdirPlan::State::missing) {

@@ -17,7 +17,10 @@ namespace startlets {
 // as passed, working directory, or why the start would fail) with its
 // delay, actions, filters and waits. The computers an entry is for, whom it
 // waits for and its start delay have lines of their own when given.
-std::string checkReport(const std::string& configPath, const PreparedRun& prepared, System& system);
+// Adopted processes that run with higher rights than startlets are named:
+// the run would leave their windows alone.
+std::string checkReport(const std::string& configPath, const PreparedRun& prepared,
+                        Desktop& desktop);
 
 // Runs the check: errors go to the error channel as a run would write them;
 // the report goes to `out`. `registration`, when given, is a line about the

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <utility>
 
+#include "startlets/desktop/integrity.hpp"
 #include "startlets/desktop/process_snapshot.hpp"
 #include "startlets/desktop/process_tree.hpp"
 #include "startlets/desktop/window_ops.hpp"
 #include "startlets/log/colors.hpp"
-#include "startlets/run/click_offset.hpp"
 #include "startlets/text/format.hpp"
 #include "startlets/text/wildcard.hpp"
 
@@ -23,7 +23,7 @@ constexpr std::int64_t kWindowPollMs = 150;
 
 Startlet::Startlet(const Entry& entry, std::shared_ptr<const ProcessMap> snapshot,
                    CompletionCounter& counter, RunnerServices& services)
-    : Entry(entry), processes(std::move(snapshot)), wg(counter), services_(services) {}
+    : Entry(entry), processes(std::move(snapshot)), completion(counter), services_(services) {}
 
 void Startlet::Init() {
   const std::string color = GenerateRandomAnsiColor();
@@ -38,7 +38,7 @@ void Startlet::Run() {
   adoptOrLaunch();
   postStartlet();
   turn.markReady(outcome == RunnerOutcome::startFailed);  // if postStartlet stopped early
-  wg.done();
+  completion.done();
 }
 
 void Startlet::adoptOrLaunch() {
@@ -54,7 +54,7 @@ void Startlet::adoptOrLaunch() {
     }
     log->print(line.str());
     outcome = RunnerOutcome::adopted;
-    for (const ProcAction& pida : pidActions) ownPids_.push_back(pida.PID);
+    for (const ProcAction& target : pidActions) ownPids_.push_back(target.PID);
     return;
   }
 
@@ -100,12 +100,12 @@ bool Startlet::rescan(bool quiet) {
   }
   processes = std::make_shared<const ProcessMap>(std::move(fresh.value()));
 
-  auto add = [&](const ProcAction& pida, std::string_view name) {
+  auto add = [&](const ProcAction& target, std::string_view name) {
     if (quiet) {
-      if (recordOf(pida.PID)) return;
-      log->print(concat("Found new process ", pida.PID, " (", name, ")"));
+      if (recordOf(target.PID)) return;
+      log->print(concat("Found new process ", target.PID, " (", name, ")"));
     }
-    pidActions.push_back(pida);
+    pidActions.push_back(target);
   };
 
   if (Procs) {
@@ -137,14 +137,9 @@ void Startlet::postStartlet() {
   log->print("Post startlet");
   if (!rescan(false)) return;
   if (WaitWindow > 0) waitForWindow();
-  for (const ProcAction& pida : pidActions) {
-    const std::string& action = actionOf(pida);
-    if (action == "hide") {
-      hideWindows(pida);
-    } else if (action == "click") {
-      clickWindows(pida);
-    } else if (action == "close") {
-      closeWindows(pida);
+  for (const ProcAction& target : pidActions) {
+    if (const WindowAction* action = findWindowAction(actionOf(target))) {
+      actOnProcess(*action, target);
     } else {
       log->print(concat(kGreen, "Nothing to do", kReset));
     }
@@ -154,15 +149,15 @@ void Startlet::postStartlet() {
   if (Watch > 0) watchWindows();
 }
 
-const std::string& Startlet::actionOf(const ProcAction& pida) const {
-  return pida.Action.empty() ? Action : pida.Action;
+const std::string& Startlet::actionOf(const ProcAction& target) const {
+  return target.Action.empty() ? Action : target.Action;
 }
 
 bool Startlet::windowFiltersSet() const { return !WindowTitle.empty() || !WindowClass.empty(); }
 
 const ProcAction* Startlet::recordOf(std::uint32_t pid) const {
   const auto found = std::find_if(pidActions.begin(), pidActions.end(),
-                                  [pid](const ProcAction& pida) { return pida.PID == pid; });
+                                  [pid](const ProcAction& target) { return target.PID == pid; });
   return found == pidActions.end() ? nullptr : &*found;
 }
 
@@ -220,8 +215,6 @@ void Startlet::waitForWindow() {
 void Startlet::watchWindows() {
   Desktop& desktop = services_.desktop;
   log->print(concat("Watching for new windows for ", delaySecondsText(Watch), " seconds"));
-  // Bad click parameters were reported by the actions; the watch then clicks nothing.
-  const auto clickOffset = clickOffsetOf(ActionParams);
   const std::int64_t start = desktop.steadyMilliseconds();
   bool refresh = Procs || Children;
   for (;;) {
@@ -233,109 +226,92 @@ void Startlet::watchWindows() {
       const ProcAction* owner = recordOf(window.ownerPid);
       if (!owner || !desktop.isWindowVisible(window.handle)) continue;
       if (!passesFilters(window.handle, Report::once)) continue;
-      const std::string& action = actionOf(*owner);
+      const WindowAction* action = findWindowAction(actionOf(*owner));
+      if (!action || !mayActOn(window.ownerPid)) continue;
       const auto known = handled_.find(window.handle);
-      if (action == "hide") {
-        if (known == handled_.end()) {
-          log->print(concat("Watch: minimising new window ", window.handle, " of process ",
-                            window.ownerPid));
-          hideWindow(desktop, window.handle);
-          handled_[window.handle] = Handled::minimisePending;
-        } else if (desktop.isWindowMinimized(window.handle)) {
+      const bool isNew = known == handled_.end();
+      if (!isNew) {
+        if (action->watch != WatchRule::againWhenRestored) continue;
+        if (desktop.isWindowMinimized(window.handle)) {
           known->second = Handled::minimised;
-        } else if (known->second == Handled::minimised) {
-          log->print(concat("Watch: window ", window.handle, " was restored, minimising it again"));
-          hideWindow(desktop, window.handle);
-          known->second = Handled::minimisePending;
+          continue;
         }
-      } else if ((action == "close" || (action == "click" && clickOffset)) &&
-                 known == handled_.end()) {
-        handled_[window.handle] = Handled::closedOrClicked;
-        if (action == "close") {
-          log->print(
-              concat("Watch: closing new window ", window.handle, " of process ", window.ownerPid));
-          closeWindow(desktop, window.handle);
-        } else {
-          log->print(concat("Watch: clicking new window ", window.handle, " of process ",
-                            window.ownerPid));
-          click(window.handle, clickOffset.value());
-        }
+        if (known->second != Handled::minimised) continue;
       }
+      // Bad parameters were reported by the actions; the watch then leaves
+      // the action out.
+      const auto offset = actionOffset(*action, ActionParams);
+      if (!offset) continue;
+      if (isNew) {
+        log->print(concat("Watch: ", action->watchVerb, " new window ", window.handle,
+                          " of process ", window.ownerPid));
+      } else {
+        log->print(concat("Watch: window ", window.handle, " was restored, ", action->watchVerb,
+                          " it again"));
+      }
+      actOn(*action, offset.value(), window.handle);
     }
   }
   log->print("Watch ended");
 }
 
-void Startlet::hideWindows(const ProcAction& pida) {
-  actOnVisibleWindows(pida, "Hiding windows for process: ", " hidden, nothing to hide",
-                      [this](WindowHandle window) {
-                        hideWindow(services_.desktop, window);
-                        handled_[window] = Handled::minimisePending;
-                      });
-}
-
-void Startlet::closeWindows(const ProcAction& pida) {
-  actOnVisibleWindows(pida, "Closing windows for process: ", " closed, nothing to close",
-                      [this](WindowHandle window) {
-                        closeWindow(services_.desktop, window);
-                        handled_[window] = Handled::closedOrClicked;
-                      });
-}
-
-void Startlet::actOnVisibleWindows(const ProcAction& pida, std::string_view heading,
-                                   std::string_view invisibleNote,
-                                   const std::function<void(WindowHandle)>& act) {
+bool Startlet::mayActOn(std::uint32_t pid) {
+  if (const auto known = mayActOn_.find(pid); known != mayActOn_.end()) return known->second;
   Desktop& desktop = services_.desktop;
-  log->print(concat(kGreen, heading, pida.PID, kReset));
-  const auto windows = getProcessWindows(desktop, services_.logs.general, pida.PID);
-  log->print(concat("Windows for process ", pida.PID, ": ", handleListText(windows)));
+  const auto reason = higherRightsReason(desktop, pid, desktop.ownIntegrityLevel());
+  if (reason) {
+    services_.logs.error.print(
+        concat("Process ", processLabel(pid), " ", *reason,
+               ", so its windows cannot be minimised, closed or clicked and are left alone; "
+               "start startlets with the same rights to act on them"));
+  }
+  mayActOn_[pid] = !reason;
+  return !reason;
+}
+
+std::string Startlet::processLabel(std::uint32_t pid) const {
+  if (processes) {
+    if (const auto node = processes->Map->find(pid); node != processes->Map->end()) {
+      return concat(pid, " (", node->second->Name, ")");
+    }
+  }
+  return concat(pid);
+}
+
+void Startlet::actOnProcess(const WindowAction& action, const ProcAction& target) {
+  const auto offset = actionOffset(action, ActionParams);
+  if (!offset) {
+    services_.logs.error.print(paramsErrorText(action, offset.error(), recordText()).line);
+    return;
+  }
+  Desktop& desktop = services_.desktop;
+  log->print(concat(kGreen, action.heading, target.PID, kReset));
+  if (!mayActOn(target.PID)) return;
+  const auto windows = getProcessWindows(desktop, services_.logs.general, target.PID);
+  log->print(concat("Windows for process ", target.PID, ": ", handleListText(windows)));
   for (WindowHandle window : windows) {
     if (!passesFilters(window, Report::always)) continue;
     if (isWindowVisible(desktop, window)) {
-      act(window);
+      actOn(action, offset.value(), window);
     } else {
-      log->print(concat(kYellow, "Window ", window, invisibleNote, kReset));
+      log->print(concat(kYellow, "Window ", window, action.invisibleNote, kReset));
     }
   }
 }
 
-void Startlet::clickWindows(const ProcAction& pida) {
-  const auto offset = clickOffsetOf(ActionParams);
-  if (!offset) {
-    switch (offset.error().kind) {
-      case ClickOffsetError::Kind::kTooFew:
-        services_.logs.error.print(concat("Not enough action params for click: ", recordText()));
-        break;
-      case ClickOffsetError::Kind::kBadX:
-        services_.logs.error.print(
-            concat("Error converting x to int: ", offset.error().parseMessage));
-        break;
-      case ClickOffsetError::Kind::kBadY:
-        services_.logs.error.print(
-            concat("Error converting y to int: ", offset.error().parseMessage));
-        break;
-    }
-    return;
+void Startlet::actOn(const WindowAction& action, const ClickOffset& offset, WindowHandle window) {
+  const ActionContext context{services_.desktop, services_.logs.general, *log, offset};
+  if (Status done = action.act(context, window); !done) {
+    services_.logs.error.print(done.error().message);
   }
-  actOnVisibleWindows(pida, "Clicking windows for process: ", " hidden, nothing to click",
-                      [&](WindowHandle window) {
-                        click(window, offset.value());
-                        handled_[window] = Handled::closedOrClicked;
-                      });
-}
-
-void Startlet::click(WindowHandle window, const ClickOffset& offset) {
-  if (Status clicked =
-          clickWindow(services_.desktop, services_.logs.general, window, offset.x, offset.y);
-      !clicked) {
-    services_.logs.error.print(clicked.error().message);
-  }
+  handled_[window] = action.watch == WatchRule::againWhenRestored ? Handled::minimisePending
+                                                                  : Handled::closedOrClicked;
 }
 
 std::string Startlet::recordText() const {
   TextBuilder text;
   text << "&{" << entryValuesText(*this) << ' ' << addressText(log.get()) << ' '
-       << addressText(processes.get()) << ' ' << addressText(&wg) << " [";
+       << addressText(processes.get()) << ' ' << addressText(&completion) << " [";
   for (std::size_t i = 0; i < pidActions.size(); ++i) {
     if (i > 0) text << ' ';
     text << '{' << pidActions[i].Action << ' ' << pidActions[i].PID << '}';

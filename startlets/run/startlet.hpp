@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -21,6 +22,7 @@
 #include "startlets/run/click_offset.hpp"
 #include "startlets/run/completion_counter.hpp"
 #include "startlets/run/readiness.hpp"
+#include "startlets/run/window_actions.hpp"
 
 namespace startlets {
 
@@ -50,23 +52,7 @@ struct Startlet : Entry {
   // phase runs, the entry is marked ready and the counter is told.
   void Run();
 
-  // After the launch: rescan for the further names and the child processes,
-  // wait for a window, act on every process, then watch.
-  void postStartlet();
-  void hideWindows(const ProcAction& pida);
-  void closeWindows(const ProcAction& pida);
-  void clickWindows(const ProcAction& pida);
-
-  // "&{{entry values} 0x.. 0x.. 0x.. [{action pid} ...]}".
-  std::string recordText() const;
-
-  // Owned by the runner; made by Init.
-  std::unique_ptr<LogChannel> log;
-  // The driver's snapshot, shared by all runners, until a rescan replaces it
-  // with one of the runner's own.
-  std::shared_ptr<const ProcessMap> processes;
-  CompletionCounter& wg;
-  std::vector<ProcAction> pidActions;
+  // How far the runner got; the driver reads it once the runner is done.
   RunnerOutcome outcome = RunnerOutcome::notRun;
   // The runner's place in the order of starts; set by the driver.
   StartTurn turn;
@@ -77,12 +63,15 @@ struct Startlet : Entry {
 
   // Adopts the running instances or starts the program and waits the delay.
   void adoptOrLaunch();
+  // After the launch: rescan for the further names and the child processes,
+  // wait for a window, act on every process, then watch.
+  void postStartlet();
   // Adds a fresh snapshot's processes of the further names (and, with
   // `Children`, the descendants of the entry's own processes) to the action
   // list. `quiet` leaves out the progress lines and logs only newcomers.
   bool rescan(bool quiet);
-  // The action that applies to a record.
-  const std::string& actionOf(const ProcAction& pida) const;
+  // The action name that applies to a process of the action list.
+  const std::string& actionOf(const ProcAction& target) const;
   bool windowFiltersSet() const;
   // The first action-list record of a process, or null when it has none.
   const ProcAction* recordOf(std::uint32_t pid) const;
@@ -97,13 +86,34 @@ struct Startlet : Entry {
   std::optional<WindowHandle> firstMatchingWindow();
   void waitForWindow();
   void watchWindows();
-  // Clicks into the window; a position off the screen is an error line.
-  void click(WindowHandle window, const ClickOffset& offset);
-  // Lists the process's windows, applies `act` to the visible ones that pass
-  // the filters and notes each invisible one with "Window <handle><note>".
-  void actOnVisibleWindows(const ProcAction& pida, std::string_view heading,
-                           std::string_view invisibleNote,
-                           const std::function<void(WindowHandle)>& act);
+  // Whether the runner may act on the windows of process `pid`: not when it
+  // runs with higher rights than startlets, which the error log then says,
+  // once per process.
+  bool mayActOn(std::uint32_t pid);
+  // "4312 (editor.exe)", or "4312" for a process the snapshot does not name.
+  std::string processLabel(std::uint32_t pid) const;
+  // Applies the action to every window of one process: lists the windows,
+  // acts on the visible ones that pass the filters and notes each invisible
+  // one. Parameters the action cannot use are an error line and nothing is
+  // listed.
+  void actOnProcess(const WindowAction& action, const ProcAction& target);
+  // Applies the action to one visible window that passed the filters; an
+  // error goes to the error log. Notes the window for the watch.
+  void actOn(const WindowAction& action, const ClickOffset& offset, WindowHandle window);
+
+  // "&{{entry values} 0x.. 0x.. 0x.. [{action pid} ...]}".
+  std::string recordText() const;
+
+  // Owned by the runner; made by Init.
+  std::unique_ptr<LogChannel> log;
+  // The driver's snapshot, shared by all runners, until a rescan replaces it
+  // with one of the runner's own.
+  std::shared_ptr<const ProcessMap> processes;
+  // Counts the runners still at work; told when this one is done.
+  CompletionCounter& completion;
+  // The processes to act on, in order, each with its action (empty: the
+  // entry's own).
+  std::vector<ProcAction> pidActions;
 
   RunnerServices& services_;
   // The processes the runner adopted or started, before any rescan.
@@ -111,6 +121,8 @@ struct Startlet : Entry {
   std::map<WindowHandle, Handled> handled_;
   // Windows whose filter result the entry log has shown (or could have).
   std::set<WindowHandle> reportedFilteredOut_;
+  // The answer of mayActOn for each process asked about.
+  std::map<std::uint32_t, bool> mayActOn_;
 };
 
 }  // namespace startlets

@@ -25,8 +25,39 @@ static_assert(kShowMinimize == SW_MINIMIZE);
 static_assert(kCloseMessage == WM_CLOSE);
 static_assert(kLeftButtonDown == MOUSEEVENTF_LEFTDOWN);
 static_assert(kLeftButtonUp == MOUSEEVENTF_LEFTUP);
+static_assert(kMouseMoveMessage == WM_MOUSEMOVE);
+static_assert(kLeftButtonDownMessage == WM_LBUTTONDOWN);
+static_assert(kLeftButtonUpMessage == WM_LBUTTONUP);
+static_assert(kLeftButtonHeld == MK_LBUTTON);
 
 HWND toHwnd(WindowHandle window) { return reinterpret_cast<HWND>(window); }
+WindowHandle toHandle(HWND window) { return reinterpret_cast<WindowHandle>(window); }
+
+// The last error as the seam reports failures: the system's message.
+Error lastError() { return Error{systemMessage(GetLastError())}; }
+
+IntegrityLevelError integrityError(DWORD code) {
+  return IntegrityLevelError{code == ERROR_ACCESS_DENIED, systemMessage(code)};
+}
+
+// The integrity level of the process's access token: the last part of the
+// token's mandatory label.
+Result<std::uint32_t, IntegrityLevelError> tokenIntegrityLevel(HANDLE process) {
+  HANDLE rawToken = nullptr;
+  if (!OpenProcessToken(process, TOKEN_QUERY, &rawToken)) return integrityError(GetLastError());
+  OwnedHandle token(rawToken);
+  DWORD size = 0;
+  GetTokenInformation(token.get(), TokenIntegrityLevel, nullptr, 0, &size);
+  if (size == 0) return integrityError(GetLastError());
+  std::vector<unsigned char> buffer(size);
+  if (!GetTokenInformation(token.get(), TokenIntegrityLevel, buffer.data(), size, &size)) {
+    return integrityError(GetLastError());
+  }
+  const auto* label = reinterpret_cast<const TOKEN_MANDATORY_LABEL*>(buffer.data());
+  const UCHAR parts = *GetSidSubAuthorityCount(label->Label.Sid);
+  if (parts == 0) return integrityError(ERROR_INVALID_SID);
+  return static_cast<std::uint32_t>(*GetSidSubAuthority(label->Label.Sid, parts - 1U));
+}
 
 // Opens a path for attribute queries only, following symbolic links; a
 // directory opens too.
@@ -200,12 +231,19 @@ bool Win32Desktop::isWindowVisible(WindowHandle window) {
   return functions_.IsWindowVisible(toHwnd(window)) != 0;
 }
 
-void Win32Desktop::showWindow(WindowHandle window, int command) {
-  functions_.ShowWindowAsync(toHwnd(window), command);
+Status Win32Desktop::showWindow(WindowHandle window, int command) {
+  SetLastError(ERROR_SUCCESS);
+  if (functions_.ShowWindowAsync(toHwnd(window), command)) return Ok();
+  // For a window of this thread the call is a plain show-window call, whose
+  // zero only says that the window was hidden before.
+  if (GetLastError() == ERROR_SUCCESS) return Ok();
+  return lastError();
 }
 
-void Win32Desktop::postMessage(WindowHandle window, std::uint32_t message) {
-  functions_.PostMessageA(toHwnd(window), message, 0, 0);
+Status Win32Desktop::postMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wparam,
+                                 std::intptr_t lparam) {
+  if (functions_.PostMessageA(toHwnd(window), message, wparam, lparam)) return Ok();
+  return lastError();
 }
 
 Rect Win32Desktop::windowRect(WindowHandle window) {
@@ -216,6 +254,45 @@ Rect Win32Desktop::windowRect(WindowHandle window) {
 
 void Win32Desktop::setForegroundWindow(WindowHandle window) {
   functions_.SetForegroundWindow(toHwnd(window));
+}
+
+WindowHandle Win32Desktop::foregroundWindow() { return toHandle(functions_.GetForegroundWindow()); }
+
+WindowHandle Win32Desktop::topLevelWindowAt(ScreenPoint point) {
+  const HWND under = functions_.WindowFromPoint(POINT{point.x, point.y});
+  if (under == nullptr) return 0;
+  return toHandle(functions_.GetAncestor(under, GA_ROOT));
+}
+
+std::optional<ClickTarget> Win32Desktop::clickTargetAt(WindowHandle window, ScreenPoint point) {
+  HWND current = toHwnd(window);
+  POINT client{point.x, point.y};
+  RECT area{0, 0, 0, 0};
+  if (!functions_.ScreenToClient(current, &client) || !functions_.GetClientRect(current, &area) ||
+      client.x < area.left || client.x >= area.right || client.y < area.top ||
+      client.y >= area.bottom) {
+    return std::nullopt;
+  }
+  // Down through the child windows under the position, skipping hidden and
+  // disabled ones, as the system would route a click; a window whose
+  // children do not cover the position is the target itself.
+  for (;;) {
+    const HWND child =
+        functions_.ChildWindowFromPointEx(current, client, CWP_SKIPINVISIBLE | CWP_SKIPDISABLED);
+    if (child == nullptr || child == current) break;
+    POINT inChild{point.x, point.y};
+    if (!functions_.ScreenToClient(child, &inChild)) break;
+    current = child;
+    client = inChild;
+  }
+  return ClickTarget{toHandle(current), static_cast<std::int32_t>(client.x),
+                     static_cast<std::int32_t>(client.y)};
+}
+
+std::uint32_t Win32Desktop::windowProcessId(WindowHandle window) {
+  DWORD owner = 0;
+  functions_.GetWindowThreadProcessId(toHwnd(window), &owner);
+  return owner;
 }
 
 void Win32Desktop::setCursorPos(std::int32_t x, std::int32_t y) { functions_.SetCursorPos(x, y); }
@@ -249,6 +326,16 @@ std::optional<std::uint64_t> Win32Desktop::processCreationTime(std::uint32_t pid
     return std::nullopt;
   }
   return (static_cast<std::uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+}
+
+Result<std::uint32_t, IntegrityLevelError> Win32Desktop::processIntegrityLevel(std::uint32_t pid) {
+  OwnedHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+  if (!process.valid()) return integrityError(GetLastError());
+  return tokenIntegrityLevel(process.get());
+}
+
+Result<std::uint32_t, IntegrityLevelError> Win32Desktop::ownIntegrityLevel() {
+  return tokenIntegrityLevel(GetCurrentProcess());
 }
 
 std::int64_t Win32Desktop::steadyMilliseconds() {

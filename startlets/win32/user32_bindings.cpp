@@ -42,7 +42,13 @@ Result<WindowFunctions> bindWindowFunctions(const char* library) {
       lookUp(module, library, "mouse_event", f.mouse_event, failure) &&
       lookUp(module, library, "GetWindowTextW", f.GetWindowTextW, failure) &&
       lookUp(module, library, "GetClassNameW", f.GetClassNameW, failure) &&
-      lookUp(module, library, "IsIconic", f.IsIconic, failure);
+      lookUp(module, library, "IsIconic", f.IsIconic, failure) &&
+      lookUp(module, library, "GetForegroundWindow", f.GetForegroundWindow, failure) &&
+      lookUp(module, library, "WindowFromPoint", f.WindowFromPoint, failure) &&
+      lookUp(module, library, "GetAncestor", f.GetAncestor, failure) &&
+      lookUp(module, library, "ChildWindowFromPointEx", f.ChildWindowFromPointEx, failure) &&
+      lookUp(module, library, "ScreenToClient", f.ScreenToClient, failure) &&
+      lookUp(module, library, "GetClientRect", f.GetClientRect, failure);
   if (!ok) return Error{failure};
   return f;  // the library stays loaded for the life of the process
 }

@@ -23,6 +23,13 @@ struct WindowFunctions {
   int(WINAPI* GetWindowTextW)(HWND, LPWSTR, int) = nullptr;
   int(WINAPI* GetClassNameW)(HWND, LPWSTR, int) = nullptr;
   BOOL(WINAPI* IsIconic)(HWND) = nullptr;
+  // For the check that a click lands on its window, and for posted clicks.
+  HWND(WINAPI* GetForegroundWindow)() = nullptr;
+  HWND(WINAPI* WindowFromPoint)(POINT) = nullptr;
+  HWND(WINAPI* GetAncestor)(HWND, UINT) = nullptr;
+  HWND(WINAPI* ChildWindowFromPointEx)(HWND, POINT, UINT) = nullptr;
+  BOOL(WINAPI* ScreenToClient)(HWND, LPPOINT) = nullptr;
+  BOOL(WINAPI* GetClientRect)(HWND, LPRECT) = nullptr;
 };
 
 // Loads `library` and looks the functions up in the table's order. On

@@ -69,6 +69,38 @@ TEST(CheckReport, DescribesEveryEntryAndStartsNothing) {
   }
 }
 
+TEST(CheckReport, DescribesEveryActionAndNamesProcessesWithHigherRights) {
+  FakeDesktop desktop;
+  desktop.processes = {processEntry(32, 4, u"admin.exe"), processEntry(48, 4, u"admin.exe"),
+                       processEntry(56, 4, u"admin.exe")};
+  desktop.integrityLevels[32] = 0x3000;
+  desktop.integrityDenied.insert(56);
+  configure(desktop, R"({"entries":[
+      {"name":"Admin","path":"C:/w/a.exe","procname":"admin.exe","action":"close"},
+      {"name":"Quiet","path":"C:/w/a.exe","procname":"admin.exe"},
+      {"name":"Post","path":"C:/w/a.exe","action":"postclick","actionparams":["85","150"]},
+      {"name":"Short","path":"C:/w/a.exe","action":"postclick","actionparams":["85"]},
+      {"name":"Odd","path":"C:/w/a.exe","action":"Hide"}]})",
+            {"C:/w/a.exe"});
+  const CheckOutput result = check(desktop);
+  EXPECT_EQ(result.status, 0) << result.err;
+  const std::string report = result.report;
+  auto has = [&](const std::string& text) {
+    EXPECT_NE(report.find(text), std::string::npos) << text << "\n" << report;
+  };
+  has("Entry 1 'Admin': already running with pids: 32 48 56\n"
+      "    process 32 (admin.exe) runs with higher rights than startlets (integrity level High, "
+      "startlets Medium), so its windows would be left alone\n"
+      "    process 56 (admin.exe) does not let startlets read its rights (Access is denied.): it "
+      "runs with higher rights than startlets, so its windows would be left alone\n"
+      "    windows: close\n");
+  // Without an action no window would be touched: nothing to say.
+  has("Entry 2 'Quiet': already running with pids: 32 48 56\n    windows: nothing (no action)\n");
+  has("    windows: post a click at 85, 150 from the top-left corner\n");
+  has("    windows: post a click (fails: fewer than 2 action params)\n");
+  has("    windows: nothing ('Hide' is not hide, close, click or postclick)\n");
+}
+
 TEST(CheckReport, ErrorsAreTheRunsOwnAndGiveStatusThree) {
   FakeDesktop desktop;
   configure(desktop, R"({"entries":[{"path":"C:/missing.exe"}]})");

@@ -180,16 +180,19 @@ TEST_F(RunnerTest, ActionNamesAreExactAndCaseSensitive) {
 
 TEST_F(RunnerTest, ClickMovesToOuterTopLeftPlusOffsetWithThreePauses) {
   configure(desktop, R"({"entries":[{"name":"E","path":"C:/e/editor.exe","procname":"tray.exe",
-      "action":"click","actionparams":["10","-10","ignored"]}]})",
+      "action":"click","actionparams":["10","30","ignored"]}]})",
             {"C:/e/editor.exe"});
   RunOutput run = runStartlets(desktop);
   EXPECT_EQ(run.status, 0) << run.err;
+  // Just before the button goes down: the window must be in front and be
+  // the one at the position.
   EXPECT_EQ(desktop.calls(),
             (std::vector<std::string>{"GetWindowRect 3001", "SetForegroundWindow 3001", "Sleep 350",
-                                      "SetCursorPos 15 -5", "Sleep 350", "mouse_event 2 15 -5",
-                                      "Sleep 350", "mouse_event 4 15 -5"}));
+                                      "SetCursorPos 15 35", "Sleep 350", "GetForegroundWindow",
+                                      "WindowFromPoint 15 35", "mouse_event 2 15 35", "Sleep 350",
+                                      "mouse_event 4 15 35"}));
   EXPECT_TRUE(contains(run.outLines(), "Window rect: {Left:5 Top:5 Right:50 Bottom:50}"));
-  EXPECT_TRUE(contains(run.outLines(), "Clicking window 3001 at 15, -5"));
+  EXPECT_TRUE(contains(run.outLines(), "Clicking window 3001 at 15, 35"));
   EXPECT_TRUE(contains(entryLines(run, "E"), kG + "Clicking windows for process: 77" + kR));
 }
 
@@ -226,8 +229,11 @@ TEST_F(RunnerTest, ClickAcceptsSignedParameters) {
       "action":"click","actionparams":["+5","-5"]}]})",
             {"C:/e/editor.exe"});
   RunOutput run = runStartlets(desktop);
-  EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(contains(run.outLines(), "Clicking window 3001 at 10, 0"));
+  // Above the window's top edge: the window is not there, nothing is pressed.
+  EXPECT_EQ(run.errLines(),
+            std::vector<std::string>{kError + "Error clicking window 3001: no window is "
+                                              "at the position 10, 0; nothing clicked"});
 }
 
 TEST_F(RunnerTest, ClickPositionsBeyondThe32BitScreenAreRefusedNotWrapped) {
@@ -259,13 +265,16 @@ TEST_F(RunnerTest, ClickPositionsBeyondThe32BitScreenAreRefusedNotWrapped) {
       EXPECT_EQ(call.find("mouse_event"), std::string::npos) << x;
     }
   }
-  // The last position on the screen is still clicked.
+  // The last position on the screen passes the range rule: the cursor goes
+  // there (and, no window being there, nothing is pressed).
   configure(desktop, R"({"entries":[{"name":"E","path":"C:/e/editor.exe","procname":"tray.exe",
       "action":"click","actionparams":["2147483642","-2147483653"]}]})",
             {"C:/e/editor.exe"});
   RunOutput run = runStartlets(desktop);
-  EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(contains(run.outLines(), "Clicking window 3001 at 2147483647, -2147483648"));
+  EXPECT_EQ(run.errLines(), std::vector<std::string>{
+                                kError + "Error clicking window 3001: no window is at the position "
+                                         "2147483647, -2147483648; nothing clicked"});
 }
 
 TEST_F(RunnerTest, TooFewClickParametersPrintTheRunnerRecordForEveryProcess) {

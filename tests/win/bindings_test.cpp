@@ -35,6 +35,12 @@ TEST(WindowBindings, EachSlotHoldsTheFunctionOfItsName) {
       {"GetWindowTextW", address(f.GetWindowTextW)},
       {"GetClassNameW", address(f.GetClassNameW)},
       {"IsIconic", address(f.IsIconic)},
+      {"GetForegroundWindow", address(f.GetForegroundWindow)},
+      {"WindowFromPoint", address(f.WindowFromPoint)},
+      {"GetAncestor", address(f.GetAncestor)},
+      {"ChildWindowFromPointEx", address(f.ChildWindowFromPointEx)},
+      {"ScreenToClient", address(f.ScreenToClient)},
+      {"GetClientRect", address(f.GetClientRect)},
   };
   for (const auto& [name, slot] : slots) {
     const FARPROC expected = GetProcAddress(user32, name);
