@@ -143,9 +143,9 @@ TEST(WindowTimingE2e, TitleFiltersSeeTheWholeOfALongTitle) {
   Output run = runStartlets(dir.path());
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(waitForLine(record, "close " + first, 5000)) << run.out;
-  EXPECT_TRUE(hasMessage(run.out, "Window " + second +
+  EXPECT_TRUE(hasMessage(run.out, kY + "Window " + second +
                                       " does not match the filters, left alone (title '" + other +
-                                      "', class 'window_fixture_window')"))
+                                      "', class 'window_fixture_window')" + kR))
       << run.out;
   EXPECT_EQ(recordCount(record, "close " + second), 0);
   TerminateProcess(fixture.get(), 0);
