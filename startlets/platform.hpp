@@ -105,6 +105,10 @@ class System {
   virtual FileKind fileKind(const std::string& path) = 0;
   // Whether two existing paths name the same file.
   virtual bool sameFile(const std::string& a, const std::string& b) = 0;
+  // `path` made absolute against the current directory, as the system takes
+  // it ("." gives the current directory); the error reads
+  // "find <path>: <system message>".
+  virtual Result<std::string> fullPath(const std::string& path) = 0;
   // Succeeds when `path` names an existing file or directory (following
   // symbolic links); the error is the system's message alone.
   virtual Status checkExists(const std::string& path) = 0;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "startlets/launch/exe_search.hpp"
 #include "startlets/log/log_channel.hpp"
 #include "startlets/platform.hpp"
 #include "startlets/text/format.hpp"
@@ -52,6 +53,7 @@ class FakeDesktop : public Desktop {
   std::map<std::string, FileKind> files;  // exact paths as the program asks for them
   std::map<std::string, std::string> fileContents;
   std::vector<std::string> env;  // "NAME=value"
+  std::string currentDirectory = "C:\\current";
   bool snapshotFails = false;
   // The foreground window; SetForegroundWindow changes it unless the system
   // refuses, as a real desktop does for a program that is not in front.
@@ -124,6 +126,13 @@ class FakeDesktop : public Desktop {
     return strip(a) == strip(b) || sameFileAliases.count({a, b}) || sameFileAliases.count({b, a});
   }
   std::set<std::pair<std::string, std::string>> sameFileAliases;
+  // An absolute path as it is; any other joined to the current directory.
+  Result<std::string> fullPath(const std::string& path) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (path == ".") return currentDirectory;
+    if (isAbsoluteWindowsPath(path)) return path;
+    return currentDirectory + "\\" + path;
+  }
   // Missing files fail with the system's message, as the real desktop gives it.
   static constexpr const char* kNotFound = "The system cannot find the file specified.";
   Status checkExists(const std::string& path) override {

@@ -15,7 +15,8 @@
 
 namespace startlets {
 
-// The longest working directory, in UTF-16 units, that the system accepts.
+// The longest working directory, in UTF-16 units, that the system accepts,
+// counted once made absolute.
 inline constexpr std::size_t kMaxWorkdirLength = 258;
 // The longest command line, in UTF-16 units, without its terminating zero.
 inline constexpr std::size_t kMaxCommandLineLength = 32766;

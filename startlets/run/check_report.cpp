@@ -36,7 +36,10 @@ void appendRefusedProcesses(TextBuilder& out, const Entry& entry,
 }
 
 void appendActions(TextBuilder& out, const Entry& entry, bool started) {
-  if (started) {
+  if (started && entry.ActionDelay < 0) {
+    // A run does not wait then: it acts as soon as the program has started.
+    out << "    then: no wait (actiondelay " << entry.ActionDelay << " is negative)\n";
+  } else if (started) {
     out << "    then: wait " << delaySecondsText(entry.ActionDelay) << " seconds\n";
   }
   if (entry.Procs) {

@@ -71,4 +71,10 @@ std::u16string utf8ToUtf16(std::string_view text);
 // its own three-byte sequence, so that distinct names stay distinct.
 std::string utf16ToUtf8(std::u16string_view text);
 
+// UTF-16 to well-formed UTF-8, for text that is only matched and shown
+// (window titles and class names): as utf16ToUtf8, but an unpaired surrogate
+// becomes one U+FFFD, as a lone surrogate escape in the configuration does.
+// A filter's "?" then takes it as one character, and the log can print it.
+std::string utf16ToUtf8Replacing(std::u16string_view text);
+
 }  // namespace startlets

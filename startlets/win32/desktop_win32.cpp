@@ -139,6 +139,12 @@ bool Win32Desktop::sameFile(const std::string& a, const std::string& b) {
          x.nFileIndexLow == y.nFileIndexLow;
 }
 
+Result<std::string> Win32Desktop::fullPath(const std::string& path) {
+  auto full = win32::fullPath("find", widen(path));
+  if (!full) return full.error();
+  return narrow(full.value());
+}
+
 Status Win32Desktop::checkExists(const std::string& path) {
   OwnedHandle file = openForQuery(path);
   if (!file.valid()) return Error{systemMessage(GetLastError())};
@@ -302,17 +308,29 @@ void Win32Desktop::mouseEvent(std::uint32_t flags, std::int32_t dx, std::int32_t
 }
 
 std::string Win32Desktop::windowTitle(WindowHandle window) {
-  // For another process's window this reads the stored caption and sends no
-  // message, so a window that stopped answering cannot hold us up.
-  wchar_t buffer[512];
-  const int length = functions_.GetWindowTextW(toHwnd(window), buffer, 512);
-  return narrow(std::wstring_view(buffer, length > 0 ? static_cast<std::size_t>(length) : 0));
+  // For another process's window both calls read the stored caption and
+  // send no message, so a window that stopped answering cannot hold us up.
+  // The whole title is read, however long. The buffer has room for one
+  // unit more than the length: when that fills too, the title grew between
+  // the two calls, and it is read again.
+  std::wstring title;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const int length = functions_.GetWindowTextLengthW(toHwnd(window));
+    if (length <= 0) return std::string();
+    title.assign(static_cast<std::size_t>(length) + 2, L'\0');
+    const int copied =
+        functions_.GetWindowTextW(toHwnd(window), title.data(), static_cast<int>(title.size()));
+    title.resize(copied > 0 ? static_cast<std::size_t>(copied) : 0);
+    if (copied <= length) break;
+  }
+  return narrowReplacing(title);
 }
 
 std::string Win32Desktop::windowClass(WindowHandle window) {
   wchar_t buffer[257];  // class names are at most 256 characters
   const int length = functions_.GetClassNameW(toHwnd(window), buffer, 257);
-  return narrow(std::wstring_view(buffer, length > 0 ? static_cast<std::size_t>(length) : 0));
+  return narrowReplacing(
+      std::wstring_view(buffer, length > 0 ? static_cast<std::size_t>(length) : 0));
 }
 
 bool Win32Desktop::isWindowMinimized(WindowHandle window) {

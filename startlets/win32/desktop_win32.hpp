@@ -16,6 +16,7 @@ class Win32Desktop : public Desktop {
   std::vector<std::string> environment() override;
   FileKind fileKind(const std::string& path) override;
   bool sameFile(const std::string& a, const std::string& b) override;
+  Result<std::string> fullPath(const std::string& path) override;
   Status checkExists(const std::string& path) override;
   Result<std::string, FileError> readFile(const std::string& path) override;
   Result<std::string> computerName() override;

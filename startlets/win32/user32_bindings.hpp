@@ -20,6 +20,7 @@ struct WindowFunctions {
   BOOL(WINAPI* SetCursorPos)(int, int) = nullptr;
   VOID(WINAPI* mouse_event)(DWORD, DWORD, DWORD, DWORD, ULONG_PTR) = nullptr;
   // For the title and class filters and the watch.
+  int(WINAPI* GetWindowTextLengthW)(HWND) = nullptr;
   int(WINAPI* GetWindowTextW)(HWND, LPWSTR, int) = nullptr;
   int(WINAPI* GetClassNameW)(HWND, LPWSTR, int) = nullptr;
   BOOL(WINAPI* IsIconic)(HWND) = nullptr;

@@ -101,6 +101,34 @@ TEST(CheckReport, DescribesEveryActionAndNamesProcessesWithHigherRights) {
   has("    windows: nothing ('Hide' is not hide, close, click or postclick)\n");
 }
 
+TEST(CheckReport, ANegativeDelayIsNoWaitAndALongInheritedDirectoryFailsTheStart) {
+  FakeDesktop desktop;
+  desktop.env = {"SystemRoot=C:\\Windows"};
+  desktop.currentDirectory = "C:\\" + std::string(256, 'c');  // 259 characters
+  configure(desktop, R"({"entries":[
+      {"name":"Soon","path":"C:/w/a.exe","workdir":"C:/w","actiondelay":-1},
+      {"name":"Here","path":"C:/w/a.exe","actiondelay":-1500}]})",
+            {"C:/w/a.exe"});
+  desktop.files["C:/w"] = FileKind::directory;
+  const CheckOutput result = check(desktop);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.report,
+            "Configuration startlets.json: 2 entries\n"
+            "Entry 1 'Soon': not running, would start 'C:/w/a.exe'\n"
+            "    program: C:/w/a.exe\n"
+            "    command line: C:/w/a.exe\n"
+            "    working directory: C:/w\n"
+            "    then: no wait (actiondelay -1 is negative)\n"
+            "    windows: nothing (no action)\n"
+            "Entry 2 'Here': not running, would start 'C:/w/a.exe'\n"
+            "    the start would fail: chdir " +
+                desktop.currentDirectory +
+                ": startlets' own working directory, which the program would inherit, is 259 "
+                "characters long; the system accepts at most 258\n"
+                "    windows: nothing (no action)\n"
+                "The configuration is valid and every path exists. Nothing was started.\n");
+}
+
 TEST(CheckReport, ErrorsAreTheRunsOwnAndGiveStatusThree) {
   FakeDesktop desktop;
   configure(desktop, R"({"entries":[{"path":"C:/missing.exe"}]})");

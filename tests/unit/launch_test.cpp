@@ -102,6 +102,32 @@ TEST_F(LaunchPlanTest, ValuesTheSystemWouldCutOrRefuseFailTheStart) {
             WorkdirPlan::State::refused);
 }
 
+TEST_F(LaunchPlanTest, TheWorkdirLimitCountsTheDirectoryTheProgramReallyGets) {
+  // 250 + "\\sub" = 254; + "\\subdir" = 257: a relative workdir is short
+  // only as written.
+  system.currentDirectory = "C:\\" + std::string(247, 'c');  // 250 characters
+  system.files["sub"] = FileKind::directory;
+  system.files["subdir12"] = FileKind::directory;
+  const std::string made = system.currentDirectory + "\\subdir12";  // 259 characters
+  EXPECT_EQ(planned(entry("C:/apps/app.exe", {}, "subdir12")),
+            "C:/apps/app.exe => error: chdir subdir12: the working directory made absolute, " +
+                made + ", is 259 characters long; the system accepts at most 258");
+  EXPECT_FALSE(planLaunch(system, entry("C:/apps/app.exe", {}, "sub")).failure);
+
+  // Without a workdir (or with a missing one) the program inherits the
+  // current directory.
+  system.currentDirectory = "C:\\" + std::string(256, 'c');  // 259 characters
+  const std::string inherited = "C:/apps/app.exe => error: chdir " + system.currentDirectory +
+                                ": startlets' own working directory, which the program would "
+                                "inherit, is 259 characters long; the system accepts at most 258";
+  EXPECT_EQ(planned(entry("C:/apps/app.exe")), inherited);
+  EXPECT_EQ(planned(entry("C:/apps/app.exe", {}, "D:/gone")), inherited);
+  // A short one of its own keeps it from the long current directory.
+  EXPECT_FALSE(planLaunch(system, entry("C:/apps/app.exe", {}, "C:/work")).failure);
+  system.currentDirectory.pop_back();
+  EXPECT_FALSE(planLaunch(system, entry("C:/apps/app.exe")).failure);
+}
+
 TEST_F(LaunchPlanTest, EnvironmentBlockKeepsTheLastOfNamesTheSystemTakesAsOne) {
   system.env = {"ÄVAR=1", "Path=C:\\bin", "äVAR=2", "ÆØ=x", "æø=y", "Ω=1"};
   const LaunchPlan plan = planLaunch(system, entry("C:/apps/app.exe"));

@@ -6,6 +6,12 @@
 #include <string>
 #include <tuple>
 
+#include "fake_desktop.hpp"
+#include "log_text.hpp"
+#include "startlets/config/decode.hpp"
+#include "startlets/log/log_channel.hpp"
+#include "startlets/log/log_line.hpp"
+#include "startlets/text/case_fold.hpp"
 #include "startlets/text/format.hpp"
 #include "startlets/text/int_parse.hpp"
 #include "startlets/text/utf8.hpp"
@@ -164,6 +170,72 @@ TEST(AppendHex, LowerCaseWithLeadingZerosUpToTheMinimum) {
     appendHex(out, row.value, row.minDigits);
     EXPECT_EQ(out, std::string("x") + row.text);
   }
+}
+
+TEST(CaseFold, EveryCasePairOfTheUnicodeDataIsOne) {
+  const std::pair<const char*, const char*> same[] = {
+      {"\u01C4", "\u01C5"},          // Ǆ, ǅ (the titlecase form)
+      {"\u01C4", "\u01C6"},          // Ǆ, ǆ
+      {"\u01C7", "\u01C9"},          // Ǉ, ǉ
+      {"\U00010400", "\U00010428"},  // Deseret 𐐀, 𐐨
+      {"\U00010427", "\U0001044F"},  // the last Deseret pair
+      {"\U0001E900", "\U0001E922"},  // Adlam
+      {"\U000104B0", "\U000104D8"},  // Osage
+      {"\u1F88", "\u1F80"},          // ᾈ, ᾀ
+      {"\u1C90", "\u10D0"},          // Georgian Mtavruli, Mkhedruli
+      {"\u13A0", "\uAB70"},          // Cherokee
+      {"\u0243", "\u0180"},          // Ƀ, ƀ
+      {"\u24B6", "\u24D0"},          // circled Ⓐ, ⓐ
+      {"\u2160", "\u2170"},          // Roman numerals Ⅰ, ⅰ
+      {"\u0178", "\u00FF"},          // what the table held before stays: Ÿ, ÿ
+      {"I", "\u0131"},               // I, dotless ı
+      {"\u03A3", "\u03C2"},          // Σ, final ς
+  };
+  for (const auto& [upper, lower] : same) {
+    EXPECT_TRUE(wildcardMatch(upper, lower)) << upper << " " << lower;
+    EXPECT_TRUE(wildcardMatch(lower, upper)) << upper << " " << lower;
+  }
+  // Characters whose upper case is longer, or that are upper case already,
+  // stay as they are.
+  const std::pair<const char*, const char*> different[] = {
+      {"SS", "\u00DF"},      // ß
+      {"\u1E9E", "\u00DF"},  // ẞ, ß
+      {"i", "\u0130"},       // i, İ
+      {"\u01C4", "\u01C7"},  // Ǆ, Ǉ
+      {"\U00010400", "\U00010401"},
+  };
+  for (const auto& [a, b] : different) EXPECT_FALSE(wildcardMatch(a, b)) << a << " " << b;
+  // An upper-case form is its own upper-case form, across the whole range.
+  std::vector<unsigned> notFixed;
+  for (char32_t c = 0; c < 0x110000; ++c) {
+    const char32_t upper = simpleUpper(c);
+    if (upper != c && simpleUpper(upper) != upper) notFixed.push_back(c);
+  }
+  EXPECT_EQ(notFixed, std::vector<unsigned>{});
+}
+
+TEST(Utf16ToUtf8Replacing, AnUnpairedSurrogateIsOneReplacementCharacter) {
+  const std::pair<std::u16string, std::string> cases[] = {
+      {{u'a', 0xD800, u'b'},
+       "a\xEF\xBF\xBD"
+       "b"},
+      {{u'a', 0xDC00, u'b'},
+       "a\xEF\xBF\xBD"
+       "b"},
+      {{0xDC00, 0xD800}, "\xEF\xBF\xBD\xEF\xBF\xBD"},  // the wrong order is no pair
+      {{u'x', 0xDBFF}, "x\xEF\xBF\xBD"},
+      {u"\U0001F600\u00e9", "\xF0\x9F\x98\x80\xC3\xA9"},  // pairs still combine
+  };
+  for (const auto& [wide, utf8] : cases) EXPECT_EQ(utf16ToUtf8Replacing(wide), utf8);
+
+  // A window titled "a", a lone surrogate, "b": "?" takes it as one
+  // character, and so does the configuration's own lone surrogate escape.
+  const std::string title = utf16ToUtf8Replacing(std::u16string{u'a', 0xD800, u'b'});
+  EXPECT_TRUE(wildcardMatch("a?b", title));
+  EXPECT_FALSE(wildcardMatch("a???b", title));
+  auto decoded = decodeStartlets(R"({"entries":[{"windowtitle":"a\ud800b"}]})");
+  ASSERT_TRUE(decoded) << decoded.error().message;
+  EXPECT_TRUE(wildcardMatch(decoded.value().Entries->at(0).WindowTitle, title));
 }
 
 }  // namespace

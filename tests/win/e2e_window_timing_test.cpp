@@ -121,6 +121,36 @@ TEST(WindowTimingE2e, TitleAndClassFiltersChooseTheWindows) {
   }
 }
 
+TEST(WindowTimingE2e, TitleFiltersSeeTheWholeOfALongTitle) {
+  Scratch dir;
+  // Past the 511 characters that a fixed buffer would keep.
+  const std::string wanted = std::string(600, 'w') + " tail end";
+  const std::string other = std::string(600, 'o') + " other end";
+  const std::string name = unique("long");
+  const std::string exe = dir.copyOf(windowFixtureExe(), name);
+  const std::string record = dir / "r.txt";
+  OwnedHandle fixture =
+      startProgram(exe,
+                   "--record \"" + record + "\" --lifetime 30000 --window-title \"" + wanted +
+                       "\" --window-title \"" + other + "\"",
+                   dir.path(), environmentBlock({}));
+  ASSERT_TRUE(waitForLine(record, "ready"));
+  const std::string first = handleTitled(record, wanted);
+  const std::string second = handleTitled(record, other);
+  writeWhole(dir / "startlets.json", R"({"entries":[{"name":"T","path":")" + forwardSlashes(exe) +
+                                         R"(","procname":")" + name +
+                                         R"(","action":"close","windowtitle":"w*tail end"}]})");
+  Output run = runStartlets(dir.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(waitForLine(record, "close " + first, 5000)) << run.out;
+  EXPECT_TRUE(hasMessage(run.out, kY + "Window " + second +
+                                      " does not match the filters, left alone (title '" + other +
+                                      "', class 'window_fixture_window')" + kR))
+      << run.out;
+  EXPECT_EQ(recordCount(record, "close " + second), 0);
+  TerminateProcess(fixture.get(), 0);
+}
+
 TEST(WindowTimingE2e, ChildrenReachTheWindowsOfAProgramStartedByALauncher) {
   Scratch dir;
   for (const bool children : {true, false}) {
