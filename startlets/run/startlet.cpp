@@ -19,6 +19,13 @@ namespace {
 // that looking costs next to no processor time.
 constexpr std::int64_t kWindowPollMs = 150;
 
+// A minimise request not seen carried out at the second look after it is
+// made again; a window that is not seen minimised after this many requests in
+// a row is left alone, so that a program that restores its window at once
+// for ever costs a few lines and requests, not one of each per look.
+constexpr int kLooksPerMinimise = 2;
+constexpr int kMaxMinimiseRetries = 10;
+
 }  // namespace
 
 Startlet::Startlet(const Entry& entry, std::shared_ptr<const ProcessMap> snapshot,
@@ -233,18 +240,13 @@ void Startlet::watchWindows() {
         if (known == handled_.end()) {
           log->print(concat("Watch: minimising new window ", window.handle, " of process ",
                             window.ownerPid));
-          hideWindow(desktop, window.handle);
-          handled_[window.handle] = Handled::minimisePending;
-        } else if (desktop.isWindowMinimized(window.handle)) {
-          known->second = Handled::minimised;
-        } else if (known->second == Handled::minimised) {
-          log->print(concat("Watch: window ", window.handle, " was restored, minimising it again"));
-          hideWindow(desktop, window.handle);
-          known->second = Handled::minimisePending;
+          minimise(window.handle);
+        } else {
+          keepMinimised(window.handle, known->second);
         }
       } else if ((action == "close" || (action == "click" && clickOffset)) &&
                  known == handled_.end()) {
-        handled_[window.handle] = Handled::closedOrClicked;
+        handled_[window.handle] = HandledWindow{};
         if (action == "close") {
           log->print(
               concat("Watch: closing new window ", window.handle, " of process ", window.ownerPid));
@@ -260,19 +262,47 @@ void Startlet::watchWindows() {
   log->print("Watch ended");
 }
 
+void Startlet::minimise(WindowHandle window) {
+  hideWindow(services_.desktop, window);
+  HandledWindow& known = handled_[window];
+  known.state = Handled::minimisePending;
+  known.looksPending = 0;
+}
+
+void Startlet::keepMinimised(WindowHandle window, HandledWindow& known) {
+  if (known.state == Handled::givenUp || known.state == Handled::closedOrClicked) return;
+  if (services_.desktop.isWindowMinimized(window)) {
+    known = HandledWindow{Handled::minimised};
+    return;
+  }
+  if (known.state == Handled::minimised) {
+    log->print(concat("Watch: window ", window, " was restored, minimising it again"));
+    minimise(window);
+    return;
+  }
+  if (++known.looksPending < kLooksPerMinimise) return;
+  if (known.minimiseRetries == kMaxMinimiseRetries) {
+    log->print(concat(kYellow, "Watch: window ", window,
+                      " does not stay minimised, leaving it alone", kReset));
+    known.state = Handled::givenUp;
+    return;
+  }
+  ++known.minimiseRetries;
+  log->print(concat("Watch: window ", window, " is not minimised, minimising it again (try ",
+                    known.minimiseRetries, " of ", kMaxMinimiseRetries, ")"));
+  minimise(window);
+}
+
 void Startlet::hideWindows(const ProcAction& pida) {
   actOnVisibleWindows(pida, "Hiding windows for process: ", " hidden, nothing to hide",
-                      [this](WindowHandle window) {
-                        hideWindow(services_.desktop, window);
-                        handled_[window] = Handled::minimisePending;
-                      });
+                      [this](WindowHandle window) { minimise(window); });
 }
 
 void Startlet::closeWindows(const ProcAction& pida) {
   actOnVisibleWindows(pida, "Closing windows for process: ", " closed, nothing to close",
                       [this](WindowHandle window) {
                         closeWindow(services_.desktop, window);
-                        handled_[window] = Handled::closedOrClicked;
+                        handled_[window] = HandledWindow{};
                       });
 }
 
@@ -314,7 +344,7 @@ void Startlet::clickWindows(const ProcAction& pida) {
   actOnVisibleWindows(pida, "Clicking windows for process: ", " hidden, nothing to click",
                       [&](WindowHandle window) {
                         click(window, offset.value());
-                        handled_[window] = Handled::closedOrClicked;
+                        handled_[window] = HandledWindow{};
                       });
 }
 

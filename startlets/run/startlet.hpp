@@ -68,8 +68,16 @@ struct Startlet : Entry {
   RunnerOutcome outcome = RunnerOutcome::notRun;
 
  private:
-  // What the runner knows of a window that it acted on, for the watch.
-  enum class Handled { closedOrClicked, minimisePending, minimised };
+  // What the runner knows of a window that it acted on, for the watch. A
+  // minimise request is pending until the window is seen minimised; one that
+  // is not seen carried out within two looks is made again, a bounded number
+  // of times in a row, after which the window is given up.
+  enum class Handled { closedOrClicked, minimisePending, minimised, givenUp };
+  struct HandledWindow {
+    Handled state = Handled::closedOrClicked;
+    int looksPending = 0;     // looks since the pending request
+    int minimiseRetries = 0;  // requests made again since last seen minimised
+  };
 
   // Adopts the running instances or starts the program and waits the delay.
   void adoptOrLaunch();
@@ -93,6 +101,12 @@ struct Startlet : Entry {
   std::optional<WindowHandle> firstMatchingWindow();
   void waitForWindow();
   void watchWindows();
+  // Minimises the window and notes the request as pending.
+  void minimise(WindowHandle window);
+  // The watch's look at a window that it minimised before: notes it
+  // minimised, or minimises it again when it was restored or is still not
+  // minimised two looks after the request.
+  void keepMinimised(WindowHandle window, HandledWindow& known);
   // Clicks into the window; a position off the screen is an error line.
   void click(WindowHandle window, const ClickOffset& offset);
   // Lists the process's windows, applies `act` to the visible ones that pass
@@ -104,7 +118,7 @@ struct Startlet : Entry {
   RunnerServices& services_;
   // The processes the runner adopted or started, before any rescan.
   std::vector<std::uint32_t> ownPids_;
-  std::map<WindowHandle, Handled> handled_;
+  std::map<WindowHandle, HandledWindow> handled_;
   // Windows whose filter result the entry log has shown (or could have).
   std::set<WindowHandle> reportedFilteredOut_;
 };

@@ -237,6 +237,67 @@ TEST_F(WindowTimingTest, WatchMinimisesRestoredAndNewWindowsUntilItEnds) {
   EXPECT_EQ(desktop.totalSleep(), 2000);
 }
 
+TEST_F(WindowTimingTest, WatchMinimisesAgainAWindowRestoredBeforeTheNextLook) {
+  // The program restores the window at once after the first `restores`
+  // minimises, before the watch looks again, so the watch never sees it
+  // minimised; a program that fights for ever costs a bounded number of tries.
+  const struct {
+    int restores;
+    int minimises;  // all of them, the action's before the watch included
+    bool givenUp;
+  } cases[] = {{1, 2, false}, {3, 4, false}, {1000, 11, true}};
+  for (const auto& c : cases) {
+    FakeDesktop desktop;
+    desktop.processes = {processEntry(4312, 4, u"editor.exe")};
+    desktop.windows = {FakeWindow{1001, 4312, true, {}}};
+    entry.Watch = 20000;
+    int restoresLeft = c.restores;
+    desktop.onSleep = [&](std::int64_t) {
+      desktop.changeWindows([&](std::vector<FakeWindow>& windows) {
+        if (windows[0].minimized && restoresLeft > 0) {
+          windows[0].minimized = false;
+          --restoresLeft;
+        }
+      });
+    };
+    RunOutput run = runEntries(desktop, {entry});
+    const auto lines = entryLines(run);
+    EXPECT_EQ(count(desktop.calls(), "ShowWindow 1001 6"), c.minimises) << c.restores;
+    for (int i = 1; i < c.minimises; ++i) {
+      EXPECT_TRUE(contains(lines, concat("Watch: window 1001 is not minimised, minimising it again "
+                                         "(try ",
+                                         i, " of 10)")))
+          << c.restores << " " << i;
+    }
+    EXPECT_EQ(
+        contains(lines, kY + "Watch: window 1001 does not stay minimised, leaving it alone" + kR),
+        c.givenUp)
+        << c.restores;
+    EXPECT_FALSE(contains(lines, "Watch: window 1001 was restored, minimising it again"));
+    EXPECT_EQ(run.status, 0);
+  }
+}
+
+TEST_F(WindowTimingTest, WatchMinimisesAgainTwoLooksAfterTheRequest) {
+  // The request is not seen carried out at the first look (a busy program may
+  // not have handled it yet), nor at the second: then it is made again.
+  addWindow(1001, 4312, "Main");
+  entry.Watch = 1000;
+  std::vector<std::int64_t> minimisedAt;
+  desktop.onSleep = [&](std::int64_t now) {
+    const auto calls = desktop.calls();
+    const int minimises = count(calls, "ShowWindow 1001 6");
+    if (minimises > static_cast<int>(minimisedAt.size())) minimisedAt.push_back(now);
+    if (minimises == 1) {
+      desktop.changeWindows([](std::vector<FakeWindow>& windows) { windows[0].minimized = false; });
+    }
+  };
+  runEntries(desktop, {entry});
+  // Minimised before the watch (seen at its first sleep, 150 ms), then again
+  // at the look of 300 ms, seen at the sleep after it.
+  EXPECT_EQ(minimisedAt, (std::vector<std::int64_t>{150, 450}));
+}
+
 TEST_F(WindowTimingTest, WatchClosesEachNewWindowOnce) {
   addWindow(1001, 4312, "Splash");
   addWindow(1002, 4312, "Main", 450);
