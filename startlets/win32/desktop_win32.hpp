@@ -21,6 +21,8 @@ class Win32Desktop : public Desktop {
 
   Result<std::vector<ProcessEntry32W>> processList() override;
   std::vector<TopLevelWindow> topLevelWindows() override;
+  std::vector<WindowHandle> topLevelWindowHandles() override;
+  std::uint32_t windowOwner(WindowHandle window) override;
   bool isWindowVisible(WindowHandle window) override;
   void showWindow(WindowHandle window, int command) override;
   void postMessage(WindowHandle window, std::uint32_t message) override;

@@ -31,7 +31,7 @@ Result<WindowFunctions> bindWindowFunctions(const char* library) {
   WindowFunctions f;
   std::string failure;
   const bool ok =
-      lookUp(module, library, "EnumWindows", f.EnumWindows, failure) &&
+      lookUp(module, library, "EnumDesktopWindows", f.EnumDesktopWindows, failure) &&
       lookUp(module, library, "GetWindowThreadProcessId", f.GetWindowThreadProcessId, failure) &&
       lookUp(module, library, "ShowWindow", f.ShowWindow, failure) &&
       lookUp(module, library, "ShowWindowAsync", f.ShowWindowAsync, failure) &&
@@ -43,7 +43,8 @@ Result<WindowFunctions> bindWindowFunctions(const char* library) {
       lookUp(module, library, "mouse_event", f.mouse_event, failure) &&
       lookUp(module, library, "GetWindowTextW", f.GetWindowTextW, failure) &&
       lookUp(module, library, "GetClassNameW", f.GetClassNameW, failure) &&
-      lookUp(module, library, "IsIconic", f.IsIconic, failure);
+      lookUp(module, library, "IsIconic", f.IsIconic, failure) &&
+      lookUp(module, library, "GetThreadDesktop", f.GetThreadDesktop, failure);
   if (!ok) return Error{failure};
   return f;  // the library stays loaded for the life of the process
 }

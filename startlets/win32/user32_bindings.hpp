@@ -8,7 +8,7 @@
 namespace startlets::win32 {
 
 struct WindowFunctions {
-  BOOL(WINAPI* EnumWindows)(WNDENUMPROC, LPARAM) = nullptr;
+  BOOL(WINAPI* EnumDesktopWindows)(HDESK, WNDENUMPROC, LPARAM) = nullptr;
   DWORD(WINAPI* GetWindowThreadProcessId)(HWND, LPDWORD) = nullptr;
   BOOL(WINAPI* ShowWindow)(HWND, int) = nullptr;
   // Does not wait for the window's owner, which may have stopped handling
@@ -24,6 +24,8 @@ struct WindowFunctions {
   int(WINAPI* GetWindowTextW)(HWND, LPWSTR, int) = nullptr;
   int(WINAPI* GetClassNameW)(HWND, LPWSTR, int) = nullptr;
   BOOL(WINAPI* IsIconic)(HWND) = nullptr;
+  // The desktop whose windows EnumDesktopWindows lists.
+  HDESK(WINAPI* GetThreadDesktop)(DWORD) = nullptr;
 };
 
 // Loads `library` and looks the functions up in the table's order. On

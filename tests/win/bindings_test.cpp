@@ -23,7 +23,7 @@ TEST(WindowBindings, EachSlotHoldsTheFunctionOfItsName) {
   const HMODULE user32 = GetModuleHandleW(L"user32.dll");
   ASSERT_NE(user32, nullptr);
   const std::pair<const char*, FARPROC> slots[] = {
-      {"EnumWindows", address(f.EnumWindows)},
+      {"EnumDesktopWindows", address(f.EnumDesktopWindows)},
       {"GetWindowThreadProcessId", address(f.GetWindowThreadProcessId)},
       {"ShowWindow", address(f.ShowWindow)},
       {"ShowWindowAsync", address(f.ShowWindowAsync)},
@@ -36,6 +36,7 @@ TEST(WindowBindings, EachSlotHoldsTheFunctionOfItsName) {
       {"GetWindowTextW", address(f.GetWindowTextW)},
       {"GetClassNameW", address(f.GetClassNameW)},
       {"IsIconic", address(f.IsIconic)},
+      {"GetThreadDesktop", address(f.GetThreadDesktop)},
   };
   for (const auto& [name, slot] : slots) {
     const FARPROC expected = GetProcAddress(user32, name);
@@ -55,7 +56,8 @@ TEST(WindowBindings, NamesTheFirstMissingFunctionAndItsLibrary) {
   // The kernel library loads but has none of the windowing functions.
   auto bound = bindWindowFunctions("kernel32.dll");
   ASSERT_FALSE(bound.ok());
-  EXPECT_EQ(bound.error().message.rfind("failed to find EnumWindows in kernel32.dll: ", 0), 0u)
+  EXPECT_EQ(bound.error().message.rfind("failed to find EnumDesktopWindows in kernel32.dll: ", 0),
+            0u)
       << bound.error().message;
 }
 
