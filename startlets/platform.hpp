@@ -144,6 +144,11 @@ class Desktop : public System {
   virtual Result<std::vector<ProcessEntry32W>> processList() = 0;
   // Every top-level window, visible or not, in enumeration order.
   virtual std::vector<TopLevelWindow> topLevelWindows() = 0;
+  // The same windows without their owners, for callers that remember the
+  // owners of the windows they saw before (a window keeps its owner for life).
+  virtual std::vector<WindowHandle> topLevelWindowHandles() = 0;
+  // The process that owns the window; 0 when the window no longer exists.
+  virtual std::uint32_t windowOwner(WindowHandle window) = 0;
   virtual bool isWindowVisible(WindowHandle window) = 0;
   // Asks for a new show state (minimised...) and does not wait for the
   // window's owner to act on it: a program that stopped handling messages

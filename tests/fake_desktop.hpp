@@ -88,6 +88,15 @@ class FakeDesktop : public Desktop {
     std::lock_guard<std::mutex> guard(lock_);
     return totalSleep_;
   }
+  // Process lists taken, and owners asked for one window at a time.
+  int snapshots() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return snapshots_;
+  }
+  int ownerQueries() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return ownerQueries_;
+  }
   // Runs `change` on the windows under the lock, e.g. to restore one.
   template <class Change>
   void changeWindows(Change change) {
@@ -167,6 +176,19 @@ class FakeDesktop : public Desktop {
       if (w.parent == 0 && w.appearsAt <= totalSleep_) out.push_back({w.handle, w.owner});
     }
     return out;
+  }
+  std::vector<WindowHandle> topLevelWindowHandles() override {
+    std::vector<WindowHandle> out;
+    for (const TopLevelWindow& w : topLevelWindows()) out.push_back(w.handle);
+    return out;
+  }
+  std::uint32_t windowOwner(WindowHandle window) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    ++ownerQueries_;
+    for (const FakeWindow& w : windows) {
+      if (w.handle == window) return w.owner;
+    }
+    return 0;
   }
   bool isWindowVisible(WindowHandle window) override {
     std::lock_guard<std::mutex> guard(lock_);
@@ -355,6 +377,7 @@ class FakeDesktop : public Desktop {
   std::vector<ProcessLaunch> launches_;
   std::int64_t totalSleep_ = 0;
   int snapshots_ = 0;
+  int ownerQueries_ = 0;
 };
 
 // Collects written lines in memory.

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "startlets/config/records.hpp"
@@ -58,8 +59,34 @@ struct Startlet : Entry {
   StartTurn turn;
 
  private:
-  // What the runner knows of a window that it acted on, for the watch.
-  enum class Handled { closedOrClicked, minimisePending, minimised };
+  // What the runner knows of a window that it acted on, for the watch. A
+  // minimise request is pending until the window is seen minimised; one that
+  // is not seen carried out within two looks is made again, a bounded number
+  // of times in a row, after which the window is given up.
+  enum class Handled { closedOrClicked, minimisePending, minimised, givenUp };
+  struct HandledWindow {
+    Handled state = Handled::closedOrClicked;
+    int looksPending = 0;     // looks since the pending request
+    int minimiseRetries = 0;  // requests made again since last seen minimised
+  };
+
+  // A process of the family: the adopted or started processes and every
+  // descendant found below them. Each stays a root of the search for
+  // descendants after it ended, so that a chain of launchers that each start
+  // the next and end is followed to its end.
+  struct FamilyMember {
+    std::uint32_t pid = 0;
+    // When it was created, as read while it ran; nullopt when unknown.
+    std::optional<std::uint64_t> created;
+    std::int64_t foundAtMs = 0;  // the steady clock when found
+    bool running = true;         // in the latest process list
+  };
+  // What the runner remembers of a window seen at a look.
+  struct SeenWindow {
+    std::optional<std::uint32_t> owner;
+    std::optional<std::string> className;  // a window keeps its class for life
+    std::uint64_t look = 0;                // the latest look that saw it
+  };
 
   // Adopts the running instances or starts the program and waits the delay.
   void adoptOrLaunch();
@@ -67,11 +94,29 @@ struct Startlet : Entry {
   // wait for a window, act on every process, then watch.
   void postStartlet();
   // Adds a fresh snapshot's processes of the further names (and, with
-  // `Children`, the descendants of the entry's own processes) to the action
-  // list. `quiet` leaves out the progress lines and logs only newcomers.
+  // `Children`, the descendants of the family) to the action list, each
+  // process once: the first listing decides its action. `quiet` leaves out
+  // the progress lines and logs only newcomers.
   bool rescan(bool quiet);
   // The action name that applies to a process of the action list.
   const std::string& actionOf(const ProcAction& target) const;
+  // Adds a process to the family, found now.
+  void joinFamily(std::uint32_t pid, std::optional<std::uint64_t> created = std::nullopt);
+  // Brings the family up to date with the snapshot: which members run, and
+  // which IDs went to other processes.
+  void updateFamily();
+  // Adds the snapshot's descendants of the family to the family and the
+  // action list, through `add`; returns how many `add` took.
+  std::size_t findDescendants(const std::function<bool(const ProcAction&, std::string_view)>& add);
+  // One look at the desktop while waiting or watching: every top-level window
+  // with its owner (remembered for windows seen before). With `Procs` or
+  // `Children`, a fresh process list comes first when it is needed.
+  std::vector<TopLevelWindow> lookAtWindows();
+  // Whether the look's windows call for a fresh process list: a window of a
+  // process not judged yet, or (with `Children`) a young process of the
+  // family running without a window, which may be a launcher about to start
+  // the next program.
+  bool processListNeeded(const std::vector<TopLevelWindow>& windows);
   bool windowFiltersSet() const;
   // The first action-list record of a process, or null when it has none.
   const ProcAction* recordOf(std::uint32_t pid) const;
@@ -81,9 +126,9 @@ struct Startlet : Entry {
   enum class Report { never, always, once };
   // Whether the window passes the title and class filters.
   bool passesFilters(WindowHandle window, Report report);
-  // The first visible window of the entry's processes that passes the
-  // filters, if any.
-  std::optional<WindowHandle> firstMatchingWindow();
+  // The first of `windows` that belongs to the entry's processes, is visible
+  // and passes the filters, if any.
+  std::optional<WindowHandle> firstMatchingWindow(const std::vector<TopLevelWindow>& windows);
   void waitForWindow();
   void watchWindows();
   // Whether the runner may act on the windows of process `pid`: not when it
@@ -114,11 +159,23 @@ struct Startlet : Entry {
   // The processes to act on, in order, each with its action (empty: the
   // entry's own).
   std::vector<ProcAction> pidActions;
+  // The watch's look at a window that it minimised before: notes it
+  // minimised, or minimises it again (through `action`) when it was restored
+  // or is still not minimised two looks after the request.
+  void keepMinimised(const WindowAction& action, WindowHandle window, HandledWindow& known);
 
   RunnerServices& services_;
-  // The processes the runner adopted or started, before any rescan.
-  std::vector<std::uint32_t> ownPids_;
-  std::map<WindowHandle, Handled> handled_;
+  // The adopted or started processes first, then the descendants found.
+  std::vector<FamilyMember> family_;
+  // Whether looks take fresh process lists (a failed list stops them).
+  bool refreshing_ = false;
+  // Processes of the latest process list that are not the entry's, kept
+  // while they own a window at every look: once all of its windows are gone,
+  // a process may end and its ID go to a new process.
+  std::set<std::uint32_t> otherPids_;
+  std::uint64_t looks_ = 0;
+  std::unordered_map<WindowHandle, SeenWindow> seen_;
+  std::map<WindowHandle, HandledWindow> handled_;
   // Windows whose filter result the entry log has shown (or could have).
   std::set<WindowHandle> reportedFilteredOut_;
   // The answer of mayActOn for each process asked about.

@@ -67,17 +67,9 @@ OwnedHandle openForQuery(const std::string& path) {
                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
-// What the enumeration callback works with.
-struct WindowCollection {
-  const WindowFunctions& functions;
-  std::vector<TopLevelWindow> windows;
-};
-
 BOOL CALLBACK collectWindow(HWND window, LPARAM context) {
-  auto* collection = reinterpret_cast<WindowCollection*>(context);
-  DWORD owner = 0;
-  collection->functions.GetWindowThreadProcessId(window, &owner);
-  collection->windows.push_back(TopLevelWindow{reinterpret_cast<WindowHandle>(window), owner});
+  reinterpret_cast<std::vector<WindowHandle>*>(context)->push_back(
+      reinterpret_cast<WindowHandle>(window));
   return TRUE;  // always go on: every window is listed
 }
 
@@ -228,9 +220,27 @@ Result<std::vector<ProcessEntry32W>> Win32Desktop::processList() {
 }
 
 std::vector<TopLevelWindow> Win32Desktop::topLevelWindows() {
-  WindowCollection collection{functions_, {}};
-  functions_.EnumWindows(collectWindow, reinterpret_cast<LPARAM>(&collection));
-  return std::move(collection.windows);
+  std::vector<TopLevelWindow> windows;
+  for (const WindowHandle handle : topLevelWindowHandles()) {
+    windows.push_back(TopLevelWindow{handle, windowOwner(handle)});
+  }
+  return windows;
+}
+
+std::vector<WindowHandle> Win32Desktop::topLevelWindowHandles() {
+  // The top-level windows of this thread's desktop, as EnumWindows lists
+  // them. Under Wine this asks the server once, where EnumWindows asks it
+  // once more for every window.
+  std::vector<WindowHandle> handles;
+  functions_.EnumDesktopWindows(functions_.GetThreadDesktop(GetCurrentThreadId()), collectWindow,
+                                reinterpret_cast<LPARAM>(&handles));
+  return handles;
+}
+
+std::uint32_t Win32Desktop::windowOwner(WindowHandle window) {
+  DWORD owner = 0;
+  functions_.GetWindowThreadProcessId(toHwnd(window), &owner);
+  return owner;
 }
 
 bool Win32Desktop::isWindowVisible(WindowHandle window) {

@@ -23,6 +23,8 @@ class Win32Desktop : public Desktop {
 
   Result<std::vector<ProcessEntry32W>> processList() override;
   std::vector<TopLevelWindow> topLevelWindows() override;
+  std::vector<WindowHandle> topLevelWindowHandles() override;
+  std::uint32_t windowOwner(WindowHandle window) override;
   bool isWindowVisible(WindowHandle window) override;
   Status showWindow(WindowHandle window, int command) override;
   Status postMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wparam,

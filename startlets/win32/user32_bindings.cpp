@@ -31,7 +31,7 @@ Result<WindowFunctions> bindWindowFunctions(const char* library) {
   WindowFunctions f;
   std::string failure;
   const bool ok =
-      lookUp(module, library, "EnumWindows", f.EnumWindows, failure) &&
+      lookUp(module, library, "EnumDesktopWindows", f.EnumDesktopWindows, failure) &&
       lookUp(module, library, "GetWindowThreadProcessId", f.GetWindowThreadProcessId, failure) &&
       lookUp(module, library, "ShowWindowAsync", f.ShowWindowAsync, failure) &&
       lookUp(module, library, "PostMessageA", f.PostMessageA, failure) &&
@@ -49,7 +49,9 @@ Result<WindowFunctions> bindWindowFunctions(const char* library) {
       lookUp(module, library, "GetAncestor", f.GetAncestor, failure) &&
       lookUp(module, library, "ChildWindowFromPointEx", f.ChildWindowFromPointEx, failure) &&
       lookUp(module, library, "ScreenToClient", f.ScreenToClient, failure) &&
-      lookUp(module, library, "GetClientRect", f.GetClientRect, failure);
+      lookUp(module, library, "GetClientRect", f.GetClientRect, failure) &&
+
+      lookUp(module, library, "GetThreadDesktop", f.GetThreadDesktop, failure);
   if (!ok) return Error{failure};
   return f;  // the library stays loaded for the life of the process
 }

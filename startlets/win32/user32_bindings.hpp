@@ -8,7 +8,7 @@
 namespace startlets::win32 {
 
 struct WindowFunctions {
-  BOOL(WINAPI* EnumWindows)(WNDENUMPROC, LPARAM) = nullptr;
+  BOOL(WINAPI* EnumDesktopWindows)(HDESK, WNDENUMPROC, LPARAM) = nullptr;
   DWORD(WINAPI* GetWindowThreadProcessId)(HWND, LPDWORD) = nullptr;
   // Does not wait for the window's owner, which may have stopped handling
   // messages: minimising goes through this one.
@@ -31,6 +31,8 @@ struct WindowFunctions {
   HWND(WINAPI* ChildWindowFromPointEx)(HWND, POINT, UINT) = nullptr;
   BOOL(WINAPI* ScreenToClient)(HWND, LPPOINT) = nullptr;
   BOOL(WINAPI* GetClientRect)(HWND, LPRECT) = nullptr;
+  // The desktop whose windows EnumDesktopWindows lists.
+  HDESK(WINAPI* GetThreadDesktop)(DWORD) = nullptr;
 };
 
 // Loads `library` and looks the functions up in the table's order. On

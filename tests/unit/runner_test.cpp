@@ -124,25 +124,65 @@ TEST_F(RunnerTest, EmptyPathPassesTheCheckAndFailsAtStart) {
 
 TEST_F(RunnerTest, ProcsRescanAddsEveryProcessOfEachNameWithFallbackAction) {
   configure(desktop, R"({"entries":[{"name":"E","path":"C:/e/editor.exe","procname":"editor.exe",
-      "action":"close","procs":["tray.exe","missing.exe","editor.exe"]}]})",
+      "action":"close","procs":["tray.exe","missing.exe"]}]})",
             {"C:/e/editor.exe"});
   RunOutput run = runStartlets(desktop);
   EXPECT_EQ(run.status, 0);
   const auto lines = entryLines(run, "E");
   EXPECT_TRUE(contains(lines, "Scanning for additional procs"));
-  EXPECT_TRUE(contains(lines, "Found 3 additional procs"));
-  // Own two processes, then tray.exe, then both editors again: duplicates kept.
-  std::vector<std::string> closing;
-  for (const auto& line : lines) {
-    if (line.find("Closing windows for process") != std::string::npos) closing.push_back(line);
-  }
-  EXPECT_EQ(closing, (std::vector<std::string>{kG + "Closing windows for process: 4312" + kR,
-                                               kG + "Closing windows for process: 5120" + kR,
-                                               kG + "Closing windows for process: 77" + kR,
-                                               kG + "Closing windows for process: 4312" + kR,
-                                               kG + "Closing windows for process: 5120" + kR}));
+  EXPECT_TRUE(contains(lines, "Found 1 additional procs"));
   const auto calls = desktop.calls();
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "PostMessageA 3001 16"), 1);
+}
+
+TEST_F(RunnerTest, AProcessListedTwiceGetsTheActionOfItsFirstListingOnce) {
+  // 77 (tray.exe) is also a child of 4312 here.
+  desktop.processes[3] = processEntry(77, 4312, u"tray.exe");
+  const struct {
+    const char* keys;
+    std::vector<std::string> headings;  // one per process, in order
+    const char* found;
+  } cases[] = {
+      {R"("procs":["tray.exe","editor.exe"],"procsaction":"hide")",
+       {"Closing windows for process: 4312", "Closing windows for process: 5120",
+        "Hiding windows for process: 77"},
+       "Found 1 additional procs"},
+      {R"("procs":["tray.exe"],"procsaction":"hide","children":true)",
+       {"Closing windows for process: 4312", "Closing windows for process: 5120",
+        "Hiding windows for process: 77"},
+       "Found 0 child processes"},
+      {R"("children":true,"procs":[])",
+       {"Closing windows for process: 4312", "Closing windows for process: 5120",
+        "Closing windows for process: 77"},
+       "Found 1 child processes"},
+  };
+  for (const auto& c : cases) {
+    FakeDesktop fresh;
+    fresh.processes = desktop.processes;
+    fresh.windows = desktop.windows;
+    configure(fresh,
+              std::string(R"({"entries":[{"name":"E","path":"C:/e/editor.exe",)"
+                          R"("procname":"editor.exe","action":"close",)") +
+                  c.keys + "}]}",
+              {"C:/e/editor.exe"});
+    RunOutput run = runStartlets(fresh);
+    EXPECT_EQ(run.status, 0) << c.keys;
+    std::vector<std::string> headings;
+    for (const std::string& line : entryLines(run, "E")) {
+      if (line.find("windows for process: ") != std::string::npos) {
+        headings.push_back(line.substr(kG.size(), line.size() - kG.size() - kR.size()));
+      }
+    }
+    EXPECT_EQ(headings, c.headings) << c.keys;
+    EXPECT_TRUE(contains(entryLines(run, "E"), c.found)) << c.keys;
+    const auto calls = fresh.calls();
+    for (const char* call : {"PostMessageA 1001 16", "PostMessageA 2001 16"}) {
+      EXPECT_EQ(std::count(calls.begin(), calls.end(), call), 1) << c.keys << call;
+    }
+    const bool closed = c.headings.back().rfind("Closing", 0) == 0;
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "PostMessageA 3001 16"), closed ? 1 : 0);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "ShowWindow 3001 6"), closed ? 0 : 1);
+  }
 }
 
 TEST_F(RunnerTest, ProcsPresentButEmptyRescansAndAbsentDoesNot) {

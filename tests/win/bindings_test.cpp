@@ -23,7 +23,7 @@ TEST(WindowBindings, EachSlotHoldsTheFunctionOfItsName) {
   const HMODULE user32 = GetModuleHandleW(L"user32.dll");
   ASSERT_NE(user32, nullptr);
   const std::pair<const char*, FARPROC> slots[] = {
-      {"EnumWindows", address(f.EnumWindows)},
+      {"EnumDesktopWindows", address(f.EnumDesktopWindows)},
       {"GetWindowThreadProcessId", address(f.GetWindowThreadProcessId)},
       {"ShowWindowAsync", address(f.ShowWindowAsync)},
       {"PostMessageA", address(f.PostMessageA)},
@@ -42,6 +42,7 @@ TEST(WindowBindings, EachSlotHoldsTheFunctionOfItsName) {
       {"ChildWindowFromPointEx", address(f.ChildWindowFromPointEx)},
       {"ScreenToClient", address(f.ScreenToClient)},
       {"GetClientRect", address(f.GetClientRect)},
+      {"GetThreadDesktop", address(f.GetThreadDesktop)},
   };
   for (const auto& [name, slot] : slots) {
     const FARPROC expected = GetProcAddress(user32, name);
@@ -61,7 +62,8 @@ TEST(WindowBindings, NamesTheFirstMissingFunctionAndItsLibrary) {
   // The kernel library loads but has none of the windowing functions.
   auto bound = bindWindowFunctions("kernel32.dll");
   ASSERT_FALSE(bound.ok());
-  EXPECT_EQ(bound.error().message.rfind("failed to find EnumWindows in kernel32.dll: ", 0), 0u)
+  EXPECT_EQ(bound.error().message.rfind("failed to find EnumDesktopWindows in kernel32.dll: ", 0),
+            0u)
       << bound.error().message;
 }
 

@@ -243,6 +243,34 @@ TEST(WindowsE2e, PostclickClicksTheButtonAtThePositionAndLeavesTheCursorWhereItW
   EXPECT_EQ(run.out.find("Clicking window"), std::string::npos) << run.out;
 }
 
+TEST(WindowsE2e, AProcessListedTwiceIsClickedOnce) {
+  Scratch dir;
+  const std::string name = uniqueName("twice");
+  RunningFixture fixture(dir, name, 1, "--visible 1");
+  // `procname` and `procs` name the same program.
+  writeWhole(
+      dir / "startlets.json",
+      adoptingEntry(dir, name,
+                    R"("action":"click","actionparams":["30","120"],"procs":[")" + name + R"("])"));
+  Output run = runStartlets(dir.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  ASSERT_EQ(fixture.windows().visible.size(), 1u);
+  const std::string& window = fixture.windows().visible[0];  // outer rect starts at 100, 50
+  // A click of the test's own, once startlets has ended, comes after
+  // whatever startlets clicked: once it is recorded, so is everything before.
+  SetCursorPos(130, 250);
+  mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
+  mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+  ASSERT_TRUE(waitForLine(fixture.record(), "lbuttonup " + window + " screen 130 250"))
+      << readWhole(fixture.record());
+  int clicks = 0;
+  for (const std::string& line : splitLines(readWhole(fixture.record()))) {
+    clicks += line == "lbuttondown " + window + " screen 130 170";
+  }
+  EXPECT_EQ(clicks, 1) << readWhole(fixture.record());
+  EXPECT_TRUE(hasMessage(run.out, "Found 0 additional procs")) << run.out;
+}
+
 TEST(WindowsE2e, ClickBeyondThe32BitScreenIsRefusedNotWrappedIntoTheWindow) {
   Scratch dir;
   const std::string name = uniqueName("far");
