@@ -111,4 +111,17 @@ struct ProcAction {
   bool operator==(const ProcAction&) const = default;
 };
 
+// ---- The record forms of the log (record_text.cpp) ----
+
+// "[a b c]": items separated by single spaces; "[]" when absent or empty.
+std::string listText(const OptionalList& list);
+
+// "{Name:Editor Path:C:/x.exe Disabled:true ... ActionDelay:0}": the fields
+// of kEntryFields in order, the window fields (WindowTitle ... Children) only
+// when one of them is set, and each "when set" field only when it is set.
+std::string entryFieldsText(const Entry& entry);
+
+// "{Editor C:/x.exe true ... 0}": the same values without names.
+std::string entryValuesText(const Entry& entry);
+
 }  // namespace startlets
