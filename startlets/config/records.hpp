@@ -15,8 +15,9 @@ namespace startlets {
 using OptionalList = std::optional<std::vector<std::string>>;
 
 // One program to look after. Field order is the order of the log's record
-// forms ("Startlet disabled: %+v" and the runner record). Every field has a
-// row in kEntryFields below, which decoding, printing and the tests walk.
+// forms (entryFieldsText in "Startlet disabled: {Name:... Path:...}", and
+// entryValuesText in the runner record). Every field has a row in
+// kEntryFields below, which decoding, printing and the tests walk.
 struct Entry {
   std::string Name;
   std::string Path;
@@ -58,8 +59,8 @@ using EntryMember =
 enum class FieldPrinting : std::uint8_t { kAlways, kWindowField, kWhenSet };
 
 // One field of Entry: its JSON key (lower case; a file may write it in any
-// case), its name in the "%+v" record form, the member, and when it is
-// printed.
+// case), its name in the record form with field names ("Name:Editor"), the
+// member, and when it is printed.
 struct EntryField {
   std::string_view key;
   std::string_view name;

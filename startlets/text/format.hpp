@@ -12,7 +12,7 @@
 
 namespace startlets {
 
-// Concatenates texts and integers into one string ("%s" and "%d" pieces).
+// Concatenates texts, characters and integers (in decimal) into one string.
 class TextBuilder {
  public:
   TextBuilder& operator<<(std::string_view text) {
