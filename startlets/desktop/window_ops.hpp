@@ -13,7 +13,7 @@
 namespace startlets {
 
 // The visible and invisible top-level windows owned by `pid`, in enumeration
-// order; logs "Getting windows for process: %d" on the general log.
+// order; logs "Getting windows for process: <pid>" on the general log.
 std::vector<WindowHandle> getProcessWindows(Desktop& desktop, LogChannel& general,
                                             std::uint32_t pid);
 

@@ -18,7 +18,6 @@ struct Utf8Char {
 };
 
 // Reads the character starting at `text[pos]`; `pos` must be inside `text`.
-// Inline: it is on the configuration decoder's hot path.
 inline Utf8Char readUtf8Char(std::string_view text, std::size_t pos) {
   const auto byteAt = [&](std::size_t i) -> unsigned char {
     return i < text.size() ? static_cast<unsigned char>(text[i]) : 0;

@@ -1,7 +1,7 @@
 // The record forms of an entry in the log: with and without field names.
 #include <gtest/gtest.h>
 
-#include "startlets/text/format.hpp"
+#include "startlets/config/records.hpp"
 
 namespace startlets {
 namespace {
@@ -22,10 +22,6 @@ TEST(ValueForms, EntryWithAndWithoutFieldNames) {
   e.WindowClass = "";
   e.Watch = 0;
   EXPECT_EQ(entryValuesText(e), "{Editor C:/Tools/editor.exe true  []  [-a -b]   [] -7}");
-  EXPECT_EQ(rectFieldsText(100, -50, 900, 650), "{Left:100 Top:-50 Right:900 Bottom:650}");
-  EXPECT_EQ(handleListText({133246, 66874}), "[133246 66874]");
-  EXPECT_EQ(handleListText({}), "[]");
-  EXPECT_EQ(addressText(reinterpret_cast<const void*>(0xc000123abcULL)), "0xc000123abc");
 }
 
 TEST(ValueForms, AnySetWindowFieldBringsAllFiveAfterTheOthers) {

@@ -1,5 +1,5 @@
-// The delay in seconds, UTF-8, the title and class wildcards, strict integer
-// parsing and hexadecimal digits.
+// Value forms and the delay in seconds, UTF-8, the title and class
+// wildcards, strict integer parsing and hexadecimal digits.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -37,6 +37,13 @@ TEST(DelaySeconds, RoundsTheExactDoubleWithTiesToEven) {
       {9223372036854775, "9223372036854.78"},
   };
   for (const auto& [ms, text] : cases) EXPECT_EQ(delaySecondsText(ms), text) << ms;
+}
+
+TEST(ValueForms, RectangleHandlesAndAddress) {
+  EXPECT_EQ(rectFieldsText(100, -50, 900, 650), "{Left:100 Top:-50 Right:900 Bottom:650}");
+  EXPECT_EQ(handleListText({133246, 66874}), "[133246 66874]");
+  EXPECT_EQ(handleListText({}), "[]");
+  EXPECT_EQ(addressText(reinterpret_cast<const void*>(0xc000123abcULL)), "0xc000123abc");
 }
 
 TEST(Utf8ToUtf16, EachBadByteBecomesOneReplacement) {
