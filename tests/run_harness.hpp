@@ -3,6 +3,7 @@
 // message texts.
 #pragma once
 
+#include <algorithm>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -43,8 +44,8 @@ struct RunOutput {
   std::vector<std::string> logLines() const { return messages(logFile); }
 };
 
-// The lines of entry `name` on standard output, prefix removed, in order.
-inline std::vector<std::string> entryMessages(const RunOutput& run, const std::string& name) {
+// The runner's own lines for entry `name`, prefix removed, in order.
+inline std::vector<std::string> entryLines(const RunOutput& run, const std::string& name) {
   std::vector<std::string> out;
   const std::string tail = name + "\x1b[0m: ";
   for (const std::string& line : run.outLines()) {
@@ -53,6 +54,10 @@ inline std::vector<std::string> entryMessages(const RunOutput& run, const std::s
     }
   }
   return out;
+}
+
+inline bool contains(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
 inline RunOutput runStartlets(FakeDesktop& desktop) {

@@ -17,7 +17,8 @@
 
 namespace startlets {
 
-// The longest working directory, in UTF-16 units, that the system accepts.
+// The longest working directory, in UTF-16 units, that the system accepts,
+// counted once made absolute.
 inline constexpr std::size_t kMaxWorkdirLength = 258;
 // The longest command line, in UTF-16 units, without its terminating zero.
 inline constexpr std::size_t kMaxCommandLineLength = 32766;
@@ -35,8 +36,8 @@ struct WorkdirPlan {
 
 struct LaunchPlan {
   // "Not running, starting with command '<commandText>'": the program (the
-  // resolved full path for a bare file name, the path as written otherwise)
-  // and the arguments, each after one space, without quoting.
+  // resolved full path for a bare file name, the expanded path otherwise)
+  // and the expanded arguments, each after one space, without quoting.
   std::string commandText;
   // Set when the entry names a working directory.
   std::optional<WorkdirPlan> workdir;
@@ -52,8 +53,9 @@ struct LaunchPlan {
 // "startstate: '<value>' is not ...".
 Result<std::optional<std::uint16_t>> startShowCommand(std::string_view startState);
 
-// Plans the start of `entry` against the system as it is now. Only reads
-// the environment and the file system.
+// Plans the start of `entry` against the system as it is now, with the
+// environment variables in its path, working directory and arguments
+// expanded first. Only reads the environment and the file system.
 LaunchPlan planLaunch(System& system, const Entry& entry);
 
 // `text` with every NUL character written as "\u0000", for messages about a

@@ -11,11 +11,15 @@
 
 namespace startlets {
 
-// The report's lines for a prepared configuration: disabled; already running
-// (with the process IDs) and the actions that would follow; or the program
-// that would be started (program, command line as passed, working
-// directory, or why the start would fail) with its delay, actions, filters,
-// waits and the placement of its windows (on the monitors as they are now).
+// The report's lines for a prepared configuration: disabled; not for this
+// computer; already running (with the process IDs) and the actions that
+// would follow; or the program that would be started (program, command line
+// as passed, working directory, or why the start would fail) with its
+// delay, actions, filters, waits and the placement of its windows (on the
+// monitors as they are now). The computers an entry is for, whom it waits
+// for and its start delay have lines of their own when given. Adopted
+// processes that run with higher rights than startlets are named: the run
+// would leave their windows alone.
 std::string checkReport(const std::string& configPath, const PreparedRun& prepared,
                         Desktop& desktop);
 

@@ -149,7 +149,7 @@ Result<Capture> captureConfiguration(Desktop& desktop) {
   std::map<std::string, WindowFacts> largest;
   for (const TopLevelWindow& window : desktop.topLevelWindows()) {
     if (window.ownerPid == self || !desktop.isWindowVisible(window.handle) ||
-        desktop.windowOwner(window.handle) != 0 || desktop.windowTitle(window.handle).empty() ||
+        desktop.ownerWindow(window.handle) != 0 || desktop.windowTitle(window.handle).empty() ||
         std::find(shell.begin(), shell.end(), window.handle) != shell.end()) {
       continue;
     }

@@ -9,6 +9,10 @@
 namespace startlets::win32 {
 namespace {
 
+static_assert(kRegistryText == REG_SZ && kRegistryExpandableText == REG_EXPAND_SZ &&
+              kRegistryNumber == REG_DWORD && kRegistryTexts == REG_MULTI_SZ &&
+              kRegistryNumber64 == REG_QWORD);
+
 constexpr const wchar_t* kRunKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr const wchar_t* kValueName = L"startlets";
 
@@ -49,24 +53,28 @@ Result<std::wstring> runningProgramPath() {
 }  // namespace
 
 Result<std::optional<std::string>> readLogonRegistration() {
-  // Expandable text is read as written, so that it shows as the shell sees it.
-  const DWORD flags = RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND;
-  std::wstring text;
+  // Read whatever its type: a value that someone else wrote as a number or
+  // as bytes is shown, replaced and removed like a command. Expandable text
+  // is read as written, so that it shows as the shell sees it.
+  OwnedKey key;
+  LSTATUS status = RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_QUERY_VALUE, key.out());
+  if (status == ERROR_FILE_NOT_FOUND) return std::optional<std::string>();
+  if (status != ERROR_SUCCESS) return registryError("read", status);
+  std::string data;
   for (;;) {
-    DWORD bytes = static_cast<DWORD>(text.size() * sizeof(wchar_t));
-    const LSTATUS status = RegGetValueW(HKEY_CURRENT_USER, kRunKey, kValueName, flags, nullptr,
-                                        text.empty() ? nullptr : text.data(), &bytes);
+    DWORD type = REG_NONE;
+    DWORD bytes = static_cast<DWORD>(data.size());
+    status =
+        RegQueryValueExW(key.get(), kValueName, nullptr, &type,
+                         data.empty() ? nullptr : reinterpret_cast<BYTE*>(data.data()), &bytes);
     if (status == ERROR_FILE_NOT_FOUND) return std::optional<std::string>();
-    if (status == ERROR_SUCCESS && !text.empty()) {
-      text.resize(bytes / sizeof(wchar_t));
-      while (!text.empty() && text.back() == L'\0') text.pop_back();
-      return std::optional<std::string>(narrow(text));
+    if (status == ERROR_SUCCESS && (!data.empty() || bytes == 0)) {
+      data.resize(bytes);
+      return std::optional<std::string>(registryValueText(type, data));
     }
-    if (status != ERROR_SUCCESS && status != ERROR_MORE_DATA) {
-      return registryError("read", status);
-    }
+    if (status != ERROR_SUCCESS && status != ERROR_MORE_DATA) return registryError("read", status);
     // The size is known now (or the value grew meanwhile): read again.
-    text.assign(bytes / sizeof(wchar_t) + 1, L'\0');
+    data.assign(bytes, '\0');
   }
 }
 

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Checks startlets.schema.json against the configuration decoder's rules.
 
-Usage: check_schema.py REPOSITORY_ROOT
+Usage: check_schema.py REPOSITORY_ROOT ACTION_NAMES_PROGRAM
 
 1. The schema is a valid draft 2020-12 schema and describes every key, each
-   with a description and a default.
+   with a description and a default. Its list of action names is the action
+   table's, which ACTION_NAMES_PROGRAM prints one a line, and the
+   descriptions of "action" and "procsaction" name every action.
 2. Every startlets configuration under examples/ and docs/ validates, and its
    "$schema" reference, if any, leads to the schema from the file's folder.
 3. Small documents: the schema accepts what the decoder accepts (null for
@@ -16,6 +18,7 @@ non-zero on any failure.
 """
 
 import json
+import subprocess
 import sys
 from pathlib import Path
 
@@ -46,6 +49,9 @@ ENTRY_KEYS = {
     "position": "position",
     "windowstate": "window state",
     "startstate": "start state",
+    "after": "text list",
+    "startdelay": "integer",
+    "computers": "text list",
 }
 
 # For each kind: a value of that kind the decoder takes, and values of the
@@ -154,6 +160,26 @@ def example_configurations(root):
     return found
 
 
+def action_names(program):
+    """The names of the program's action table, in table order."""
+    output = subprocess.run([program], check=True, capture_output=True, text=True).stdout
+    return output.split()
+
+
+def check_action_names(checks, schema, names):
+    checks.check(len(names) == len(set(names)) and names, f"action table names {names}")
+    enum = schema.get("$defs", {}).get("action", {}).get("enum", [])
+    checks.check(
+        enum == [*names, "", None],
+        f"schema action names {enum} are not the action table's {names} followed by \"\" and null",
+    )
+    entry = schema.get("$defs", {}).get("entry", {}).get("properties", {})
+    for key in ("action", "procsaction"):
+        description = entry.get(key, {}).get("description", "")
+        for name in names:
+            checks.check(f'\"{name}\"' in description, f"{key} description does not name {name!r}")
+
+
 def check_schema_itself(checks, schema):
     try:
         Draft202012Validator.check_schema(schema)
@@ -196,10 +222,14 @@ def check_examples(checks, root, validator):
             )
 
 
-def check_documents(checks, validator):
+def check_documents(checks, validator, names):
     def expect(document, accepted, what):
         valid = validator.is_valid(document)
         checks.check(valid == accepted, f"{'rejected' if accepted else 'accepted'} {what}: {json.dumps(document)}")
+
+    for name in names:
+        for key in ("action", "procsaction"):
+            expect({"entries": [{key: name}]}, True, f"action {name} for {key}")
 
     for key, kind in ENTRY_KEYS.items():
         expect({"entries": [{key: None}]}, True, f"null for {key}")
@@ -213,16 +243,18 @@ def check_documents(checks, validator):
 
 
 def main():
-    if len(sys.argv) != 2:
-        print("usage: check_schema.py REPOSITORY_ROOT", file=sys.stderr)
+    if len(sys.argv) != 3:
+        print("usage: check_schema.py REPOSITORY_ROOT ACTION_NAMES_PROGRAM", file=sys.stderr)
         return 2
     root = Path(sys.argv[1]).resolve()
+    names = action_names(sys.argv[2])
     checks = Checks()
     schema = json.loads((root / SCHEMA_NAME).read_text(encoding="utf-8"))
     check_schema_itself(checks, schema)
+    check_action_names(checks, schema, names)
     validator = Draft202012Validator(schema)
     check_examples(checks, root, validator)
-    check_documents(checks, validator)
+    check_documents(checks, validator, names)
     print(f"{checks.passed} passed, {checks.failed} failed")
     return 1 if checks.failed else 0
 

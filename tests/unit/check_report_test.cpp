@@ -69,6 +69,66 @@ TEST(CheckReport, DescribesEveryEntryAndStartsNothing) {
   }
 }
 
+TEST(CheckReport, DescribesEveryActionAndNamesProcessesWithHigherRights) {
+  FakeDesktop desktop;
+  desktop.processes = {processEntry(32, 4, u"admin.exe"), processEntry(48, 4, u"admin.exe"),
+                       processEntry(56, 4, u"admin.exe")};
+  desktop.integrityLevels[32] = 0x3000;
+  desktop.integrityDenied.insert(56);
+  configure(desktop, R"({"entries":[
+      {"name":"Admin","path":"C:/w/a.exe","procname":"admin.exe","action":"close"},
+      {"name":"Quiet","path":"C:/w/a.exe","procname":"admin.exe"},
+      {"name":"Post","path":"C:/w/a.exe","action":"postclick","actionparams":["85","150"]},
+      {"name":"Short","path":"C:/w/a.exe","action":"postclick","actionparams":["85"]},
+      {"name":"Odd","path":"C:/w/a.exe","action":"Hide"}]})",
+            {"C:/w/a.exe"});
+  const CheckOutput result = check(desktop);
+  EXPECT_EQ(result.status, 0) << result.err;
+  const std::string report = result.report;
+  auto has = [&](const std::string& text) {
+    EXPECT_NE(report.find(text), std::string::npos) << text << "\n" << report;
+  };
+  has("Entry 1 'Admin': already running with pids: 32 48 56\n"
+      "    process 32 (admin.exe) runs with higher rights than startlets (integrity level High, "
+      "startlets Medium), so its windows would be left alone\n"
+      "    process 56 (admin.exe) does not let startlets read its rights (Access is denied.): it "
+      "runs with higher rights than startlets, so its windows would be left alone\n"
+      "    windows: close\n");
+  // Without an action no window would be touched: nothing to say.
+  has("Entry 2 'Quiet': already running with pids: 32 48 56\n    windows: nothing (no action)\n");
+  has("    windows: post a click at 85, 150 from the top-left corner\n");
+  has("    windows: post a click (fails: fewer than 2 action params)\n");
+  has("    windows: nothing ('Hide' is not hide, close, click or postclick)\n");
+}
+
+TEST(CheckReport, ANegativeDelayIsNoWaitAndALongInheritedDirectoryFailsTheStart) {
+  FakeDesktop desktop;
+  desktop.env = {"SystemRoot=C:\\Windows"};
+  desktop.currentDirectory = "C:\\" + std::string(256, 'c');  // 259 characters
+  configure(desktop, R"({"entries":[
+      {"name":"Soon","path":"C:/w/a.exe","workdir":"C:/w","actiondelay":-1},
+      {"name":"Here","path":"C:/w/a.exe","actiondelay":-1500}]})",
+            {"C:/w/a.exe"});
+  desktop.files["C:/w"] = FileKind::directory;
+  const CheckOutput result = check(desktop);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.report,
+            "Configuration startlets.json: 2 entries\n"
+            "Entry 1 'Soon': not running, would start 'C:/w/a.exe'\n"
+            "    program: C:/w/a.exe\n"
+            "    command line: C:/w/a.exe\n"
+            "    working directory: C:/w\n"
+            "    then: no wait (actiondelay -1 is negative)\n"
+            "    windows: nothing (no action)\n"
+            "Entry 2 'Here': not running, would start 'C:/w/a.exe'\n"
+            "    the start would fail: chdir " +
+                desktop.currentDirectory +
+                ": startlets' own working directory, which the program would inherit, is 259 "
+                "characters long; the system accepts at most 258\n"
+                "    windows: nothing (no action)\n"
+                "The configuration is valid and every path exists. Nothing was started.\n");
+}
+
 TEST(CheckReport, ErrorsAreTheRunsOwnAndGiveStatusThree) {
   FakeDesktop desktop;
   configure(desktop, R"({"entries":[{"path":"C:/missing.exe"}]})");

@@ -132,13 +132,6 @@ TEST(MonitorNumbers, PositionsArePixelsOrPercentagesOfTheWorkArea) {
   }
 }
 
-// The runner's own lines for entry "E".
-std::vector<std::string> entryLines(const RunOutput& run) { return entryMessages(run, "E"); }
-
-bool contains(const std::vector<std::string>& lines, const std::string& line) {
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
 // The calls that moved windows or changed their state, in order.
 std::vector<std::string> windowCalls(FakeDesktop& desktop) {
   std::vector<std::string> out;
@@ -201,7 +194,7 @@ TEST_F(PlacementRun, PixelsAndPercentagesOnTheChosenMonitor) {
     SetUp();
     const RunOutput out = run(keys + R"(,"action":"")");
     EXPECT_EQ(out.status, 0) << out.out;
-    EXPECT_EQ(entryLines(out),
+    EXPECT_EQ(entryLines(out, "E"),
               (std::vector<std::string>{
                   "Processing startlet", kG + "Already running" + kR + " with pids: 4312",
                   "Post startlet", kG + "Placing windows for process: 4312" + kR,
@@ -232,7 +225,7 @@ TEST_F(PlacementRun, ARefusedPlacementCallMovesTheWindowThenSetsItsState) {
   const RunOutput out = run(R"("monitor":2,"position":["0","0","50%","50%"],
       "windowstate":"maximized","action":"")");
   EXPECT_EQ(out.status, 0) << out.out;
-  EXPECT_TRUE(contains(entryLines(out),
+  EXPECT_TRUE(contains(entryLines(out, "E"),
                        "Placed window 1001 on monitor 2 at {Left:1920 Top:0 Right:2560 "
                        "Bottom:512}, maximized (moved, then shown: the placement call failed: "
                        "SetWindowPlacement: Access is denied.)"))
@@ -298,7 +291,7 @@ TEST_F(PlacementRun, AMissingMonitorWarnsOnceAndThePrimaryTakesTheWindows) {
   desktop().windows[1].visible = true;
   const RunOutput out = run(R"("monitor":3,"position":["0","0","800","600"],"action":"")");
   EXPECT_EQ(out.status, 0);
-  const auto lines = entryLines(out);
+  const auto lines = entryLines(out, "E");
   const std::string warning =
       kY + "Monitor 3 is not connected, windows go to the primary monitor" + kR;
   EXPECT_EQ(std::count(lines.begin(), lines.end(), warning), 1) << out.out;
@@ -317,7 +310,7 @@ TEST_F(PlacementRun, TheVisibleFrameIsPlacedWithTheInvisibleBordersAroundIt) {
   // rectangle set is the wanted frame plus the borders.
   desktop().windows[0].invisibleBorders = Rect{7, 0, 7, 7};
   const RunOutput out = run(R"("position":["0","0","50%","100%"],"action":"")");
-  EXPECT_TRUE(contains(entryLines(out),
+  EXPECT_TRUE(contains(entryLines(out, "E"),
                        "Placed window 1001 on monitor 1 at {Left:0 Top:0 "
                        "Right:960 Bottom:1040}, normal"));
   EXPECT_EQ(windowCalls(desktop()),
@@ -342,7 +335,7 @@ TEST_F(PlacementRun, AWindowThatDoesNotRespondIsNotPlacedButStillGetsItsAction) 
   desktop().windows[0].hung = true;
   const RunOutput out = run(R"("position":["0","0","800","600"],"action":"hide")");
   EXPECT_EQ(out.status, 0);
-  EXPECT_TRUE(contains(entryLines(out),
+  EXPECT_TRUE(contains(entryLines(out, "E"),
                        kY + "Window 1001 does not respond within 1.00 seconds, not placed" + kR));
   EXPECT_EQ(windowCalls(desktop()), std::vector<std::string>{"ShowWindow 1001 6"});
 }
@@ -355,7 +348,7 @@ TEST_F(PlacementRun, TheWatchPlacesAgainAWindowThatMovesAwayAFewTimesAtMost) {
     });
   };
   const RunOutput out = run(R"("position":["0","0","800","600"],"action":"","watch":2000)");
-  const auto lines = entryLines(out);
+  const auto lines = entryLines(out, "E");
   const std::string moved =
       "Watch: window 1001 moved away from its place (now at {Left:100 "
       "Top:50 Right:900 Bottom:650})";
@@ -381,7 +374,7 @@ TEST_F(PlacementRun, TheWatchPlacesAgainAWindowWhoseStateChangesButNotOneItMinim
     }
   };
   RunOutput out = run(R"("monitor":2,"windowstate":"maximized","action":"","watch":1000)");
-  auto lines = entryLines(out);
+  auto lines = entryLines(out, "E");
   EXPECT_TRUE(contains(lines,
                        "Watch: window 1001 is normal instead of maximized, placing it again (1 "
                        "of 3)"))
@@ -392,7 +385,7 @@ TEST_F(PlacementRun, TheWatchPlacesAgainAWindowWhoseStateChangesButNotOneItMinim
   // is, and it is not placed again either.
   SetUp();
   out = run(R"("monitor":2,"windowstate":"normal","action":"hide","watch":1000)");
-  lines = entryLines(out);
+  lines = entryLines(out, "E");
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                           [](const std::string& l) { return l.rfind("Watch: window", 0) == 0; }),
             0)

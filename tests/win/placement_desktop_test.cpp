@@ -95,7 +95,7 @@ TEST_F(PlacementDesktopTest, MonitorsFrameAndProcessFacts) {
     EXPECT_TRUE(frame->Left >= outer.Left && frame->Right <= outer.Right) << text(*frame);
   }
   EXPECT_TRUE(desktop().isWindowResponding(handle(), 1000));
-  EXPECT_EQ(desktop().windowOwner(handle()), 0u);
+  EXPECT_EQ(desktop().ownerWindow(handle()), 0u);
   const std::uint32_t self = GetCurrentProcessId();
   EXPECT_EQ(desktop().currentProcessId(), self);
   const auto image = desktop().processImagePath(self);
@@ -110,8 +110,8 @@ TEST(ProgramManifest, BothProgramsDeclarePerMonitorDpiAwareness) {
   // aware of a monitor's DPI: positions, sizes and click offsets would be
   // off by the monitor's scale factor there.
   for (const std::string& program : {startletsExe(), startletswExe()}) {
-    const HMODULE module = LoadLibraryExW(widen(program).c_str(), nullptr,
-                                          LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    const HMODULE module = LoadLibraryExW(
+        widen(program).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     ASSERT_NE(module, nullptr) << program;
     const HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
     ASSERT_NE(resource, nullptr) << program;
