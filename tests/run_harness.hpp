@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "fake_desktop.hpp"
 #include "log_text.hpp"
+#include "startlets/run/check_report.hpp"
 #include "startlets/run/driver.hpp"
 
 namespace startlets::testing {
@@ -72,6 +74,23 @@ inline RunOutput runStartlets(FakeDesktop& desktop) {
   run.err = err.text();
   run.logFile = file.text();
   return run;
+}
+
+// What --check printed: its exit status, the report and the error channel.
+struct CheckOutput {
+  int status;
+  std::string report, err;
+};
+
+inline CheckOutput checkConfiguration(FakeDesktop& desktop,
+                                      std::optional<std::string> registration = {}) {
+  FixedClock clock;
+  MemorySink out, err;
+  LogChannel general(clock, "", "", {&err});
+  LogChannel error(clock, std::string(kErrorPrefix), "", {&err});
+  RunnerServices services{desktop, clock, Logs{general, error}, {&out}};
+  const int status = runCheck(services, "startlets.json", out, registration);
+  return {status, out.text(), err.text()};
 }
 
 // A desktop whose configuration file holds `json` and whose program paths

@@ -8,21 +8,6 @@
 namespace startlets::testing {
 namespace {
 
-struct CheckOutput {
-  int status;
-  std::string report, err;
-};
-
-CheckOutput check(FakeDesktop& desktop, std::optional<std::string> registration = {}) {
-  FixedClock clock;
-  MemorySink out, err;
-  LogChannel general(clock, "", "", {&err});
-  LogChannel error(clock, std::string(kErrorPrefix), "", {&err});
-  RunnerServices services{desktop, clock, Logs{general, error}, {&out}};
-  const int status = runCheck(services, "startlets.json", out, registration);
-  return {status, out.text(), err.text()};
-}
-
 TEST(CheckReport, DescribesEveryEntryAndStartsNothing) {
   FakeDesktop desktop;
   desktop.processes = {processEntry(32, 4, u"mines.exe"), processEntry(48, 4, u"mines.exe")};
@@ -37,7 +22,7 @@ TEST(CheckReport, DescribesEveryEntryAndStartsNothing) {
       {"name":"Off","path":"C:/w/notepad.exe","disabled":true}]})",
             {"C:/w/notepad.exe", "C:/w/mines.exe"});
   desktop.files["C:/w"] = FileKind::directory;
-  const CheckOutput result = check(desktop, std::string("Logon registration: none"));
+  const CheckOutput result = checkConfiguration(desktop, std::string("Logon registration: none"));
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.report,
@@ -82,7 +67,7 @@ TEST(CheckReport, DescribesEveryActionAndNamesProcessesWithHigherRights) {
       {"name":"Short","path":"C:/w/a.exe","action":"postclick","actionparams":["85"]},
       {"name":"Odd","path":"C:/w/a.exe","action":"Hide"}]})",
             {"C:/w/a.exe"});
-  const CheckOutput result = check(desktop);
+  const CheckOutput result = checkConfiguration(desktop);
   EXPECT_EQ(result.status, 0) << result.err;
   const std::string report = result.report;
   auto has = [&](const std::string& text) {
@@ -110,7 +95,7 @@ TEST(CheckReport, ANegativeDelayIsNoWaitAndALongInheritedDirectoryFailsTheStart)
       {"name":"Here","path":"C:/w/a.exe","actiondelay":-1500}]})",
             {"C:/w/a.exe"});
   desktop.files["C:/w"] = FileKind::directory;
-  const CheckOutput result = check(desktop);
+  const CheckOutput result = checkConfiguration(desktop);
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.report,
             "Configuration startlets.json: 2 entries\n"
@@ -132,7 +117,7 @@ TEST(CheckReport, ANegativeDelayIsNoWaitAndALongInheritedDirectoryFailsTheStart)
 TEST(CheckReport, ErrorsAreTheRunsOwnAndGiveStatusThree) {
   FakeDesktop desktop;
   configure(desktop, R"({"entries":[{"path":"C:/missing.exe"}]})");
-  const CheckOutput result = check(desktop);
+  const CheckOutput result = checkConfiguration(desktop);
   EXPECT_EQ(result.status, kExitDriverFailed);
   EXPECT_EQ(result.report, "");
   EXPECT_EQ(

@@ -449,21 +449,6 @@ TEST(StartState, ReachesTheStartedProgram) {
   }
 }
 
-struct CheckOutput {
-  int status;
-  std::string report, err;
-};
-
-CheckOutput check(FakeDesktop& desktop) {
-  FixedClock clock;
-  MemorySink out, err;
-  LogChannel general(clock, "", "", {&err});
-  LogChannel error(clock, std::string(kErrorPrefix), "", {&err});
-  RunnerServices services{desktop, clock, Logs{general, error}, {&out}};
-  const int status = runCheck(services, "startlets.json", out, std::nullopt);
-  return {status, out.text(), err.text()};
-}
-
 TEST_F(PlacementRun, CheckShowsThePlacementAndTheStartState) {
   configure(desktop(), R"({"entries":[
       {"name":"Left","path":"C:/e/editor.exe","procname":"editor.exe","monitor":1,
@@ -474,7 +459,7 @@ TEST_F(PlacementRun, CheckShowsThePlacementAndTheStartState) {
       {"name":"Moved","path":"C:/e/editor.exe","monitor":2,"watch":5000}]})",
             {"C:/e/editor.exe"});
   desktop().env = {"SystemRoot=C:\\Windows"};
-  const CheckOutput result = check(desktop());
+  const CheckOutput result = checkConfiguration(desktop());
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.report,
             "Configuration startlets.json: 4 entries\n"

@@ -247,21 +247,6 @@ TEST(StartOrder, VariablesAreExpandedForThePathCheckAndTheStartButNotInRecords) 
 
 // ---- --check ----------------------------------------------------------------
 
-struct CheckOutput {
-  int status;
-  std::string report, err;
-};
-
-CheckOutput check(FakeDesktop& desktop) {
-  FixedClock clock;
-  MemorySink out, err;
-  LogChannel general(clock, "", "", {&err});
-  LogChannel error(clock, std::string(kErrorPrefix), "", {&err});
-  RunnerServices services{desktop, clock, Logs{general, error}, {&out}};
-  const int status = runCheck(services, "startlets.json", out, std::nullopt);
-  return {status, out.text(), err.text()};
-}
-
 TEST(StartOrderCheck, ShowsWhomEachEntryWaitsForItsDelayAndItsComputers) {
   FakeDesktop desktop;
   desktop.processes = {processEntry(32, 4, u"vpn.exe")};
@@ -273,7 +258,7 @@ TEST(StartOrderCheck, ShowsWhomEachEntryWaitsForItsDelayAndItsComputers) {
        "computers":["desk-*"]},
       {"name":"Laptop","path":"%APPS%/mail.exe","computers":["LAPTOP*"],"after":["Mail"]}]})",
             {"C:/Apps/vpn.exe", "C:/Apps/vault.exe", "C:/Apps/mail.exe"});
-  const CheckOutput result = check(desktop);
+  const CheckOutput result = checkConfiguration(desktop);
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.report,
             "Configuration startlets.json: 4 entries\n"
@@ -303,7 +288,7 @@ TEST(StartOrderCheck, RefusesACycleWithTheRunsError) {
   configure(desktop, R"({"entries":[{"name":"A","path":"C:/a.exe","after":["B"]},
       {"name":"B","path":"C:/a.exe","after":["A"]}]})",
             {"C:/a.exe"});
-  const CheckOutput result = check(desktop);
+  const CheckOutput result = checkConfiguration(desktop);
   EXPECT_EQ(result.status, kExitDriverFailed);
   EXPECT_EQ(result.report, "");
   EXPECT_EQ(
