@@ -358,6 +358,9 @@ TEST(WindowsE2e, ProcessWithoutWindowsListsNoneAndEmptyProcsStillRescans) {
       runStartlets(dir.path(), {"PROBE_RECORD=" + (dir / "probe.txt"), "PROBE_LINGER_MS=3000"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(hasMessage(run.out, "Found 0 additional procs"));
+  // The probe may still be writing its record when startlets ends: its
+  // first line is whole once a later one is there.
+  ASSERT_TRUE(waitForLine(dir / "probe.txt", "done")) << readWhole(dir / "probe.txt");
   const std::string record = readWhole(dir / "probe.txt");
   ASSERT_EQ(record.rfind("pid ", 0), 0u) << record;
   const std::string pid = record.substr(4, record.find('\n') - 4);
