@@ -394,6 +394,27 @@ TEST_F(PlacementRun, TheWatchPlacesAgainAWindowWhoseStateChangesButNotOneItMinim
                                         "SetWindowPlacement 1001 2020 50 2820 650 4",
                                         "ShowWindow 1001 6",
                                     }));
+
+  // Restored where it was placed, it is minimised again and not placed
+  // again: the placement comes before a window's first action only.
+  SetUp();
+  desktop().onSleep = [this](std::int64_t now) {
+    if (now == 300) {
+      desktop().changeWindows([](std::vector<FakeWindow>& windows) {
+        windows[0].minimized = false;
+        windows[0].rect = windows[0].normalRect;
+      });
+    }
+  };
+  out = run(R"("monitor":2,"action":"hide","watch":1000)");
+  EXPECT_TRUE(
+      contains(entryLines(out, "E"), "Watch: window 1001 was restored, minimising it again"))
+      << out.out;
+  EXPECT_EQ(windowCalls(desktop()), (std::vector<std::string>{
+                                        "SetWindowPlacement 1001 2020 50 2820 650 4",
+                                        "ShowWindow 1001 6",
+                                        "ShowWindow 1001 6",
+                                    }));
 }
 
 TEST_F(PlacementRun, TheWatchPlacesANewWindowBeforeItsAction) {
