@@ -183,18 +183,20 @@ TEST(WindowTimingE2e, ChildrenReachTheWindowsOfAProgramStartedByALauncher) {
 
 TEST(WindowTimingE2e, ChildrenFollowAChainOfLaunchersToTheProgram) {
   Scratch dir;
-  // Three launchers, each starting the next and ending, then the program.
-  // (Under Wine an ended process stays in the process list for a moment, so
-  // with fewer launchers the program can be found as a child of a launcher
-  // that has just ended.)
+  // Three launchers, each starting the next and ending 0.5 s later, then the
+  // program. (The process list is taken about every 150 ms, so a launcher
+  // must live a moment to be seen; under Wine an ended process stays in the
+  // list for a moment, so with fewer launchers the program could be found as
+  // a child of a launcher that has just ended.)
   const std::string exe = dir.copyOf(windowFixtureExe(), unique("chain"));
   const std::string record = dir / "r.txt";
   writeWhole(
       dir / "startlets.json",
-      startingEntry(exe,
-                    recordFlag(record) +
-                        R"(,"--spawn-child","--spawn-child","--spawn-child","--visible","1")",
-                    R"("action":"hide","waitwindow":10000,"children":true)"));
+      startingEntry(
+          exe,
+          recordFlag(record) +
+              R"(,"--spawn-child","--spawn-child","--spawn-child","--linger","500","--visible","1")",
+          R"("action":"hide","waitwindow":10000,"children":true)"));
   Output run = runStartlets(dir.path());
   EXPECT_EQ(run.status, 0) << run.err;
   const std::string programRecord = record + ".child.child.child";
@@ -202,7 +204,8 @@ TEST(WindowTimingE2e, ChildrenFollowAChainOfLaunchersToTheProgram) {
   const std::string window = handleTitled(programRecord, "fixture 1");
   const std::string chain = readWhole(record) + "--\n" + readWhole(record + ".child") + "--\n" +
                             readWhole(record + ".child.child") + "--\n" + readWhole(programRecord);
-  EXPECT_TRUE(waitForLine(programRecord, "minimized " + window, 5000)) << run.out << chain;
+  EXPECT_TRUE(waitForLine(programRecord, "minimized " + window, 5000))
+      << run.out << chain << run.err;
   EXPECT_NE(run.out.find("Window " + window + " appeared after "), std::string::npos) << run.out;
 }
 
