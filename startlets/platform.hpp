@@ -64,6 +64,20 @@ struct ProcessLaunch {
   std::optional<std::uint16_t> showWindow;
 };
 
+// What a shortcut file (".lnk") points at, as the shell's link object reads
+// it: the target file (a full path), the command-line text that follows it
+// (as written in the shortcut, not split), the working directory (empty:
+// none given) and the show command its program is started with (the
+// platform's number: 1 normal, 3 maximised, 7 minimised without activation).
+struct ShortcutTarget {
+  std::string target;
+  std::string arguments;
+  std::string workdir;
+  int showCommand = 1;
+
+  bool operator==(const ShortcutTarget&) const = default;
+};
+
 // File system and environment, as far as the executable search needs them.
 class System {
  public:
@@ -84,6 +98,12 @@ class System {
   // or a pipe fails at the open step ("is a directory", "not a regular file
   // (a device)", "not a regular file (a pipe)") without being read.
   virtual Result<std::string, FileError> readFile(const std::string& path) = 0;
+
+  // ---- shortcuts ----
+  // Reads the shortcut file at `path` (relative paths are taken from the
+  // current directory) through the shell's link object; the error is the
+  // system's message alone.
+  virtual Result<ShortcutTarget> resolveShortcut(const std::string& path) = 0;
 };
 
 // The two file calls above with the program's error texts, which name what

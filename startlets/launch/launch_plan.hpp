@@ -36,15 +36,21 @@ struct LaunchPlan {
   // resolved full path for a bare file name, the path as written otherwise)
   // and the arguments, each after one space, without quoting.
   std::string commandText;
-  // Set when the entry names a working directory.
+  // Set when the entry names a working directory, or its shortcut does.
   std::optional<WorkdirPlan> workdir;
+  // Set when the entry's path is a shortcut: what it resolved to.
+  std::optional<ShortcutTarget> shortcut;
   // Why the start must fail; `launch` is then incomplete.
   std::optional<Error> failure;
   ProcessLaunch launch;
 };
 
 // Plans the start of `entry` against the system as it is now. Only reads
-// the environment and the file system.
+// the environment, the file system and shortcut files. A path that is a
+// shortcut (launch/shortcut.hpp) is resolved first; the shortcut's target
+// then takes the place of the path, its arguments come before the flags,
+// and its working directory and show command apply when the entry sets no
+// working directory and no start state.
 LaunchPlan planLaunch(System& system, const Entry& entry);
 
 // `text` with every NUL character written as "\u0000", for messages about a

@@ -1,6 +1,7 @@
 #include "startlets/run/check_report.hpp"
 
 #include "startlets/launch/launch_plan.hpp"
+#include "startlets/launch/shortcut.hpp"
 #include "startlets/text/format.hpp"
 #include "startlets/run/click_offset.hpp"
 
@@ -60,6 +61,19 @@ void appendActions(TextBuilder& out, const Entry& entry, bool started) {
   }
 }
 
+// What the entry's shortcut resolves to.
+void appendShortcut(TextBuilder& out, const Entry& entry, const ShortcutTarget& shortcut) {
+  out << "    shortcut " << quoted(entry.Path) << " resolves to\n";
+  out << "        target: " << shortcut.target << "\n";
+  out << "        arguments: " << (shortcut.arguments.empty() ? "(none)" : shortcut.arguments)
+      << "\n";
+  out << "        working directory: " << (shortcut.workdir.empty() ? "(none)" : shortcut.workdir)
+      << (shortcut.workdir.empty() || entry.Workdir.empty() ? "" : " (the entry's workdir applies)")
+      << "\n";
+  out << "        show command: " << showCommandText(shortcut.showCommand)
+      << (entry.StartState.empty() ? "" : " (the entry's startstate applies)") << "\n";
+}
+
 }  // namespace
 
 std::string checkReport(const std::string& configPath, const PreparedRun& prepared,
@@ -84,6 +98,7 @@ std::string checkReport(const std::string& configPath, const PreparedRun& prepar
     }
     const LaunchPlan plan = planLaunch(system, entry);
     out << "not running, would start " << quoted(plan.commandText) << "\n";
+    if (plan.shortcut) appendShortcut(out, entry, *plan.shortcut);
     if (plan.workdir && plan.workdir->state == WorkdirPlan::State::missing) {
       out << "    warning: working directory " << quoted(plan.workdir->cleaned)
           << " does not exist; the program would start in the current one\n";

@@ -101,6 +101,58 @@ TEST_F(LaunchPlanTest, ValuesTheSystemWouldCutOrRefuseFailTheStart) {
             WorkdirPlan::State::refused);
 }
 
+// A ".lnk" path starts the shortcut's target: its arguments before the
+// flags (as written, not quoted again), its working directory and show
+// command unless the entry sets its own.
+TEST_F(LaunchPlanTest, ShortcutSuppliesProgramArgumentsWorkdirAndShowCommand) {
+  system.shortcuts["C:/s/Tool.lnk"] = {"C:\\bin\\tool.exe", R"(--from "a b")", "C:/work", 7};
+  system.shortcuts["C:/s/Bare.LNK"] = {"C:\\bin\\tool.exe", "", "", 3};
+  system.shortcuts["C:/s/Gone.lnk"] = {"C:\\bin\\tool.exe", "", "D:/gone", 1};
+  system.shortcuts["C:/s/Printer.lnk"] = {"", "", "", 1};
+  system.shortcutFailures["C:/s/Broken.lnk"] = "Unspecified error";
+  system.files["D:/other"] = FileKind::directory;
+  struct Case {
+    Entry entry;
+    std::string planned;
+    std::optional<std::uint16_t> showWindow;
+  };
+  Entry withState = entry("C:/s/Tool.lnk", {"x y"}, "D:/other");
+  withState.StartState = "maximized";
+  const Case cases[] = {
+      {entry("C:/s/Tool.lnk", {"x y"}),
+       R"(C:\bin\tool.exe --from "a b" x y => C:\bin\tool.exe | C:\bin\tool.exe --from "a b" "x y" | C:/work)",
+       7},
+      {entry("C:/s/Bare.LNK"), R"(C:\bin\tool.exe => C:\bin\tool.exe | C:\bin\tool.exe | )", 3},
+      // The entry's workdir and startstate win over the shortcut's.
+      {withState,
+       R"(C:\bin\tool.exe --from "a b" x y => C:\bin\tool.exe | C:\bin\tool.exe --from "a b" "x y" | D:/other)",
+       std::nullopt},
+      // The shortcut's working directory follows the workdir rules.
+      {entry("C:/s/Gone.lnk"), R"(C:\bin\tool.exe => C:\bin\tool.exe | C:\bin\tool.exe | )", 1},
+      {entry("C:/s/Broken.lnk", {"-a"}),
+       "C:/s/Broken.lnk -a => error: shortcut C:/s/Broken.lnk: Unspecified error", std::nullopt},
+      {entry("C:/s/Missing.lnk"),
+       "C:/s/Missing.lnk => error: shortcut C:/s/Missing.lnk: " +
+           std::string(FakeDesktop::kNotFound),
+       std::nullopt},
+      {entry("C:/s/Printer.lnk"),
+       "C:/s/Printer.lnk => error: shortcut C:/s/Printer.lnk: it names no program file",
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(planned(c.entry), c.planned) << c.entry.Path;
+    const LaunchPlan plan = planLaunch(system, c.entry);
+    EXPECT_EQ(plan.launch.showWindow, c.showWindow) << c.entry.Path;
+    EXPECT_EQ(plan.shortcut.has_value(), !plan.failure) << c.entry.Path;
+  }
+  const LaunchPlan gone = planLaunch(system, entry("C:/s/Gone.lnk"));
+  ASSERT_TRUE(gone.workdir);
+  EXPECT_EQ(gone.workdir->state, WorkdirPlan::State::missing);
+  // Only ".lnk" names a shortcut.
+  system.files["C:/s/tool.lnk.exe"] = FileKind::file;
+  EXPECT_FALSE(planLaunch(system, entry("C:/s/tool.lnk.exe")).shortcut);
+}
+
 TEST_F(LaunchPlanTest, EnvironmentBlockKeepsTheLastOfNamesTheSystemTakesAsOne) {
   system.env = {"ÄVAR=1", "Path=C:\\bin", "äVAR=2", "ÆØ=x", "æø=y", "Ω=1"};
   const LaunchPlan plan = planLaunch(system, entry("C:/apps/app.exe"));
