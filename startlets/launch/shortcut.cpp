@@ -1,5 +1,7 @@
 #include "startlets/launch/shortcut.hpp"
 
+#include <cstdint>
+
 #include "startlets/text/case_fold.hpp"
 #include "startlets/text/format.hpp"
 
@@ -18,6 +20,24 @@ Result<ShortcutTarget> resolveShortcutOf(System& system, const std::string& path
     return Error{concat("shortcut ", path, ": it names no program file")};
   }
   return shortcut;
+}
+
+std::optional<int> showCommandOfShortcutHeader(std::string_view bytes) {
+  // HeaderSize 0x4C, then the class identifier 00021401-0000-0000-C000-000000000046.
+  static constexpr unsigned char kStart[] = {0x4C, 0, 0,    0, 0x01, 0x14, 0x02, 0, 0, 0,
+                                             0,    0, 0xC0, 0, 0,    0,    0,    0, 0, 0x46};
+  constexpr std::size_t kHeaderSize = 0x4C;
+  constexpr std::size_t kShowCommandAt = 60;
+  if (bytes.size() < kHeaderSize) return std::nullopt;
+  for (std::size_t i = 0; i < sizeof kStart; ++i) {
+    if (static_cast<unsigned char>(bytes[i]) != kStart[i]) return std::nullopt;
+  }
+  std::uint32_t value = 0;
+  for (std::size_t i = 4; i-- > 0;) {
+    value = (value << 8) | static_cast<unsigned char>(bytes[kShowCommandAt + i]);
+  }
+  if (value == kShowMaximized || value == kShowMinNoActive) return static_cast<int>(value);
+  return kShowNormal;
 }
 
 std::string_view startStateOfShowCommand(int showCommand) {

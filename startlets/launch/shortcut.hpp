@@ -5,6 +5,7 @@
 // command is the start state when the entry sets none.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,13 @@ bool isShortcutPath(std::string_view path);
 // no program file" for one whose target is not a file (a printer, a
 // control panel item).
 Result<ShortcutTarget> resolveShortcutOf(System& system, const std::string& path);
+
+// The show command recorded in a shortcut file's header, from the file's
+// first bytes: the header is 76 bytes long, starts with its size (0x4C)
+// and the link class identifier, and holds the show command at offset 60
+// as a 32-bit little-endian number, where anything but 1, 3 or 7 means 1.
+// nullopt when `bytes` does not start with such a header.
+std::optional<int> showCommandOfShortcutHeader(std::string_view bytes);
 
 // The "startstate" value of a show command: "minimized" for the minimised
 // ones, "maximized" for SW_SHOWMAXIMIZED, "" for normal and anything else.

@@ -19,6 +19,9 @@ class Win32Desktop : public Desktop {
   Status checkExists(const std::string& path) override;
   Result<std::string, FileError> readFile(const std::string& path) override;
 
+  // ---- shortcuts ----
+  Result<ShortcutTarget> resolveShortcut(const std::string& path) override;
+
   Result<std::vector<ProcessEntry32W>> processList() override;
   std::vector<TopLevelWindow> topLevelWindows() override;
   bool isWindowVisible(WindowHandle window) override;

@@ -4,29 +4,13 @@
 
 #include "startlets/app/logon_command.hpp"
 #include "startlets/text/format.hpp"
+#include "startlets/win32/registry_win32.hpp"
 #include "startlets/win32/win32_text.hpp"
 
 namespace startlets::win32 {
 namespace {
 
 constexpr const wchar_t* kRunKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-constexpr const wchar_t* kValueName = L"startlets";
-
-// An open registry key, closed on every path out of its scope.
-class OwnedKey {
- public:
-  OwnedKey() = default;
-  OwnedKey(const OwnedKey&) = delete;
-  OwnedKey& operator=(const OwnedKey&) = delete;
-  ~OwnedKey() {
-    if (key_ != nullptr) RegCloseKey(key_);
-  }
-  HKEY* out() { return &key_; }
-  HKEY get() const { return key_; }
-
- private:
-  HKEY key_ = nullptr;
-};
 
 Error registryError(std::string_view operation, LSTATUS status) {
   return systemError(operation, kRunValueShown, static_cast<DWORD>(status));
@@ -50,24 +34,11 @@ Result<std::wstring> runningProgramPath() {
 
 Result<std::optional<std::string>> readLogonRegistration() {
   // Expandable text is read as written, so that it shows as the shell sees it.
-  const DWORD flags = RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND;
-  std::wstring text;
-  for (;;) {
-    DWORD bytes = static_cast<DWORD>(text.size() * sizeof(wchar_t));
-    const LSTATUS status = RegGetValueW(HKEY_CURRENT_USER, kRunKey, kValueName, flags, nullptr,
-                                        text.empty() ? nullptr : text.data(), &bytes);
-    if (status == ERROR_FILE_NOT_FOUND) return std::optional<std::string>();
-    if (status == ERROR_SUCCESS && !text.empty()) {
-      text.resize(bytes / sizeof(wchar_t));
-      while (!text.empty() && text.back() == L'\0') text.pop_back();
-      return std::optional<std::string>(narrow(text));
-    }
-    if (status != ERROR_SUCCESS && status != ERROR_MORE_DATA) {
-      return registryError("read", status);
-    }
-    // The size is known now (or the value grew meanwhile): read again.
-    text.assign(bytes / sizeof(wchar_t) + 1, L'\0');
-  }
+  auto value = readRegistryValue(HKEY_CURRENT_USER, kRunKey, kRegistrationValueName,
+                                 RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ);
+  if (!value) return registryError("read", value.error().status);
+  if (!value.value()) return std::optional<std::string>();
+  return std::optional<std::string>(narrow(registryText(*value.value())));
 }
 
 Status writeLogonRegistration(const std::string& command) {
@@ -77,7 +48,7 @@ Status writeLogonRegistration(const std::string& command) {
   if (status != ERROR_SUCCESS) return registryError("write", status);
   const std::wstring text = widen(command);
   const DWORD bytes = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));
-  status = RegSetValueExW(key.get(), kValueName, 0, REG_SZ,
+  status = RegSetValueExW(key.get(), kRegistrationValueName, 0, REG_SZ,
                           reinterpret_cast<const BYTE*>(text.c_str()), bytes);
   if (status != ERROR_SUCCESS) return registryError("write", status);
   return Ok();
@@ -88,7 +59,7 @@ Result<bool> removeLogonRegistration() {
   LSTATUS status = RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_SET_VALUE, key.out());
   if (status == ERROR_FILE_NOT_FOUND) return false;
   if (status != ERROR_SUCCESS) return registryError("remove", status);
-  status = RegDeleteValueW(key.get(), kValueName);
+  status = RegDeleteValueW(key.get(), kRegistrationValueName);
   if (status == ERROR_FILE_NOT_FOUND) return false;
   if (status != ERROR_SUCCESS) return registryError("remove", status);
   return true;

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks startlets.schema.json against the configuration decoder's rules.
 
-Usage: check_schema.py REPOSITORY_ROOT
+Usage: check_schema.py REPOSITORY_ROOT [DOCUMENT...]
 
 1. The schema is a valid draft 2020-12 schema and describes every key, each
    with a description and a default.
@@ -10,6 +10,8 @@ Usage: check_schema.py REPOSITORY_ROOT
 3. Small documents: the schema accepts what the decoder accepts (null for
    every key, unknown keys, "$schema") and rejects the type errors that make
    the decoder fail the load.
+4. Every DOCUMENT given (a configuration that the program printed, meant to
+   sit beside the schema) validates.
 
 Prints one line per failure and a closing "N passed, M failed"; exits
 non-zero on any failure.
@@ -186,9 +188,20 @@ def check_documents(checks, validator):
         expect(document, False, what)
 
 
+def check_documents_given(checks, paths, validator):
+    for path in paths:
+        try:
+            document = json.loads(Path(path).read_text(encoding="utf-8"))
+        except (OSError, UnicodeDecodeError, json.JSONDecodeError) as error:
+            checks.check(False, f"{path} cannot be read as JSON: {error}")
+            continue
+        errors = [f"{list(e.absolute_path)}: {e.message}" for e in validator.iter_errors(document)]
+        checks.check(not errors, f"{path} does not validate: {errors}")
+
+
 def main():
-    if len(sys.argv) != 2:
-        print("usage: check_schema.py REPOSITORY_ROOT", file=sys.stderr)
+    if len(sys.argv) < 2:
+        print("usage: check_schema.py REPOSITORY_ROOT [DOCUMENT...]", file=sys.stderr)
         return 2
     root = Path(sys.argv[1]).resolve()
     checks = Checks()
@@ -197,6 +210,7 @@ def main():
     validator = Draft202012Validator(schema)
     check_examples(checks, root, validator)
     check_documents(checks, validator)
+    check_documents_given(checks, sys.argv[2:], validator)
     print(f"{checks.passed} passed, {checks.failed} failed")
     return 1 if checks.failed else 0
 

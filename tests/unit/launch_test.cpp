@@ -5,6 +5,7 @@
 #include "fake_desktop.hpp"
 #include "startlets/launch/environment.hpp"
 #include "startlets/launch/launch_plan.hpp"
+#include "startlets/launch/shortcut.hpp"
 
 namespace startlets {
 namespace {
@@ -151,6 +152,44 @@ TEST_F(LaunchPlanTest, ShortcutSuppliesProgramArgumentsWorkdirAndShowCommand) {
   // Only ".lnk" names a shortcut.
   system.files["C:/s/tool.lnk.exe"] = FileKind::file;
   EXPECT_FALSE(planLaunch(system, entry("C:/s/tool.lnk.exe")).shortcut);
+}
+
+std::string fromHex(std::string_view hex) {
+  std::string bytes;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+    bytes.push_back(static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
+  }
+  return bytes;
+}
+
+TEST(ShortcutHeader, ShowCommandAtOffsetSixtyOfAValidHeader) {
+  // A header as the shell writes it: size, class identifier, flags... and
+  // the show command at offset 60, then the rest of the file.
+  const auto header = [](std::uint32_t show, std::size_t size = 0x4C) {
+    // The first 20 bytes of a shortcut that the shell's link object wrote.
+    std::string bytes = fromHex("4c0000000114020000000000c000000000000046");
+    bytes.resize(0x4C + 20, '\0');
+    bytes[20] = '\x9b';  // link flags, ignored
+    for (int i = 0; i < 4; ++i) bytes[60 + i] = static_cast<char>(show >> (8 * i));
+    bytes.resize(size);
+    return bytes;
+  };
+  const std::pair<std::string, std::optional<int>> cases[] = {
+      {header(7), 7},
+      {header(3), 3},
+      {header(1), 1},
+      // Anything else counts as normal.
+      {header(2), 1},
+      {header(0), 1},
+      {header(0x107), 1},
+      {header(7, 0x4B), std::nullopt},
+      {"this is not a shortcut", std::nullopt},
+      {std::string(0x4C, '\0'), std::nullopt},
+  };
+  for (const auto& [bytes, show] : cases) EXPECT_EQ(showCommandOfShortcutHeader(bytes), show);
+  std::string otherClass = header(7);
+  otherClass[19] = 0x47;
+  EXPECT_EQ(showCommandOfShortcutHeader(otherClass), std::nullopt);
 }
 
 TEST_F(LaunchPlanTest, EnvironmentBlockKeepsTheLastOfNamesTheSystemTakesAsOne) {
