@@ -116,7 +116,7 @@ int unregisterAtLogon() {
 // --import: prints a configuration holding the current user's logon
 // programs; every item or place that cannot be read is a line on standard
 // error, and the exit status is then 4. Changes nothing.
-int importLogonItems(System& system) {
+int printLogonItems(System& system) {
   const ImportResult imported = importLogonItems(system, win32::readLogonItems());
   writeTo(STD_OUTPUT_HANDLE, writeConfiguration(imported.entries));
   if (imported.problems.empty()) return kExitCompleted;
@@ -169,7 +169,7 @@ int main() {
   win32::Win32Desktop desktop(functions.value());
   RunnerServices services{desktop, clock, Logs{general, error}, {&standardOutput}};
 
-  if (options.value().command == Command::importLogonItems) return importLogonItems(desktop);
+  if (options.value().command == Command::importLogonItems) return printLogonItems(desktop);
 
   std::string configPath = configurationPath(desktop);
   // The logon run reads the configuration by its absolute path, in its folder.
