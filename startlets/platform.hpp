@@ -26,6 +26,30 @@ struct Rect {
   std::int32_t Bottom = 0;
 };
 
+// A position in screen coordinates.
+struct ScreenPoint {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+};
+
+// The window that a click at a screen position reaches inside a given
+// window: the deepest visible, enabled child there (or the window itself),
+// and the position in that window's client coordinates.
+struct ClickTarget {
+  WindowHandle window = 0;
+  std::int32_t clientX = 0;
+  std::int32_t clientY = 0;
+};
+
+// Why a process's integrity level could not be read: `accessDenied` when
+// the system refused (the process runs with higher rights, or is another
+// user's), else another failure (the process has ended...); `message` is
+// the system's own.
+struct IntegrityLevelError {
+  bool accessDenied = false;
+  std::string message;
+};
+
 // One top-level window as the enumeration reports it, with its owner.
 struct TopLevelWindow {
   WindowHandle handle = 0;
@@ -45,10 +69,14 @@ struct FileError {
 // Values that the window calls below take: the platform's own numbers, kept
 // here so that portable code needs no platform header. The Windows build
 // checks each against the platform's definition.
-inline constexpr int kShowMinimize = 6;                   // SW_MINIMIZE
-inline constexpr std::uint32_t kCloseMessage = 0x0010;    // WM_CLOSE
-inline constexpr std::uint32_t kLeftButtonDown = 0x0002;  // MOUSEEVENTF_LEFTDOWN
-inline constexpr std::uint32_t kLeftButtonUp = 0x0004;    // MOUSEEVENTF_LEFTUP
+inline constexpr int kShowMinimize = 6;                          // SW_MINIMIZE
+inline constexpr std::uint32_t kCloseMessage = 0x0010;           // WM_CLOSE
+inline constexpr std::uint32_t kMouseMoveMessage = 0x0200;       // WM_MOUSEMOVE
+inline constexpr std::uint32_t kLeftButtonDownMessage = 0x0201;  // WM_LBUTTONDOWN
+inline constexpr std::uint32_t kLeftButtonUpMessage = 0x0202;    // WM_LBUTTONUP
+inline constexpr std::uintptr_t kLeftButtonHeld = 0x0001;        // MK_LBUTTON
+inline constexpr std::uint32_t kLeftButtonDown = 0x0002;         // MOUSEEVENTF_LEFTDOWN
+inline constexpr std::uint32_t kLeftButtonUp = 0x0004;           // MOUSEEVENTF_LEFTUP
 
 // What a started program gets: the program file to run, its command line,
 // its working directory (empty: the system's own) and its environment as the
@@ -66,9 +94,10 @@ struct ProcessLaunch {
 
 // What a shortcut file (".lnk") points at, as the shell's link object reads
 // it: the target file (a full path), the command-line text that follows it
-// (as written in the shortcut, not split), the working directory (empty:
-// none given) and the show command its program is started with (the
-// platform's number: 1 normal, 3 maximised, 7 minimised without activation).
+// (as written in the shortcut, not split), the working directory (as
+// written, %NAME% not expanded; empty: none given) and the show command its
+// program is started with (the platform's number: 1 normal, 3 maximised, 7
+// minimised without activation).
 struct ShortcutTarget {
   std::string target;
   std::string arguments;
@@ -91,6 +120,10 @@ class System {
   virtual FileKind fileKind(const std::string& path) = 0;
   // Whether two existing paths name the same file.
   virtual bool sameFile(const std::string& a, const std::string& b) = 0;
+  // `path` made absolute against the current directory, as the system takes
+  // it ("." gives the current directory); the error reads
+  // "find <path>: <system message>".
+  virtual Result<std::string> fullPath(const std::string& path) = 0;
   // Succeeds when `path` names an existing file or directory (following
   // symbolic links); the error is the system's message alone.
   virtual Status checkExists(const std::string& path) = 0;
@@ -98,6 +131,9 @@ class System {
   // or a pipe fails at the open step ("is a directory", "not a regular file
   // (a device)", "not a regular file (a pipe)") without being read.
   virtual Result<std::string, FileError> readFile(const std::string& path) = 0;
+  // This computer's name as the system's network settings give it (the
+  // host name, not cut to 15 characters); the error names the call.
+  virtual Result<std::string> computerName() = 0;
 
   // ---- shortcuts ----
   // Reads the shortcut file at `path` (relative paths are taken from the
@@ -129,14 +165,33 @@ class Desktop : public System {
   virtual Result<std::vector<ProcessEntry32W>> processList() = 0;
   // Every top-level window, visible or not, in enumeration order.
   virtual std::vector<TopLevelWindow> topLevelWindows() = 0;
+  // The same windows without their owners, for callers that remember the
+  // owners of the windows they saw before (a window keeps its owner for life).
+  virtual std::vector<WindowHandle> topLevelWindowHandles() = 0;
+  // The process that owns the window; 0 when the window no longer exists.
+  virtual std::uint32_t windowOwner(WindowHandle window) = 0;
   virtual bool isWindowVisible(WindowHandle window) = 0;
   // Asks for a new show state (minimised...) and does not wait for the
   // window's owner to act on it: a program that stopped handling messages
-  // must not stop the caller.
-  virtual void showWindow(WindowHandle window, int command) = 0;
-  virtual void postMessage(WindowHandle window, std::uint32_t message) = 0;
+  // must not stop the caller. The error is the system's message.
+  virtual Status showWindow(WindowHandle window, int command) = 0;
+  // Puts a message in the window's queue and does not wait for it to be
+  // handled. The error is the system's message.
+  virtual Status postMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wparam,
+                             std::intptr_t lparam) = 0;
   virtual Rect windowRect(WindowHandle window) = 0;
   virtual void setForegroundWindow(WindowHandle window) = 0;
+  // The window that has the keyboard and gets the user's input; 0 when none.
+  virtual WindowHandle foregroundWindow() = 0;
+  // The top-level window that a click at the position would reach: the
+  // top-level ancestor of the window under it; 0 when none.
+  virtual WindowHandle topLevelWindowAt(ScreenPoint point) = 0;
+  // What a click at the screen position reaches inside `window`, descending
+  // through its visible, enabled child windows; nullopt when the position is
+  // outside the window's client area.
+  virtual std::optional<ClickTarget> clickTargetAt(WindowHandle window, ScreenPoint point) = 0;
+  // The process that owns the window; 0 when the window no longer exists.
+  virtual std::uint32_t windowProcessId(WindowHandle window) = 0;
   virtual void setCursorPos(std::int32_t x, std::int32_t y) = 0;
   virtual void mouseEvent(std::uint32_t flags, std::int32_t dx, std::int32_t dy) = 0;
   // The window's title and class name as UTF-8 text.
@@ -147,6 +202,11 @@ class Desktop : public System {
   // When the process was created, as a count that grows with time and can be
   // compared between processes; nullopt when the system does not tell.
   virtual std::optional<std::uint64_t> processCreationTime(std::uint32_t pid) = 0;
+  // The integrity level of the process's access token (the system's number:
+  // 0x2000 medium, 0x3000 high...), read with limited query rights only.
+  virtual Result<std::uint32_t, IntegrityLevelError> processIntegrityLevel(std::uint32_t pid) = 0;
+  // The same for startlets' own process.
+  virtual Result<std::uint32_t, IntegrityLevelError> ownIntegrityLevel() = 0;
   // A clock that only moves forward, in milliseconds, for deadlines.
   virtual std::int64_t steadyMilliseconds() = 0;
   // Pauses the calling thread; values of 0 or less return at once.

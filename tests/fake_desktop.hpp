@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "startlets/launch/exe_search.hpp"
 #include "startlets/log/log_channel.hpp"
 #include "startlets/platform.hpp"
 #include "startlets/text/format.hpp"
@@ -31,11 +32,17 @@ struct FakeWindow {
   WindowHandle handle;
   std::uint32_t owner;
   bool visible;
-  Rect rect;
+  Rect rect;  // outer rectangle, in screen coordinates
   std::string title = "";
   std::string className = "";
   std::int64_t appearsAt = 0;  // fake milliseconds: listed from then on
   bool minimized = false;
+  // A child window of `parent` (not listed among the top-level windows);
+  // 0: a top-level window.
+  WindowHandle parent = 0;
+  bool enabled = true;
+  bool topmost = false;  // stays over the others, the foreground window too
+  Rect client{};         // client area in screen coordinates; empty: the whole rect
 };
 
 class FakeDesktop : public Desktop {
@@ -46,12 +53,27 @@ class FakeDesktop : public Desktop {
   std::map<std::string, FileKind> files;  // exact paths as the program asks for them
   std::map<std::string, std::string> fileContents;
   std::vector<std::string> env;  // "NAME=value"
+  std::string currentDirectory = "C:\\current";
   bool snapshotFails = false;
+  // The foreground window; SetForegroundWindow changes it unless the system
+  // refuses, as a real desktop does for a program that is not in front.
+  WindowHandle foreground = 0;
+  bool foregroundLocked = false;
+  // Windows whose minimise and close requests (and posted messages) fail.
+  std::set<WindowHandle> refusingWindows;
+  // Integrity levels: every process has startlets' own unless given here.
+  std::uint32_t ownIntegrityLevelValue = 0x2000;
+  std::map<std::uint32_t, std::uint32_t> integrityLevels;
+  std::set<std::uint32_t> integrityDenied;  // reading the level is refused
+
   int snapshotsBeforeFailure = -1;  // fail from this snapshot on (-1: never)
   std::string startFailure;         // non-empty: every start fails with it
   std::uint32_t nextPid = 5000;
   // Processes that a start adds to the list (name), e.g. a tray helper.
   std::u16string startedProcessName = u"started.exe";
+  // The computer's name; non-empty `computerNameFailure`: reading it fails.
+  std::string computer = "Desk-01";
+  std::string computerNameFailure;
 
   // ---- journal ----
   std::vector<std::string> calls() {
@@ -65,6 +87,15 @@ class FakeDesktop : public Desktop {
   std::int64_t totalSleep() {
     std::lock_guard<std::mutex> guard(lock_);
     return totalSleep_;
+  }
+  // Process lists taken, and owners asked for one window at a time.
+  int snapshots() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return snapshots_;
+  }
+  int ownerQueries() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return ownerQueries_;
   }
   // Runs `change` on the windows under the lock, e.g. to restore one.
   template <class Change>
@@ -104,6 +135,13 @@ class FakeDesktop : public Desktop {
     return strip(a) == strip(b) || sameFileAliases.count({a, b}) || sameFileAliases.count({b, a});
   }
   std::set<std::pair<std::string, std::string>> sameFileAliases;
+  // An absolute path as it is; any other joined to the current directory.
+  Result<std::string> fullPath(const std::string& path) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (path == ".") return currentDirectory;
+    if (isAbsoluteWindowsPath(path)) return path;
+    return currentDirectory + "\\" + path;
+  }
   // Missing files fail with the system's message, as the real desktop gives it.
   static constexpr const char* kNotFound = "The system cannot find the file specified.";
   Status checkExists(const std::string& path) override {
@@ -115,6 +153,11 @@ class FakeDesktop : public Desktop {
     auto it = fileContents.find(path);
     if (it == fileContents.end()) return FileError{FileStep::open, kNotFound};
     return it->second;
+  }
+  Result<std::string> computerName() override {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!computerNameFailure.empty()) return Error{computerNameFailure};
+    return computer;
   }
 
   // ---- shortcuts ----
@@ -145,9 +188,22 @@ class FakeDesktop : public Desktop {
     std::lock_guard<std::mutex> guard(lock_);
     std::vector<TopLevelWindow> out;
     for (const FakeWindow& w : windows) {
-      if (w.appearsAt <= totalSleep_) out.push_back({w.handle, w.owner});
+      if (w.parent == 0 && w.appearsAt <= totalSleep_) out.push_back({w.handle, w.owner});
     }
     return out;
+  }
+  std::vector<WindowHandle> topLevelWindowHandles() override {
+    std::vector<WindowHandle> out;
+    for (const TopLevelWindow& w : topLevelWindows()) out.push_back(w.handle);
+    return out;
+  }
+  std::uint32_t windowOwner(WindowHandle window) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    ++ownerQueries_;
+    for (const FakeWindow& w : windows) {
+      if (w.handle == window) return w.owner;
+    }
+    return 0;
   }
   bool isWindowVisible(WindowHandle window) override {
     std::lock_guard<std::mutex> guard(lock_);
@@ -156,12 +212,14 @@ class FakeDesktop : public Desktop {
     }
     return false;
   }
-  void showWindow(WindowHandle window, int command) override {
+  Status showWindow(WindowHandle window, int command) override {
     std::lock_guard<std::mutex> guard(lock_);
     calls_.push_back(concat("ShowWindow ", window, " ", command));
+    if (refusingWindows.count(window)) return Error{kAccessDenied};
     for (FakeWindow& w : windows) {
       if (w.handle == window && command == 6) w.minimized = true;
     }
+    return Ok();
   }
   std::string windowTitle(WindowHandle window) override {
     std::lock_guard<std::mutex> guard(lock_);
@@ -195,8 +253,15 @@ class FakeDesktop : public Desktop {
     std::lock_guard<std::mutex> guard(lock_);
     return totalSleep_;
   }
-  void postMessage(WindowHandle window, std::uint32_t message) override {
-    record(concat("PostMessageA ", window, " ", message));
+  // Recorded as "PostMessageA <window> <message>", with " <wparam>
+  // <lparam>" when either is not zero.
+  Status postMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wparam,
+                     std::intptr_t lparam) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    calls_.push_back(concat("PostMessageA ", window, " ", message,
+                            wparam || lparam ? concat(" ", wparam, " ", lparam) : std::string()));
+    if (refusingWindows.count(window)) return Error{kAccessDenied};
+    return Ok();
   }
   Rect windowRect(WindowHandle window) override {
     std::lock_guard<std::mutex> guard(lock_);
@@ -207,7 +272,65 @@ class FakeDesktop : public Desktop {
     return Rect{};
   }
   void setForegroundWindow(WindowHandle window) override {
-    record(concat("SetForegroundWindow ", window));
+    std::lock_guard<std::mutex> guard(lock_);
+    calls_.push_back(concat("SetForegroundWindow ", window));
+    if (!foregroundLocked) foreground = window;
+  }
+  WindowHandle foregroundWindow() override {
+    std::lock_guard<std::mutex> guard(lock_);
+    calls_.push_back("GetForegroundWindow");
+    return foreground;
+  }
+  // Windows are stacked topmost ones first, then the foreground window,
+  // then the others in list order.
+  WindowHandle topLevelWindowAt(ScreenPoint point) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    calls_.push_back(concat("WindowFromPoint ", point.x, " ", point.y));
+    auto under = [&](const FakeWindow& w) {
+      return w.parent == 0 && w.visible && w.appearsAt <= totalSleep_ && contains(w.rect, point);
+    };
+    for (const FakeWindow& w : windows) {
+      if (w.topmost && under(w)) return w.handle;
+    }
+    for (const FakeWindow& w : windows) {
+      if (w.handle == foreground && under(w)) return w.handle;
+    }
+    for (const FakeWindow& w : windows) {
+      if (under(w)) return w.handle;
+    }
+    return 0;
+  }
+  std::optional<ClickTarget> clickTargetAt(WindowHandle window, ScreenPoint point) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    const FakeWindow* current = find(window);
+    if (current == nullptr || !contains(clientOf(*current), point)) return std::nullopt;
+    for (bool deeper = true; deeper;) {
+      deeper = false;
+      for (const FakeWindow& w : windows) {
+        if (w.parent == current->handle && w.visible && w.enabled && contains(w.rect, point)) {
+          current = &w;
+          deeper = true;
+          break;
+        }
+      }
+    }
+    const Rect client = clientOf(*current);
+    return ClickTarget{current->handle, point.x - client.Left, point.y - client.Top};
+  }
+  std::uint32_t windowProcessId(WindowHandle window) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    const FakeWindow* w = find(window);
+    return w ? w->owner : 0;
+  }
+  Result<std::uint32_t, IntegrityLevelError> processIntegrityLevel(std::uint32_t pid) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (integrityDenied.count(pid)) return IntegrityLevelError{true, kAccessDenied};
+    const auto level = integrityLevels.find(pid);
+    return level == integrityLevels.end() ? ownIntegrityLevelValue : level->second;
+  }
+  Result<std::uint32_t, IntegrityLevelError> ownIntegrityLevel() override {
+    std::lock_guard<std::mutex> guard(lock_);
+    return ownIntegrityLevelValue;
   }
   void setCursorPos(std::int32_t x, std::int32_t y) override {
     record(concat("SetCursorPos ", x, " ", y));
@@ -237,6 +360,22 @@ class FakeDesktop : public Desktop {
   }
 
  private:
+  static constexpr const char* kAccessDenied = "Access is denied.";
+  static bool contains(const Rect& rect, ScreenPoint point) {
+    return point.x >= rect.Left && point.x < rect.Right && point.y >= rect.Top &&
+           point.y < rect.Bottom;
+  }
+  static Rect clientOf(const FakeWindow& window) {
+    const Rect& c = window.client;
+    return c.Left == c.Right || c.Top == c.Bottom ? window.rect : c;
+  }
+  // Call with the lock held.
+  const FakeWindow* find(WindowHandle window) const {
+    for (const FakeWindow& w : windows) {
+      if (w.handle == window) return &w;
+    }
+    return nullptr;
+  }
   static bool sameNameIgnoringCase(const std::string& a, const std::string& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
       return std::tolower(static_cast<unsigned char>(x)) ==
@@ -253,6 +392,7 @@ class FakeDesktop : public Desktop {
   std::vector<ProcessLaunch> launches_;
   std::int64_t totalSleep_ = 0;
   int snapshots_ = 0;
+  int ownerQueries_ = 0;
 };
 
 // Collects written lines in memory.

@@ -3,6 +3,7 @@
 // message texts.
 #pragma once
 
+#include <algorithm>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -42,6 +43,22 @@ struct RunOutput {
   std::vector<std::string> errLines() const { return messages(err); }
   std::vector<std::string> logLines() const { return messages(logFile); }
 };
+
+// The runner's own lines for entry `name`, prefix removed, in order.
+inline std::vector<std::string> entryLines(const RunOutput& run, const std::string& name) {
+  std::vector<std::string> out;
+  const std::string tail = name + "\x1b[0m: ";
+  for (const std::string& line : run.outLines()) {
+    if (line.rfind("\x1b[1;4;38;5;", 0) == 0 && line.find(tail) != std::string::npos) {
+      out.push_back(withoutEntryPrefix(line, name));
+    }
+  }
+  return out;
+}
+
+inline bool contains(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
 
 inline RunOutput runStartlets(FakeDesktop& desktop) {
   FixedClock clock;

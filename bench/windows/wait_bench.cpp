@@ -2,29 +2,61 @@
 // prints the medians of its wall time and of its processor time (user + kernel), the latter also
 // as a percentage of one core over the wall time. Every scenario has one entry that adopts an
 // already running window fixture:
-//   baseline    nothing else;
-//   waitwindow  "waitwindow": <wait> and a "windowtitle" that no window has, so the whole wait
-//               passes without a window to act on;
-//   watch       "watch": <wait> and the same "windowtitle".
-// A program that does not know the wait keys ignores them: the three then take the same time.
+//   baseline          nothing else;
+//   baselinechildren  "children": true and "procs" naming a program that never runs;
+//   waitwindow        "waitwindow": <wait> and a "windowtitle" that no window has, so the whole
+//                     wait passes without a window to act on;
+//   waitchildren      the same with the keys of baselinechildren;
+//   watch             "watch": <wait> and the same "windowtitle";
+//   watchchildren     the same with the keys of baselinechildren.
+// A program that does not know the wait keys ignores them: they then take the same time.
+//
+// Under Wine a good part of the cost of looking at windows and processes is spent in the
+// wineserver process, which plays the part of the kernel. With --wineserver-stat, the
+// wineserver's processor time (from its Linux /proc/<pid>/stat, read through the Z: drive)
+// is read before and after every run and added in. The wineserver also works for the other
+// programs of the prefix, so its time over the same span with startlets not running (the
+// "background" line, measured first) is taken off. Two columns give what the waiting part
+// costs, as a percentage of one core over the time it adds to the run: the scenario's
+// processor time (startlets and wineserver) minus the background over that time and minus
+// "net %": the baseline's, the same entry without the wait ("baselinechildren" for the
+// scenarios with "children", else "baseline");
+// "plain %": the baseline's, a plain adoption (the same as "net %" without "children").
+//
+// With --busy N, N idle Windows processes are started in the prefix before anything is
+// measured (a desktop has 150 to 300 processes) and ended at the end: copies of this program
+// started with --idle, which sleep ("plain") or keep one hidden top-level window and wait for
+// its messages ("window"), as tray helpers do.
 //
 // Usage: wait_bench [--runs N] [--wait MS] [--scenarios NAME,...] [--action ACTION]
-//                   [--times process|threads]
-//   --runs       runs of each scenario, 1..100 (default 3)
-//   --wait       the waitwindow and watch length in ms (default 30000)
-//   --scenarios  comma-separated, from baseline,waitwindow,watch (default all three)
-//   --action     also put "action": ACTION into every entry (default: no action)
-//   --times      processor time from GetProcessTimes or from the sum of GetThreadTimes of all
-//                threads (default: threads under Wine, process elsewhere; see measured_run.hpp)
+//                   [--times process|threads] [--wineserver-stat PATH] [--clock-ticks N]
+//                   [--busy N] [--busy-kind plain|window] [--startlets PATH]
+//   --runs             runs of each scenario, 1..100 (default 3)
+//   --wait             the waitwindow and watch length in ms (default 30000)
+//   --scenarios        comma-separated names from the list above (default all, in that order;
+//                      a baseline runs before the scenarios that are measured against it)
+//   --action           also put "action": ACTION into every entry (default: no action)
+//   --times            processor time from GetProcessTimes or from the sum of GetThreadTimes of
+//                      all threads (default: threads under Wine, process elsewhere; see
+//                      measured_run.hpp)
+//   --wineserver-stat  the wineserver's stat file as a Windows path (Z:\proc\<pid>\stat)
+//   --clock-ticks      units per second of the stat file's times (default 100)
+//   --busy             idle processes to start first, 0..1000 (default 0)
+//   --busy-kind        what they are (default plain)
+//   --startlets        the program measured (default the startlets.exe of this build)
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "launcher.hpp"
 #include "measured_run.hpp"
+// The process snapshot declarations need <windows.h> first.
+#include <tlhelp32.h>
 
 namespace {
 
@@ -33,9 +65,11 @@ using startlets::bench::RunMeasure;
 using startlets::bench::TimesSource;
 using startlets::win32::widen;
 
-const char* const kScenarioNames[] = {"baseline", "waitwindow", "watch"};
+const char* const kScenarioNames[] = {"baseline", "baselinechildren", "waitwindow", "waitchildren",
+                                      "watch",    "watchchildren"};
 constexpr char kTargetExe[] = "wait_bench_target.exe";
 constexpr char kNoSuchTitle[] = "no window is titled like this";
+constexpr char kNoSuchProgram[] = "no-program-is-named-like-this.exe";
 constexpr DWORD kRunLimitOverWaitMs = 60000;  // a run that takes longer is stopped
 
 struct Options {
@@ -45,6 +79,11 @@ struct Options {
   std::string action;
   TimesSource times =
       startlets::bench::runningUnderWine() ? TimesSource::threads : TimesSource::process;
+  std::string wineserverStat;
+  long long clockTicks = 100;
+  int busy = 0;
+  std::string busyKind = "plain";
+  std::string startlets;
 };
 
 std::optional<long long> parseNumber(const std::string& text, long long min, long long max) {
@@ -92,6 +131,16 @@ std::optional<Options> parseOptions(int argc, char** argv) {
       options.action = value;
     } else if (name == "--times" && (value == "process" || value == "threads")) {
       options.times = value == "process" ? TimesSource::process : TimesSource::threads;
+    } else if (name == "--wineserver-stat" && !value.empty()) {
+      options.wineserverStat = value;
+    } else if (name == "--clock-ticks" && (number = parseNumber(value, 1, 1000000))) {
+      options.clockTicks = *number;
+    } else if (name == "--busy" && (number = parseNumber(value, 0, 1000))) {
+      options.busy = static_cast<int>(*number);
+    } else if (name == "--busy-kind" && (value == "plain" || value == "window")) {
+      options.busyKind = value;
+    } else if (name == "--startlets" && !value.empty()) {
+      options.startlets = value;
     } else {
       return std::nullopt;
     }
@@ -104,16 +153,23 @@ std::string forwardSlashes(std::string path) {
   return path;
 }
 
+bool withChildren(const std::string& scenario) {
+  return scenario.find("children") != std::string::npos;
+}
+
 // The configuration of one scenario: a single entry that finds the fixture running.
 std::string configuration(const std::string& scenario, const Options& options,
                           const std::string& fixturePath) {
   std::string entry = R"({"name":"waiter","path":")" + forwardSlashes(fixturePath) +
                       R"(","procname":")" + kTargetExe + '"';
   if (!options.action.empty()) entry += R"(,"action":")" + options.action + '"';
-  if (scenario != "baseline") {
-    // Each wait scenario is named after its key.
-    entry += R"(,"windowtitle":")" + std::string(kNoSuchTitle) + R"(",")" + scenario + R"(":)" +
-             std::to_string(options.waitMs);
+  if (scenario.rfind("baseline", 0) != 0) {
+    const bool watch = scenario.rfind("watch", 0) == 0;
+    entry += R"(,"windowtitle":")" + std::string(kNoSuchTitle) + R"(",")" +
+             (watch ? "watch" : "waitwindow") + R"(":)" + std::to_string(options.waitMs);
+  }
+  if (withChildren(scenario)) {
+    entry += R"(,"procs":[")" + std::string(kNoSuchProgram) + R"("],"children":true)";
   }
   return R"({"entries":[)" + entry + "}]}";
 }
@@ -136,20 +192,100 @@ bool waitForReady(const std::string& recordPath, int timeoutMs) {
   return false;
 }
 
+// The wineserver's processor time so far in milliseconds (user + system, fields 14 and 15 of
+// its stat line), or 0 when no stat file was given.
+double wineserverMs(const Options& options) {
+  if (options.wineserverStat.empty()) return 0;
+  std::ifstream file(widen(options.wineserverStat).c_str(), std::ios::binary);
+  std::string line;
+  std::getline(file, line);
+  // The command name (field 2) is in parentheses and may hold spaces: count from its end.
+  const size_t close = line.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(line.substr(close + 2));
+  std::string field;
+  double ticks = 0;
+  for (int number = 3; number <= 15 && fields >> field; ++number) {
+    if (number >= 14) ticks += std::stod(field);
+  }
+  return ticks * 1000.0 / static_cast<double>(options.clockTicks);
+}
+
+BOOL CALLBACK countWindow(HWND, LPARAM count) {
+  ++*reinterpret_cast<int*>(count);
+  return TRUE;
+}
+
+// The number of top-level windows and of processes on the system.
+std::pair<int, int> systemCounts() {
+  int windows = 0;
+  EnumWindows(countWindow, reinterpret_cast<LPARAM>(&windows));
+  int processes = 0;
+  startlets::win32::OwnedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL fetched = Process32FirstW(snapshot.get(), &entry); fetched;
+       fetched = Process32NextW(snapshot.get(), &entry)) {
+    ++processes;
+  }
+  return {windows, processes};
+}
+
+// An idle process of the busy system: sleeps, or keeps a hidden window and waits for messages.
+int runIdle(const std::string& kind) {
+  if (kind == "window") {
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"wait_bench_idle";
+    RegisterClassW(&windowClass);
+    CreateWindowW(L"wait_bench_idle", L"idle", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
+                  nullptr, windowClass.hInstance, nullptr);
+    for (MSG message; GetMessageW(&message, nullptr, 0, 0) > 0;) DispatchMessageW(&message);
+    return 0;
+  }
+  Sleep(INFINITE);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--idle") return runIdle(argv[2]);
   const std::optional<Options> options = parseOptions(argc, argv);
   if (!options) {
     std::fprintf(stderr,
-                 "usage: wait_bench [--runs N] [--wait MS] [--scenarios baseline,waitwindow,watch]"
-                 " [--action ACTION] [--times process|threads]\n");
+                 "usage: wait_bench [--runs N] [--wait MS] [--scenarios "
+                 "baseline,baselinechildren,waitwindow,waitchildren,watch,watchchildren] [--action "
+                 "ACTION] [--times "
+                 "process|threads] [--wineserver-stat PATH] [--clock-ticks N] [--busy N] "
+                 "[--busy-kind plain|window] [--startlets PATH]\n");
     return 2;
   }
   const std::string dir = startlets::e2e::programDirectory();
-  const std::string startlets = dir + "\\..\\..\\startlets.exe";
+  const std::string startlets =
+      options->startlets.empty() ? dir + "\\..\\..\\startlets.exe" : options->startlets;
   const std::string work = dir + "\\wait-bench";
   CreateDirectoryW(widen(work).c_str(), nullptr);
+
+  std::vector<startlets::win32::OwnedHandle> idle;
+  auto endAll = [&](HANDLE target) {
+    if (target) TerminateProcess(target, 0);
+    for (const auto& process : idle) TerminateProcess(process.get(), 0);
+  };
+  char self[MAX_PATH];
+  GetModuleFileNameA(nullptr, self, MAX_PATH);
+  for (int i = 0; i < options->busy; ++i) {
+    auto started = startlets::e2e::launch({self, "--idle " + options->busyKind, work, {}, "", ""});
+    if (!started) {
+      std::fprintf(stderr, "%s\n", started.error().message.c_str());
+      endAll(nullptr);
+      return 1;
+    }
+    WaitForInputIdle(started.value().process.get(), 10000);
+    idle.push_back(std::move(started.value().process));
+  }
+  if (options->busy > 0) Sleep(3000);  // let the system settle after the starts
 
   // The adopted program: a copy of the window fixture under a name of its own, alive for the
   // whole benchmark.
@@ -162,34 +298,73 @@ int main(int argc, char** argv) {
       {fixture, "--record \"" + record + "\" --lifetime 2147483647", work, {}, "", ""});
   if (!target) {
     std::fprintf(stderr, "%s\n", target.error().message.c_str());
+    endAll(nullptr);
     return 1;
   }
+  const HANDLE targetProcess = target.value().process.get();
   if (!waitForReady(record, 30000)) {
     std::fprintf(stderr, "the window fixture did not get ready\n");
-    TerminateProcess(target.value().process.get(), 0);
+    endAll(targetProcess);
     return 1;
   }
 
-  std::printf("startlets.exe, medians of %d runs; processor time from %s\n", options->runs,
-              options->times == TimesSource::process ? "GetProcessTimes"
-                                                     : "the sum of GetThreadTimes of its threads");
-  std::printf("%-10s %8s %10s %9s %9s %9s %8s  %s\n", "scenario", "wait ms", "wall ms", "user ms",
-              "kernel ms", "cpu ms", "cpu %", "exit codes");
+  const auto [windowCount, processCount] = systemCounts();
+  std::printf(
+      "%s, medians of %d runs; processor time from %s; %d idle processes (%s) started: %d "
+      "processes, %d top-level windows\n",
+      startlets.c_str(), options->runs,
+      options->times == TimesSource::process ? "GetProcessTimes"
+                                             : "the sum of GetThreadTimes of its threads",
+      options->busy, options->busyKind.c_str(), processCount, windowCount);
+  const bool server = !options->wineserverStat.empty();
+  double backgroundPerMs = 0;  // wineserver milliseconds per millisecond without startlets
+  if (server && options->waitMs > 0) {
+    std::vector<double> rates;
+    for (int run = 0; run < options->runs; ++run) {
+      const double before = wineserverMs(*options);
+      Sleep(static_cast<DWORD>(options->waitMs));
+      rates.push_back((wineserverMs(*options) - before) / static_cast<double>(options->waitMs));
+    }
+    backgroundPerMs = median(rates);
+    std::printf("background: the wineserver uses %.2f ms per second with startlets not running\n",
+                backgroundPerMs * 1000);
+  }
+  std::printf("%-16s %8s %9s %9s %9s %9s %9s %8s %7s %7s %7s  %s\n", "scenario", "wait ms",
+              "wall ms", "user ms", "kernel ms", "cpu ms", "server ms", "total ms", "cpu %",
+              "net %", "plain %", "exit codes");
   int status = 0;
+  struct Reference {
+    double wallMs = 0;
+    double totalMs = 0;
+  };
+  std::map<std::string, Reference> references;  // the baselines measured so far
   for (const std::string& scenario : options->scenarios) {
     const std::string scenarioDir = work + "\\" + scenario;
     CreateDirectoryW(widen(scenarioDir).c_str(), nullptr);
     std::ofstream(widen(scenarioDir + "\\startlets.json").c_str(), std::ios::binary)
         << configuration(scenario, *options, fixture);
-    const long long waitMs = scenario == "baseline" ? 0 : options->waitMs;
+    const bool baseline = scenario.rfind("baseline", 0) == 0;
+    const long long waitMs = baseline ? 0 : options->waitMs;
     const DWORD limitMs = static_cast<DWORD>(waitMs) + kRunLimitOverWaitMs;
-    std::vector<double> wall, user, kernel, cpu, percent;
+    const auto own = references.find(withChildren(scenario) ? "baselinechildren" : "baseline");
+    const auto plain = references.find("baseline");
+    std::vector<double> wall, user, kernel, cpu, serverTime, total, percent, net, netPlain;
+    // The cost of the time a run takes beyond its reference, in percent of one core.
+    auto extraCost = [&](const RunMeasure& m, double totalMs, const Reference& reference,
+                         std::vector<double>& into) {
+      const double extraWall = m.wallMs - reference.wallMs;
+      if (baseline || extraWall <= 0) return;
+      into.push_back(100.0 * (totalMs - reference.totalMs - backgroundPerMs * extraWall) /
+                     extraWall);
+    };
     std::string exitCodes;
     for (int run = 0; run < options->runs; ++run) {
+      const double serverBefore = wineserverMs(*options);
       const auto measured = measureRun(startlets, scenarioDir, options->times, limitMs);
+      const double serverMs = wineserverMs(*options) - serverBefore;
       if (!measured) {
         std::fprintf(stderr, "%s: %s\n", scenario.c_str(), measured.error().message.c_str());
-        TerminateProcess(target.value().process.get(), 0);
+        endAll(targetProcess);
         return 1;
       }
       const RunMeasure& m = measured.value();
@@ -197,15 +372,26 @@ int main(int argc, char** argv) {
       user.push_back(m.userMs);
       kernel.push_back(m.kernelMs);
       cpu.push_back(m.userMs + m.kernelMs);
+      serverTime.push_back(serverMs);
+      total.push_back(m.userMs + m.kernelMs + serverMs);
       percent.push_back(100.0 * (m.userMs + m.kernelMs) / m.wallMs);
+      if (own != references.end()) extraCost(m, total.back(), own->second, net);
+      if (plain != references.end()) extraCost(m, total.back(), plain->second, netPlain);
       exitCodes += (run ? " " : "") + std::to_string(m.exitCode) + (m.timedOut ? "(stopped)" : "");
       if (m.timedOut) status = 1;
     }
-    std::printf("%-10s %8lld %10.1f %9.1f %9.1f %9.1f %8.2f  %s\n", scenario.c_str(), waitMs,
-                median(wall), median(user), median(kernel), median(cpu), median(percent),
-                exitCodes.c_str());
+    if (baseline) references[scenario] = Reference{median(wall), median(total)};
+    auto percentText = [](const std::vector<double>& values) {
+      char text[32] = "-";
+      if (!values.empty()) std::snprintf(text, sizeof text, "%.2f", median(values));
+      return std::string(text);
+    };
+    std::printf("%-16s %8lld %9.1f %9.1f %9.1f %9.1f %9.1f %8.1f %7.2f %7s %7s  %s\n",
+                scenario.c_str(), waitMs, median(wall), median(user), median(kernel), median(cpu),
+                median(serverTime), median(total), median(percent), percentText(net).c_str(),
+                percentText(netPlain).c_str(), exitCodes.c_str());
     std::fflush(stdout);
   }
-  TerminateProcess(target.value().process.get(), 0);
+  endAll(targetProcess);
   return status;
 }

@@ -3,6 +3,7 @@
 // line (and the shell runs the values of the current user's "Run" key).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,21 @@ inline constexpr std::string_view kWindowlessProgramFile = "startletsw.exe";
 // path that holds a double quote or a control character, or ends with a
 // separator, cannot be one quoted word of a command line and is refused.
 Result<std::string> logonCommand(std::string_view windowlessProgram, std::string_view configFile);
+
+// Registry value types, by the system's numbers (the Win32 side checks each).
+inline constexpr std::uint32_t kRegistryText = 1;            // REG_SZ
+inline constexpr std::uint32_t kRegistryExpandableText = 2;  // REG_EXPAND_SZ
+inline constexpr std::uint32_t kRegistryNumber = 4;          // REG_DWORD
+inline constexpr std::uint32_t kRegistryTexts = 7;           // REG_MULTI_SZ
+inline constexpr std::uint32_t kRegistryNumber64 = 11;       // REG_QWORD
+
+// What the registration value holds, as the messages show it. A text value
+// (REG_SZ, REG_EXPAND_SZ: UTF-16, trailing zeros dropped) is the command,
+// as written. A value of any other type, which someone else wrote and the
+// shell cannot run, is described: "a REG_DWORD value 0x00000001 (1), not a
+// command", "a REG_BINARY value 01 02 ff, not a command" (at most 16 bytes
+// shown, then the count).
+std::string registryValueText(std::uint32_t type, std::string_view data);
 
 // The line of --check about the registration: "Logon registration: none", or
 // "Logon registration: " followed by the registered command.

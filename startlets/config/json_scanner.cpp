@@ -3,6 +3,27 @@
 #include <algorithm>
 
 namespace startlets::json {
+namespace {
+
+// Offset of the first byte at or after `pos` that ends a run of plain string
+// content (a quote, a backslash or a control character below 0x20); the
+// text's size when there is none.
+std::size_t findStringStop(std::string_view text, std::size_t pos) {
+  while (pos < text.size() && text[pos] != '"' && text[pos] != '\\' &&
+         static_cast<unsigned char>(text[pos]) >= 0x20) {
+    ++pos;
+  }
+  return pos;
+}
+
+// Offset of the first quote or backslash at or after `pos`; the text's size
+// when there is none. In validated text that is all a string scan needs.
+std::size_t findQuoteOrBackslash(std::string_view text, std::size_t pos) {
+  while (pos < text.size() && text[pos] != '"' && text[pos] != '\\') ++pos;
+  return pos;
+}
+
+}  // namespace
 
 void Lexer::scanValueToken() {
   switch (token_.kind) {
@@ -47,8 +68,7 @@ void Lexer::skipContainerRest() {
   }
 }
 
-// With pos_ at the opening quote: moves past the closing quote. Works on a
-// local copy of the position so that it can stay in a register.
+// With pos_ at the opening quote: moves past the closing quote.
 TokenFault Lexer::scanString() {
   const std::size_t size = text_.size();
   std::size_t pos = pos_ + 1;

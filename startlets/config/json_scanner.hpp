@@ -1,17 +1,13 @@
 // The JSON token grammar, in one place for both passes of configuration
 // decoding: the validator reads tokens from untrusted text and adds the
 // grammar around them, the decoder reads the same tokens from text that the
-// validator accepted. The scanning primitives and the reading of whitespace
-// and punctuation are inline, as they are the decoder's hot path; strings,
-// numbers and literals are read in json_scanner.cpp.
+// validator accepted. Whitespace and punctuation are read here, strings,
+// numbers and literals in json_scanner.cpp.
 #pragma once
 
-#include <algorithm>
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
 namespace startlets::json {
@@ -55,110 +51,6 @@ constexpr int escapeMeaning(char letter) {
     default:
       return kNoEscape;
   }
-}
-
-// Byte-parallel tests on eight bytes at a time (little-endian loads). Each
-// returns a mask with the high bit of every matching byte set; bytes above
-// the lowest match may be flagged falsely (a borrow carries upwards from a
-// matching byte only), so only the lowest flag of a mask, or of the union of
-// several, is meaningful.
-namespace swar {
-
-inline constexpr std::uint64_t kOnes = 0x0101010101010101;
-inline constexpr std::uint64_t kHighs = 0x8080808080808080;
-inline constexpr bool kUsable = std::endian::native == std::endian::little;
-
-inline std::uint64_t load(const char* bytes) {
-  std::uint64_t word;
-  std::memcpy(&word, bytes, sizeof word);
-  return word;
-}
-
-constexpr std::uint64_t bytesEqual(std::uint64_t word, unsigned char c) {
-  const std::uint64_t diff = word ^ (kOnes * c);
-  return (diff - kOnes) & ~diff & kHighs;
-}
-
-// `limit` must be at most 0x80.
-constexpr std::uint64_t bytesBelow(std::uint64_t word, unsigned char limit) {
-  return (word - kOnes * limit) & ~word & kHighs;
-}
-
-constexpr std::uint64_t bytesFromHex80(std::uint64_t word) { return word & kHighs; }
-
-inline std::size_t lowestFlagged(std::uint64_t mask) {
-  return static_cast<std::size_t>(std::countr_zero(mask) / 8);
-}
-
-}  // namespace swar
-
-// Whether a byte ends a run of plain string content: a quote, a backslash or
-// a control character (below 0x20).
-inline constexpr auto kStringStops = [] {
-  std::array<bool, 256> stops{};
-  for (int byte = 0; byte < 0x20; ++byte) stops[byte] = true;
-  stops['"'] = true;
-  stops['\\'] = true;
-  return stops;
-}();
-
-// Runs of plain string content are mostly short (keys, words between
-// escapes): the find functions below test the first kBytewiseRun bytes one
-// by one, and only longer runs eight bytes at a time.
-inline constexpr std::size_t kBytewiseRun = 16;
-
-// Offset of the first byte at or after `pos` for which `isStop` holds; the
-// text's size when there is none. `stopsInWord` flags the same bytes in an
-// eight-byte word (as the swar tests do): the first kBytewiseRun bytes are
-// tested one by one, the rest eight at a time.
-template <class IsStop, class StopsInWord>
-inline std::size_t findFirstStop(std::string_view text, std::size_t pos, IsStop isStop,
-                                 StopsInWord stopsInWord) {
-  const char* const data = text.data();
-  const std::size_t size = text.size();
-  for (const std::size_t end = std::min(size, pos + kBytewiseRun); pos < end; ++pos) {
-    if (isStop(data[pos])) return pos;
-  }
-  if constexpr (swar::kUsable) {
-    for (; size - pos >= 8; pos += 8) {
-      const std::uint64_t stops = stopsInWord(swar::load(data + pos));
-      if (stops != 0) return pos + swar::lowestFlagged(stops);
-    }
-  }
-  for (; pos < size; ++pos) {
-    if (isStop(data[pos])) return pos;
-  }
-  return size;
-}
-
-// Offset of the first byte at or after `pos` that ends a run of plain string
-// content; the text's size when there is none.
-inline std::size_t findStringStop(std::string_view text, std::size_t pos) {
-  return findFirstStop(
-      text, pos, [](char c) { return kStringStops[static_cast<unsigned char>(c)]; },
-      [](std::uint64_t word) {
-        return swar::bytesEqual(word, '"') | swar::bytesEqual(word, '\\') |
-               swar::bytesBelow(word, 0x20);
-      });
-}
-
-// Offset of the first quote or backslash at or after `pos`; the text's size
-// when there is none. In validated text that is all a string scan needs.
-inline std::size_t findQuoteOrBackslash(std::string_view text, std::size_t pos) {
-  return findFirstStop(
-      text, pos, [](char c) { return c == '"' || c == '\\'; },
-      [](std::uint64_t word) {
-        return swar::bytesEqual(word, '"') | swar::bytesEqual(word, '\\');
-      });
-}
-
-// Offset of the first backslash or non-ASCII byte at or after `pos` in a
-// string body; the body's size when there is none. Everything before it is
-// copied as it is when the body is decoded.
-inline std::size_t findEscapeOrNonAscii(std::string_view body, std::size_t pos) {
-  return findFirstStop(
-      body, pos, [](char c) { return c == '\\' || static_cast<unsigned char>(c) >= 0x80; },
-      [](std::uint64_t word) { return swar::bytesEqual(word, '\\') | swar::bytesFromHex80(word); });
 }
 
 // Token kinds, told apart by the token's first byte. The punctuation comes
@@ -227,10 +119,8 @@ class Lexer {
 
   // Reads the next token and returns its kind; kEnd (at the text's size)
   // once the text is used up. The token itself is token(), until the next
-  // call. (The kind comes back in a register, the rest stays in the lexer:
-  // no token is copied in the hot loops.) Whitespace and punctuation, most
-  // of the tokens of a deep or dense text, are read here, strings in
-  // scanString, the rest in scanValueToken.
+  // call. Whitespace and punctuation are read here, strings in scanString,
+  // the rest in scanValueToken.
   TokenKind next() {
     const std::size_t size = text_.size();
     std::size_t pos = pos_;
@@ -297,8 +187,7 @@ class Lexer {
   }();
 
   // The rest of token_ for a number or literal, or a byte that starts no
-  // token, at pos_. Out of line, as scanString is, so that next() stays
-  // small enough to inline.
+  // token, at pos_.
   void scanValueToken();
 
   TokenFault scanString();

@@ -15,8 +15,9 @@ namespace startlets {
 using OptionalList = std::optional<std::vector<std::string>>;
 
 // One program to look after. Field order is the order of the log's record
-// forms ("Startlet disabled: %+v" and the runner record). Every field has a
-// row in kEntryFields below, which decoding, printing and the tests walk.
+// forms (entryFieldsText in "Startlet disabled: {Name:... Path:...}", and
+// entryValuesText in the runner record). Every field has a row in
+// kEntryFields below, which decoding, printing and the tests walk.
 struct Entry {
   std::string Name;
   std::string Path;
@@ -58,8 +59,8 @@ using EntryMember =
 enum class FieldPrinting : std::uint8_t { kAlways, kWindowField, kWhenSet };
 
 // One field of Entry: its JSON key (lower case; a file may write it in any
-// case), its name in the "%+v" record form, the member, and when it is
-// printed.
+// case), its name in the record form with field names ("Name:Editor"), the
+// member, and when it is printed.
 struct EntryField {
   std::string_view key;
   std::string_view name;
@@ -110,5 +111,18 @@ struct ProcAction {
 
   bool operator==(const ProcAction&) const = default;
 };
+
+// ---- The record forms of the log (record_text.cpp) ----
+
+// "[a b c]": items separated by single spaces; "[]" when absent or empty.
+std::string listText(const OptionalList& list);
+
+// "{Name:Editor Path:C:/x.exe Disabled:true ... ActionDelay:0}": the fields
+// of kEntryFields in order, the window fields (WindowTitle ... Children) only
+// when one of them is set, and each "when set" field only when it is set.
+std::string entryFieldsText(const Entry& entry);
+
+// "{Editor C:/x.exe true ... 0}": the same values without names.
+std::string entryValuesText(const Entry& entry);
 
 }  // namespace startlets

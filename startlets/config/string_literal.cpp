@@ -21,6 +21,15 @@ long readUnicodeEscape(std::string_view body, std::size_t pos) {
   return value;
 }
 
+// Offset of the first backslash or non-ASCII byte at or after `pos`; the
+// body's size when there is none.
+std::size_t findEscapeOrNonAscii(std::string_view body, std::size_t pos) {
+  while (pos < body.size() && body[pos] != '\\' && static_cast<unsigned char>(body[pos]) < 0x80) {
+    ++pos;
+  }
+  return pos;
+}
+
 bool isHighSurrogate(long unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool isLowSurrogate(long unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
@@ -73,7 +82,7 @@ void appendStringLiteralText(std::string& out, std::string_view body) {
   std::size_t runStart = 0;
   std::size_t pos = 0;
   for (;;) {
-    pos = json::findEscapeOrNonAscii(body, pos);
+    pos = findEscapeOrNonAscii(body, pos);
     if (pos == body.size()) break;
     if (body[pos] != '\\') {
       const Utf8Char character = readUtf8Char(body, pos);

@@ -22,19 +22,6 @@ void ProcessMap::add(const ProcessEntry32W& entry) {
 
   (*NameIndex)[added->Name].push_back(added);
   Map->emplace(entry.th32ProcessID, added);  // an existing node for the ID stays
-
-  // Link the process under its parent when the parent was entered before it.
-  // A process whose parent comes later (or never) stays without a parent link.
-  // A process that names itself as its parent (the idle process does) is not
-  // made its own child.
-  if (entry.th32ParentProcessID == entry.th32ProcessID) return;
-  auto parent = Map->find(entry.th32ParentProcessID);
-  if (parent == Map->end()) return;
-  ProcessMapNode* parentNode = parent->second;
-  if (!parentNode->Children) {
-    parentNode->Children = std::make_unique<std::map<std::uint32_t, ProcessMapNode*>>();
-  }
-  (*parentNode->Children)[entry.th32ProcessID] = Map->at(entry.th32ProcessID);
 }
 
 const ProcessMap::NodeList* ProcessMap::findByName(const std::string& name) const {

@@ -1,5 +1,5 @@
 // The snapshot of the process list, indexed by executable name (the view the
-// runners use) and by process ID with parent-to-child links.
+// runners use) and by process ID.
 #pragma once
 
 #include <cstddef>
@@ -40,8 +40,6 @@ std::string exeNameToUtf8(const char16_t (&units)[260]);
 struct ProcessMapNode {
   ProcessEntry32W Proc;
   std::string Name;
-  // Nodes entered as this node's children, by process ID (not owned here).
-  std::unique_ptr<std::map<std::uint32_t, ProcessMapNode*>> Children;
 };
 
 class ProcessMap {

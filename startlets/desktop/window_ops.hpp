@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "startlets/log/log_channel.hpp"
@@ -12,24 +13,45 @@
 namespace startlets {
 
 // The visible and invisible top-level windows owned by `pid`, in enumeration
-// order; logs "Getting windows for process: %d" on the general log.
+// order; logs "Getting windows for process: <pid>" on the general log.
 std::vector<WindowHandle> getProcessWindows(Desktop& desktop, LogChannel& general,
                                             std::uint32_t pid);
 
 bool isWindowVisible(Desktop& desktop, WindowHandle window);
 
-// Minimises the window (it stays on the task bar, it is not hidden).
-void hideWindow(Desktop& desktop, WindowHandle window);
+// "window 4001 'Title' (other.exe)": a window with its title and the
+// executable of its process ("process 812" when the list does not name it).
+std::string windowDescription(Desktop& desktop, WindowHandle window);
 
-// Posts a close request and does not wait for the window to react.
-void closeWindow(Desktop& desktop, WindowHandle window);
+// Minimises the window (it stays on the task bar, it is not hidden). A
+// refused request is an error: "Error minimising window N: <system message>".
+Status hideWindow(Desktop& desktop, WindowHandle window);
+
+// Posts a close request and does not wait for the window to react. A
+// refused request is an error: "Error closing window N: <system message>".
+Status closeWindow(Desktop& desktop, WindowHandle window);
 
 // Brings the window to the front and clicks the left button at (x, y) from
 // its outer top-left corner, with 350 ms pauses before the cursor moves,
 // before the button goes down and before it goes up. A position outside the
-// screen's 32-bit coordinates is refused before anything happens; the error
-// is a whole log message.
+// screen's 32-bit coordinates is refused before anything happens. Just
+// before the button goes down, the window must be in front and the window at
+// the position must belong to it; else nothing is pressed, and the error
+// names the window in front or the one over the position. Each error is a
+// whole log message ending in "; nothing clicked".
 Status clickWindow(Desktop& desktop, LogChannel& general, WindowHandle window, std::int64_t x,
                    std::int64_t y);
+
+// Clicks at (x, y) from the window's outer top-left corner without the
+// cursor and without bringing the window to the front: posts the mouse
+// messages of a left click (move, button down, button up) to the deepest
+// visible, enabled child window at that position, at its client
+// coordinates. The same range rule as clickWindow; a position outside the
+// window's client area (title bar, frame, beyond the window) is refused.
+// Writes the window's rectangle on `general` and, once posted, "Posted a
+// click to window N at X, Y, to ..." (naming the window that got it) on
+// `entry`.
+Status postClickWindow(Desktop& desktop, LogChannel& general, LogChannel& entry,
+                       WindowHandle window, std::int64_t x, std::int64_t y);
 
 }  // namespace startlets

@@ -1,6 +1,7 @@
 #include "startlets/import/command_split.hpp"
 
 #include "startlets/launch/exe_search.hpp"
+#include "startlets/launch/expand_variables.hpp"
 
 namespace startlets {
 namespace {
@@ -26,29 +27,6 @@ std::string programFile(std::string_view program) {
 std::string_view fileNameOf(std::string_view path) {
   const auto separator = path.find_last_of("\\/");
   return separator == std::string_view::npos ? path : path.substr(separator + 1);
-}
-
-std::string expandVariables(System& system, std::string_view text) {
-  std::string out;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const auto open = text.find('%', pos);
-    const auto close = open == std::string_view::npos ? open : text.find('%', open + 1);
-    if (close == std::string_view::npos) break;
-    out.append(text.substr(pos, open - pos));
-    const std::string name(text.substr(open + 1, close - open - 1));
-    const std::optional<std::string> value = name.empty() ? std::nullopt : system.getenv(name);
-    if (value) {
-      out += *value;
-      pos = close + 1;
-    } else {
-      // Unset: the first % stays, and the second may open the next name.
-      out.append(text.substr(open, close - open));
-      pos = close;
-    }
-  }
-  out.append(text.substr(pos));
-  return out;
 }
 
 std::vector<std::string> splitArguments(std::string_view text) {
@@ -91,7 +69,7 @@ std::vector<std::string> splitArguments(std::string_view text) {
 SplitCommand splitRunCommand(System& system, std::string_view commandLine, bool expandable) {
   const std::string_view text = trimmed(commandLine);
   const auto exists = [&](const std::string& file) {
-    return system.fileKind(expandable ? expandVariables(system, file) : file) == FileKind::file;
+    return system.fileKind(expandable ? expandVariables(file, system) : file) == FileKind::file;
   };
 
   SplitCommand split;

@@ -42,10 +42,6 @@ SplitCommand splitRunCommand(System& system, std::string_view commandLine, bool 
 // The arguments of a command line by the C runtime's rules (above).
 std::vector<std::string> splitArguments(std::string_view text);
 
-// `text` with every %NAME% of a set variable replaced by its value; unset
-// names and a lone % stay as written.
-std::string expandVariables(System& system, std::string_view text);
-
 // The last element of a path with backslashes or slashes.
 std::string_view fileNameOf(std::string_view path);
 

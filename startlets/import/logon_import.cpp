@@ -1,6 +1,7 @@
 #include "startlets/import/logon_import.hpp"
 
 #include "startlets/import/command_split.hpp"
+#include "startlets/launch/expand_variables.hpp"
 #include "startlets/launch/shortcut.hpp"
 #include "startlets/text/format.hpp"
 
@@ -28,7 +29,7 @@ Result<Entry> entryOf(System& system, const LogonItem& item) {
     entry.Name = item.name;
     entry.Path = command.program;
     entry.Procname =
-        fileNameOf(item.expandable ? expandVariables(system, command.program) : command.program);
+        fileNameOf(item.expandable ? expandVariables(command.program, system) : command.program);
     if (!command.arguments.empty()) entry.Flags = command.arguments;
     return entry;
   }

@@ -5,6 +5,7 @@
 #include "startlets/launch/command_line.hpp"
 #include "startlets/launch/environment.hpp"
 #include "startlets/launch/exe_search.hpp"
+#include "startlets/launch/expand_variables.hpp"
 #include "startlets/launch/path_clean.hpp"
 #include "startlets/launch/shortcut.hpp"
 #include "startlets/text/format.hpp"
@@ -32,6 +33,33 @@ std::optional<Error> nulCheck(const Entry& entry, const std::string& cleanedWork
   return std::nullopt;
 }
 
+std::string tooLong(std::size_t length) {
+  return concat(length, " characters long; the system accepts at most ", kMaxWorkdirLength);
+}
+
+// The program starts in `applied` made absolute against the current
+// directory, or, when `applied` is empty, in the current directory itself,
+// which it inherits. The system refuses a longer one than it accepts (and
+// Wine's process creation corrupts its caller's memory), so the length that
+// counts is the absolute one, whatever the configuration wrote.
+std::optional<Error> workdirLengthCheck(System& system, const std::string& applied) {
+  const bool inherited = applied.empty();
+  const Result<std::string> full = system.fullPath(inherited ? "." : applied);
+  const std::string& real = full ? full.value() : applied;
+  const std::size_t length = utf8ToUtf16(real).size();
+  if (length <= kMaxWorkdirLength) return std::nullopt;
+  if (inherited) {
+    return Error{concat("chdir ", real,
+                        ": startlets' own working directory, which the program would inherit, is ",
+                        tooLong(length))};
+  }
+  if (isAbsoluteWindowsPath(applied)) {
+    return Error{concat("chdir ", applied, ": the working directory is ", tooLong(length))};
+  }
+  return Error{concat("chdir ", applied, ": the working directory made absolute, ", real, ", is ",
+                      tooLong(length))};
+}
+
 }  // namespace
 
 std::string visibleNul(const std::string& text) {
@@ -46,7 +74,10 @@ std::string visibleNul(const std::string& text) {
   return out;
 }
 
-LaunchPlan planLaunch(System& system, const Entry& entry) {
+LaunchPlan planLaunch(System& system, const Entry& configured) {
+  // Everything below, the lines that show the plan included, works with the
+  // values as expanded.
+  const Entry entry = withVariablesExpanded(configured, system);
   LaunchPlan plan;
   const std::vector<std::string> arguments = entry.Flags.value_or(std::vector<std::string>{});
 
@@ -63,22 +94,27 @@ LaunchPlan planLaunch(System& system, const Entry& entry) {
     return shown;
   };
   if (isShortcutPath(entry.Path)) {
-    Result<ShortcutTarget> shortcut = resolveShortcutOf(system, entry.Path);
-    if (!shortcut) {
+    Result<ShortcutTarget> resolved = resolveShortcutOf(system, entry.Path);
+    if (!resolved) {
       plan.commandText = commandText(entry.Path);
-      plan.failure = shortcut.error();
+      plan.failure = resolved.error();
       return plan;
     }
-    plan.shortcut = shortcut.value();
-    programPath = shortcut.value().target;
-    shortcutArguments = shortcut.value().arguments;
-    if (workdirText.empty()) workdirText = shortcut.value().workdir;
-    // ---- Start state from a shortcut ----
-    // The shortcut's show command is how the program's first window shows,
-    // unless the entry sets "startstate".
-    if (entry.StartState.empty()) {
-      plan.launch.showWindow = static_cast<std::uint16_t>(shortcut.value().showCommand);
-    }
+    // The entry's own working directory and "startstate" take the place of
+    // the shortcut's.
+    ShortcutPlan shortcut{entry.Path, resolved.value(), workdirText.empty(),
+                          entry.StartState.empty()};
+    programPath = shortcut.resolved.target;
+    shortcutArguments = shortcut.resolved.arguments;
+    if (shortcut.workdirApplies) workdirText = shortcut.resolved.workdir;
+    plan.shortcut = std::move(shortcut);
+  }
+
+  // ---- Start state ----
+  // How the program's first window shows: the shortcut's show command, when
+  // the entry sets no "startstate" of its own.
+  if (plan.shortcut && plan.shortcut->showCommandApplies) {
+    plan.launch.showWindow = static_cast<std::uint16_t>(plan.shortcut->resolved.showCommand);
   }
 
   std::string appliedWorkdir;
@@ -106,10 +142,8 @@ LaunchPlan planLaunch(System& system, const Entry& entry) {
     plan.failure = refused;
     return plan;
   }
-  if (const std::size_t length = utf8ToUtf16(appliedWorkdir).size(); length > kMaxWorkdirLength) {
-    plan.failure =
-        Error{concat("chdir ", appliedWorkdir, ": the working directory is ", length,
-                     " characters long; the system accepts at most ", kMaxWorkdirLength)};
+  if (auto refused = workdirLengthCheck(system, appliedWorkdir)) {
+    plan.failure = refused;
     return plan;
   }
   plan.launch.program = program.value();

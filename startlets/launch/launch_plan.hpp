@@ -15,7 +15,8 @@
 
 namespace startlets {
 
-// The longest working directory, in UTF-16 units, that the system accepts.
+// The longest working directory, in UTF-16 units, that the system accepts,
+// counted once made absolute.
 inline constexpr std::size_t kMaxWorkdirLength = 258;
 // The longest command line, in UTF-16 units, without its terminating zero.
 inline constexpr std::size_t kMaxCommandLineLength = 32766;
@@ -31,26 +32,35 @@ struct WorkdirPlan {
   State state = State::missing;
 };
 
+// The entry's shortcut as the start sees it.
+struct ShortcutPlan {
+  std::string path;  // the shortcut file, with the variables expanded
+  ShortcutTarget resolved;
+  bool workdirApplies = false;      // its working directory is the start's
+  bool showCommandApplies = false;  // its show command is the start's
+};
+
 struct LaunchPlan {
   // "Not running, starting with command '<commandText>'": the program (the
-  // resolved full path for a bare file name, the path as written otherwise)
-  // and the arguments, each after one space, without quoting.
+  // resolved full path for a bare file name, the expanded path otherwise)
+  // and the expanded arguments, each after one space, without quoting.
   std::string commandText;
   // Set when the entry names a working directory, or its shortcut does.
   std::optional<WorkdirPlan> workdir;
-  // Set when the entry's path is a shortcut: what it resolved to.
-  std::optional<ShortcutTarget> shortcut;
+  // Set when the entry's path is a shortcut that resolved.
+  std::optional<ShortcutPlan> shortcut;
   // Why the start must fail; `launch` is then incomplete.
   std::optional<Error> failure;
   ProcessLaunch launch;
 };
 
-// Plans the start of `entry` against the system as it is now. Only reads
-// the environment, the file system and shortcut files. A path that is a
-// shortcut (launch/shortcut.hpp) is resolved first; the shortcut's target
-// then takes the place of the path, its arguments come before the flags,
-// and its working directory and show command apply when the entry sets no
-// working directory and no start state.
+// Plans the start of `entry` against the system as it is now, with the
+// environment variables in its path, working directory and arguments
+// expanded first. Only reads the environment, the file system and shortcut
+// files. A path that is a shortcut (launch/shortcut.hpp) is resolved after
+// the expansion; the shortcut's target then takes the place of the path,
+// its arguments come before the flags, and its working directory and show
+// command apply when the entry sets no working directory and no start state.
 LaunchPlan planLaunch(System& system, const Entry& entry);
 
 // `text` with every NUL character written as "\u0000", for messages about a

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "startlets/launch/expand_variables.hpp"
 #include "startlets/text/case_fold.hpp"
 #include "startlets/text/format.hpp"
 
@@ -19,6 +20,7 @@ Result<ShortcutTarget> resolveShortcutOf(System& system, const std::string& path
   if (shortcut.value().target.empty()) {
     return Error{concat("shortcut ", path, ": it names no program file")};
   }
+  shortcut.value().workdir = expandVariables(shortcut.value().workdir, system);
   return shortcut;
 }
 

@@ -24,7 +24,9 @@ inline constexpr int kShowMinNoActive = 7;  // SW_SHOWMINNOACTIVE, the shell's "
 // Whether `path` names a shortcut: it ends in ".lnk", in any case.
 bool isShortcutPath(std::string_view path);
 
-// What the shortcut at `path` points at, or why it cannot be used:
+// What the shortcut at `path` points at, with the environment variables in
+// its working directory expanded (launch/expand_variables.hpp), as the shell
+// does when it starts a shortcut; or why it cannot be used:
 // "shortcut <path>: <the system's message>", or "shortcut <path>: it names
 // no program file" for one whose target is not a file (a printer, a
 // control panel item).

@@ -1,9 +1,11 @@
 #include "startlets/run/check_report.hpp"
 
+#include "startlets/desktop/integrity.hpp"
 #include "startlets/launch/launch_plan.hpp"
 #include "startlets/launch/shortcut.hpp"
+#include "startlets/run/start_order.hpp"
+#include "startlets/run/window_actions.hpp"
 #include "startlets/text/format.hpp"
-#include "startlets/run/click_offset.hpp"
 
 namespace startlets {
 namespace {
@@ -12,29 +14,33 @@ std::string quoted(const std::string& text) { return concat("'", visibleNul(text
 
 // What the post-launch phase would do with the windows of one process.
 std::string actionText(const std::string& action, const Entry& entry) {
-  if (action == "hide") return "minimise";
-  if (action == "close") return "close";
-  if (action == "click") {
-    const auto offset = clickOffsetOf(entry.ActionParams);
-    if (offset) {
-      return concat("click at ", offset.value().x, ", ", offset.value().y,
-                    " from the top-left corner");
-    }
-    switch (offset.error().kind) {
-      case ClickOffsetError::Kind::kTooFew:
-        return "click (fails: fewer than 2 action params)";
-      case ClickOffsetError::Kind::kBadX:
-        return concat("click (fails: x: ", offset.error().parseMessage, ")");
-      case ClickOffsetError::Kind::kBadY:
-        return concat("click (fails: y: ", offset.error().parseMessage, ")");
-    }
+  if (const WindowAction* known = findWindowAction(action)) {
+    return checkDescription(*known, entry.ActionParams);
   }
   if (action.empty()) return "nothing (no action)";
-  return concat("nothing (", quoted(action), " is not hide, close or click)");
+  return concat("nothing (", quoted(action), " is not ", actionNamesText(), ")");
+}
+
+// The adopted processes whose windows the run would leave alone because
+// they run with higher rights: one line each.
+void appendRefusedProcesses(TextBuilder& out, const Entry& entry,
+                            const ProcessMap::NodeList& running, Desktop& desktop) {
+  if (!findWindowAction(entry.Action)) return;
+  const auto own = desktop.ownIntegrityLevel();
+  for (const ProcessMapNode* node : running) {
+    const std::uint32_t pid = node->Proc.th32ProcessID;
+    if (const auto reason = higherRightsReason(desktop, pid, own)) {
+      out << "    process " << pid << " (" << node->Name << ") " << *reason
+          << ", so its windows would be left alone\n";
+    }
+  }
 }
 
 void appendActions(TextBuilder& out, const Entry& entry, bool started) {
-  if (started) {
+  if (started && entry.ActionDelay < 0) {
+    // A run does not wait then: it acts as soon as the program has started.
+    out << "    then: no wait (actiondelay " << entry.ActionDelay << " is negative)\n";
+  } else if (started) {
     out << "    then: wait " << delaySecondsText(entry.ActionDelay) << " seconds\n";
   }
   if (entry.Procs) {
@@ -61,31 +67,59 @@ void appendActions(TextBuilder& out, const Entry& entry, bool started) {
   }
 }
 
-// What the entry's shortcut resolves to.
-void appendShortcut(TextBuilder& out, const Entry& entry, const ShortcutTarget& shortcut) {
-  out << "    shortcut " << quoted(entry.Path) << " resolves to\n";
-  out << "        target: " << shortcut.target << "\n";
-  out << "        arguments: " << (shortcut.arguments.empty() ? "(none)" : shortcut.arguments)
+// What the entry's shortcut resolves to, and which of its parts give way to
+// the entry's own.
+void appendShortcut(TextBuilder& out, const ShortcutPlan& shortcut) {
+  const ShortcutTarget& resolved = shortcut.resolved;
+  out << "    shortcut " << quoted(shortcut.path) << " resolves to\n";
+  out << "        target: " << resolved.target << "\n";
+  out << "        arguments: " << (resolved.arguments.empty() ? "(none)" : resolved.arguments)
       << "\n";
-  out << "        working directory: " << (shortcut.workdir.empty() ? "(none)" : shortcut.workdir)
-      << (shortcut.workdir.empty() || entry.Workdir.empty() ? "" : " (the entry's workdir applies)")
+  out << "        working directory: " << (resolved.workdir.empty() ? "(none)" : resolved.workdir)
+      << (resolved.workdir.empty() || shortcut.workdirApplies ? ""
+                                                              : " (the entry's workdir applies)")
       << "\n";
-  out << "        show command: " << showCommandText(shortcut.showCommand)
-      << (entry.StartState.empty() ? "" : " (the entry's startstate applies)") << "\n";
+  out << "        show command: " << showCommandText(resolved.showCommand)
+      << (shortcut.showCommandApplies ? "" : " (the entry's startstate applies)") << "\n";
+}
+
+// The lines of the keys that hold an entry back before it starts, each only
+// when given: the computers it is for, whom it waits for, its start delay.
+void appendTurn(TextBuilder& out, const PreparedRun& prepared, std::size_t index) {
+  const Entry& entry = prepared.entries[index];
+  if (entry.Computers) {
+    out << "    for computers " << listText(entry.Computers) << ": this one, "
+        << quoted(prepared.computerName) << ", matches\n";
+  }
+  if (index < prepared.order.size() && !prepared.order[index].empty()) {
+    std::vector<std::string> names;
+    for (const std::size_t other : prepared.order[index]) {
+      names.push_back(quoted(prepared.entries[other].Name));
+    }
+    out << "    first waits for " << namesText(names) << "\n";
+  }
+  if (entry.StartDelay > 0) {
+    out << "    start delay: " << delaySecondsText(entry.StartDelay) << " seconds\n";
+  }
 }
 
 }  // namespace
 
 std::string checkReport(const std::string& configPath, const PreparedRun& prepared,
-                        System& system) {
+                        Desktop& desktop) {
   TextBuilder out;
   out << "Configuration " << configPath << ": " << prepared.entries.size()
       << (prepared.entries.size() == 1 ? " entry" : " entries") << "\n";
-  std::size_t number = 0;
-  for (const Entry& entry : prepared.entries) {
-    out << "Entry " << ++number << " " << quoted(entry.Name) << ": ";
+  for (std::size_t index = 0; index < prepared.entries.size(); ++index) {
+    const Entry& entry = prepared.entries[index];
+    out << "Entry " << index + 1 << " " << quoted(entry.Name) << ": ";
     if (entry.Disabled) {
       out << "disabled\n";
+      continue;
+    }
+    if (!runsOnComputer(entry, prepared.computerName)) {
+      out << "not for this computer (" << quoted(prepared.computerName) << " matches none of "
+          << listText(entry.Computers) << ")\n";
       continue;
     }
     const ProcessMap::NodeList* running = prepared.snapshot->findByName(entry.Procname);
@@ -93,12 +127,15 @@ std::string checkReport(const std::string& configPath, const PreparedRun& prepar
       out << "already running with pids:";
       for (const ProcessMapNode* node : *running) out << ' ' << node->Proc.th32ProcessID;
       out << "\n";
+      appendTurn(out, prepared, index);
+      appendRefusedProcesses(out, entry, *running, desktop);
       appendActions(out, entry, false);
       continue;
     }
-    const LaunchPlan plan = planLaunch(system, entry);
+    const LaunchPlan plan = planLaunch(desktop, entry);
     out << "not running, would start " << quoted(plan.commandText) << "\n";
-    if (plan.shortcut) appendShortcut(out, entry, *plan.shortcut);
+    if (plan.shortcut) appendShortcut(out, *plan.shortcut);
+    appendTurn(out, prepared, index);
     if (plan.workdir && plan.workdir->state == WorkdirPlan::State::missing) {
       out << "    warning: working directory " << quoted(plan.workdir->cleaned)
           << " does not exist; the program would start in the current one\n";

@@ -11,12 +11,16 @@
 
 namespace startlets {
 
-// The report's lines for a prepared configuration: disabled; already running
-// (with the process IDs) and the actions that would follow; or the program
-// that would be started (program, command line as passed, working
-// directory, or why the start would fail) with its delay, actions, filters
-// and waits.
-std::string checkReport(const std::string& configPath, const PreparedRun& prepared, System& system);
+// The report's lines for a prepared configuration: disabled; not for this
+// computer; already running (with the process IDs) and the actions that
+// would follow; or the program that would be started (program, command line
+// as passed, working directory, or why the start would fail) with its
+// delay, actions, filters and waits. The computers an entry is for, whom it
+// waits for and its start delay have lines of their own when given.
+// Adopted processes that run with higher rights than startlets are named:
+// the run would leave their windows alone.
+std::string checkReport(const std::string& configPath, const PreparedRun& prepared,
+                        Desktop& desktop);
 
 // Runs the check: errors go to the error channel as a run would write them;
 // the report goes to `out`. `registration`, when given, is a line about the

@@ -1,12 +1,15 @@
 #include "startlets/run/driver.hpp"
 
+#include <algorithm>
 #include <system_error>
 #include <thread>
 
 #include "startlets/config/decode.hpp"
 #include "startlets/desktop/process_snapshot.hpp"
+#include "startlets/launch/expand_variables.hpp"
 #include "startlets/launch/launch_plan.hpp"
 #include "startlets/launch/path_clean.hpp"
+#include "startlets/run/readiness.hpp"
 #include "startlets/text/format.hpp"
 
 namespace startlets {
@@ -40,21 +43,39 @@ std::optional<PreparedRun> prepareRun(RunnerServices& services, const std::strin
   }
   PreparedRun prepared;
   prepared.entries = startlets.value().Entries.value_or(std::vector<Entry>{});
+  auto order = resolveStartOrder(prepared.entries);
+  if (!order) {
+    error.print(concat("Error checking order: ", order.error().message));
+    return std::nullopt;
+  }
+  prepared.order = std::move(order.value());
 
   if (progress) general.print("Validating paths of startlets");
   for (const Entry& entry : prepared.entries) {
+    // The expanded and cleaned form serves this test only; the entry keeps
+    // its path as written.
+    const std::string path = cleanPath(expandVariables(entry.Path, services.desktop));
     // The system reads a path only up to a NUL, so such a path would pass
     // the test for one file and start another.
-    if (entry.Path.find('\0') != std::string::npos) {
-      error.print(concat("Error checking path: stat ", visibleNul(cleanPath(entry.Path)),
+    if (path.find('\0') != std::string::npos) {
+      error.print(concat("Error checking path: stat ", visibleNul(path),
                          ": the path contains a NUL character"));
       return std::nullopt;
     }
-    // The cleaned form serves this test only; the entry keeps its path.
-    if (auto exists = checkPath(services.desktop, "stat", cleanPath(entry.Path)); !exists) {
+    if (auto exists = checkPath(services.desktop, "stat", path); !exists) {
       error.print(concat("Error checking path: ", exists.error().message));
       return std::nullopt;
     }
+  }
+
+  if (std::any_of(prepared.entries.begin(), prepared.entries.end(),
+                  [](const Entry& entry) { return entry.Computers.has_value(); })) {
+    auto name = services.desktop.computerName();
+    if (!name) {
+      error.print(concat("Error reading the computer name: ", name.error().message));
+      return std::nullopt;
+    }
+    prepared.computerName = std::move(name.value());
   }
 
   if (progress) general.print("Building process map");
@@ -73,42 +94,57 @@ int runDriver(RunnerServices& services, const std::string& path) {
   if (!prepared) return kExitDriverFailed;
 
   services.logs.general.print("Processing startlets");
-  const RunSummary summary = processStartlets(prepared->entries, prepared->snapshot, services);
+  const RunSummary summary = processStartlets(*prepared, services);
   const std::uint64_t errors = services.logs.error.lineCount();
   services.logs.general.print(
       summaryText(summary, services.desktop.steadyMilliseconds() - begin, errors));
   return errors == 0 ? kExitCompleted : kExitRunnerErrors;
 }
 
-RunSummary processStartlets(const std::vector<Entry>& entries,
-                            const std::shared_ptr<const ProcessMap>& snapshot,
-                            RunnerServices& services) {
+RunSummary processStartlets(const PreparedRun& prepared, RunnerServices& services) {
+  const std::vector<Entry>& entries = prepared.entries;
   RunSummary summary;
   summary.entries = static_cast<int>(entries.size());
   CompletionCounter wg;
+  // Outlives every runner thread: they are all joined below.
+  ReadinessBoard board(entries, services.desktop);
   std::vector<std::unique_ptr<Startlet>> runners;
   std::vector<std::thread> threads;
-  for (const Entry& entry : entries) {
+  for (std::size_t index = 0; index < entries.size(); ++index) {
+    const Entry& entry = entries[index];
     if (entry.Disabled) {
       services.logs.general.print(
           concat(kYellow, "Startlet disabled: ", entryFieldsText(entry), kReset));
       ++summary.disabled;
+      board.markReady(index, Readiness::disabled);
       continue;
     }
-    runners.push_back(std::make_unique<Startlet>(entry, snapshot, wg, services));
+    if (!runsOnComputer(entry, prepared.computerName)) {
+      services.logs.general.print(concat(kYellow, "Startlet not for this computer (",
+                                         prepared.computerName, "): ", entryFieldsText(entry),
+                                         kReset));
+      ++summary.skipped;
+      board.markReady(index, Readiness::skipped);
+      continue;
+    }
+    runners.push_back(std::make_unique<Startlet>(entry, prepared.snapshot, wg, services));
     Startlet* runner = runners.back().get();
     runner->Init();
+    runner->turn = StartTurn{
+        &board, index,
+        index < prepared.order.size() ? prepared.order[index] : std::vector<std::size_t>{}};
     wg.add(1);
     try {
       threads.emplace_back([runner] { runner->Run(); });
     } catch (const std::system_error& failure) {
-      // Out of threads: this entry cannot run, the others go on.
+      // Out of threads: this entry cannot run, the others go on, also
+      // those that wait for it.
       services.logs.error.print(
           concat("Error starting runner for ", entry.Name, ": ", failure.what()));
+      board.markReady(index, Readiness::startFailed);
       wg.done();
     }
   }
-  wg.wait();
   for (std::thread& thread : threads) thread.join();
   for (const auto& runner : runners) {
     switch (runner->outcome) {
@@ -129,11 +165,12 @@ RunSummary processStartlets(const std::vector<Entry>& entries,
 
 std::string summaryText(const RunSummary& summary, std::int64_t elapsedMilliseconds,
                         std::uint64_t errors) {
-  return concat("Finished in ", delaySecondsText(elapsedMilliseconds), " seconds: ",
-                counted(static_cast<std::uint64_t>(summary.entries), "entry", "entries"), ", ",
-                summary.started, " started, ", summary.adopted, " already running, ",
-                summary.disabled, " disabled, ", summary.failedToStart, " failed to start; ",
-                counted(errors, "error", "errors"));
+  return concat(
+      "Finished in ", delaySecondsText(elapsedMilliseconds),
+      " seconds: ", counted(static_cast<std::uint64_t>(summary.entries), "entry", "entries"), ", ",
+      summary.started, " started, ", summary.adopted, " already running, ", summary.disabled,
+      " disabled, ", summary.skipped > 0 ? concat(summary.skipped, " skipped, ") : std::string(),
+      summary.failedToStart, " failed to start; ", counted(errors, "error", "errors"));
 }
 
 }  // namespace startlets

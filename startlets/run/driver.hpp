@@ -10,6 +10,7 @@
 
 #include "startlets/config/records.hpp"
 #include "startlets/desktop/process_map.hpp"
+#include "startlets/run/start_order.hpp"
 #include "startlets/run/startlet.hpp"
 
 namespace startlets {
@@ -27,17 +28,24 @@ enum ExitStatus : int {
 // "STARTLETS_PATH" when set, even to an empty value; else "startlets.json".
 std::string configurationPath(System& system);
 
-// A configuration that was read and decoded, whose paths all exist, and the
-// process snapshot taken after the check.
+// A configuration that was read and decoded, whose order of starts is sound
+// and whose paths all exist, and the process snapshot taken after the check.
 struct PreparedRun {
   std::vector<Entry> entries;
   std::shared_ptr<const ProcessMap> snapshot;
+  // Whom each entry waits for; may be shorter than `entries` (or empty),
+  // the rest waiting for nobody.
+  StartOrder order;
+  // This computer's name, read only when some entry gives "computers".
+  std::string computerName;
 };
 
-// Reads and decodes the configuration at `path`, checks every entry's path
-// and takes the snapshot. A failure writes its one line to the error
-// channel and gives nullopt. `progress` adds the general log's progress
-// lines ("Parsing startlets: ..." and the three after it).
+// Reads and decodes the configuration at `path`, checks the order of starts
+// and every entry's path (with its environment variables expanded), reads
+// the computer name when an entry needs it, and takes the snapshot. A
+// failure writes its one line to the error channel and gives nullopt.
+// `progress` adds the general log's progress lines ("Parsing startlets: ..."
+// and the three after it).
 std::optional<PreparedRun> prepareRun(RunnerServices& services, const std::string& path,
                                       bool progress);
 
@@ -47,6 +55,7 @@ struct RunSummary {
   int started = 0;
   int adopted = 0;
   int disabled = 0;
+  int skipped = 0;  // not for this computer
   int failedToStart = 0;
 };
 
@@ -54,14 +63,14 @@ struct RunSummary {
 // (0, 3 or 4). A run that got as far as the runners ends with a summary line.
 int runDriver(RunnerServices& services, const std::string& path);
 
-// Reports disabled entries, starts a runner thread per enabled entry in file
-// order and returns when all of them are done.
-RunSummary processStartlets(const std::vector<Entry>& entries,
-                            const std::shared_ptr<const ProcessMap>& snapshot,
-                            RunnerServices& services);
+// Reports disabled entries and those not for this computer, starts a runner
+// thread per other entry in file order and returns when all of them are
+// done.
+RunSummary processStartlets(const PreparedRun& prepared, RunnerServices& services);
 
 // "Finished in 12.41 seconds: 6 entries, 2 started, 2 already running, 1
-// disabled, 1 failed to start; 1 error".
+// disabled, 1 failed to start; 1 error"; "..., 1 disabled, 2 skipped, ..."
+// when entries were skipped.
 std::string summaryText(const RunSummary& summary, std::int64_t elapsedMilliseconds,
                         std::uint64_t errors);
 

@@ -1,13 +1,14 @@
 #include "startlets/run/startlet.hpp"
 
 #include <algorithm>
+#include <map>
 #include <utility>
 
+#include "startlets/desktop/integrity.hpp"
 #include "startlets/desktop/process_snapshot.hpp"
 #include "startlets/desktop/process_tree.hpp"
 #include "startlets/desktop/window_ops.hpp"
 #include "startlets/log/colors.hpp"
-#include "startlets/run/click_offset.hpp"
 #include "startlets/text/format.hpp"
 #include "startlets/text/wildcard.hpp"
 
@@ -19,11 +20,24 @@ namespace {
 // that looking costs next to no processor time.
 constexpr std::int64_t kWindowPollMs = 150;
 
+// A minimise request not seen carried out at the second look after it is
+// made again; a window that is not seen minimised after this many requests in
+// a row is left alone, so that a program that restores its window at once
+// for ever costs a few lines and requests, not one of each per look.
+constexpr int kLooksPerMinimise = 2;
+constexpr int kMaxMinimiseRetries = 10;
+
+// How long a process of the family that runs without a window of its own
+// makes every look take a fresh process list: a launcher starts the next
+// program within this time, or shows a window, or waits for what it started.
+// Afterwards only a window of an unknown process does.
+constexpr std::int64_t kLauncherLookMs = 10000;
+
 }  // namespace
 
 Startlet::Startlet(const Entry& entry, std::shared_ptr<const ProcessMap> snapshot,
                    CompletionCounter& counter, RunnerServices& services)
-    : Entry(entry), processes(std::move(snapshot)), wg(counter), services_(services) {}
+    : Entry(entry), processes(std::move(snapshot)), completion(counter), services_(services) {}
 
 void Startlet::Init() {
   const std::string color = GenerateRandomAnsiColor();
@@ -32,9 +46,13 @@ void Startlet::Init() {
 }
 
 void Startlet::Run() {
+  if (auto fresh = waitForTurn(turn, StartDelay, services_.desktop, *log, services_.logs.error)) {
+    processes = std::move(fresh);
+  }
   adoptOrLaunch();
   postStartlet();
-  wg.done();
+  turn.markReady(outcome == RunnerOutcome::startFailed);  // if postStartlet stopped early
+  completion.done();
 }
 
 void Startlet::adoptOrLaunch() {
@@ -45,12 +63,13 @@ void Startlet::adoptOrLaunch() {
     TextBuilder line;
     line << kGreen << "Already running" << kReset << " with pids:";
     for (const ProcessMapNode* node : *running) {
-      pidActions.push_back(ProcAction{"", node->Proc.th32ProcessID});
-      line << ' ' << node->Proc.th32ProcessID;
+      const std::uint32_t pid = node->Proc.th32ProcessID;
+      if (!recordOf(pid)) pidActions.push_back(ProcAction{"", pid});
+      line << ' ' << pid;
     }
     log->print(line.str());
     outcome = RunnerOutcome::adopted;
-    for (const ProcAction& pida : pidActions) ownPids_.push_back(pida.PID);
+    for (const ProcAction& target : pidActions) joinFamily(target.PID);
     return;
   }
 
@@ -58,7 +77,8 @@ void Startlet::adoptOrLaunch() {
   log->print(
       concat(kYellow, "Not running, starting with command '", plan.commandText, "'", kReset));
   if (plan.shortcut) {
-    log->print(concat("Shortcut ", Path, " resolves to '", plan.shortcut->target, "'"));
+    log->print(concat("Shortcut ", plan.shortcut->path, " resolves to '",
+                      plan.shortcut->resolved.target, "'"));
   }
   if (plan.workdir) {
     const std::string shown = visibleNul(plan.workdir->cleaned);
@@ -81,7 +101,7 @@ void Startlet::adoptOrLaunch() {
   outcome = RunnerOutcome::started;
   log->print(concat(kYellow, "Process started with pid: ", pid, kReset));
   pidActions.push_back(ProcAction{"", pid});
-  ownPids_.push_back(pid);
+  joinFamily(pid);
   log->print(concat("Waiting for ", delaySecondsText(ActionDelay),
                     " seconds before post startlet for ", Name));
   services_.desktop.sleepMilliseconds(ActionDelay);
@@ -98,68 +118,154 @@ bool Startlet::rescan(bool quiet) {
     return false;
   }
   processes = std::make_shared<const ProcessMap>(std::move(fresh.value()));
+  if (Children) updateFamily();
 
-  auto add = [&](const ProcAction& pida, std::string_view name) {
-    if (quiet) {
-      if (recordOf(pida.PID)) return;
-      log->print(concat("Found new process ", pida.PID, " (", name, ")"));
-    }
-    pidActions.push_back(pida);
+  // One record per process: a process listed again (by `procname` and
+  // `procs` alike, or found through `procs` and as a child) keeps the action
+  // of its first listing.
+  auto add = [&](const ProcAction& target, std::string_view name) {
+    if (recordOf(target.PID)) return false;
+    if (quiet) log->print(concat("Found new process ", target.PID, " (", name, ")"));
+    pidActions.push_back(target);
+    return true;
   };
 
   if (Procs) {
-    const std::size_t before = pidActions.size();
+    std::size_t added = 0;
     for (const std::string& name : *Procs) {
       const ProcessMap::NodeList* nodes = processes->findByName(name);
       if (!nodes) continue;
       for (const ProcessMapNode* node : *nodes) {
-        add(ProcAction{ProcsAction, node->Proc.th32ProcessID}, node->Name);
+        added += add(ProcAction{ProcsAction, node->Proc.th32ProcessID}, node->Name);
       }
     }
-    if (!quiet) log->print(concat("Found ", pidActions.size() - before, " additional procs"));
+    if (!quiet) log->print(concat("Found ", added, " additional procs"));
   }
   if (Children) {
-    const std::size_t before = pidActions.size();
-    const auto descendants = descendantsOf(*processes, ownPids_, [this](std::uint32_t pid) {
-      return services_.desktop.processCreationTime(pid);
-    });
-    for (const std::uint32_t pid : descendants) {
-      const auto node = processes->Map->find(pid);
-      add(ProcAction{"", pid}, node != processes->Map->end() ? node->second->Name : "");
-    }
-    if (!quiet) log->print(concat("Found ", pidActions.size() - before, " child processes"));
+    const std::size_t added = findDescendants(add);
+    if (!quiet) log->print(concat("Found ", added, " child processes"));
+  }
+  otherPids_.clear();
+  for (const auto& [pid, node] : *processes->Map) {
+    if (!recordOf(pid)) otherPids_.insert(pid);
   }
   return true;
+}
+
+void Startlet::joinFamily(std::uint32_t pid, std::optional<std::uint64_t> created) {
+  family_.push_back(FamilyMember{pid, created, services_.desktop.steadyMilliseconds(), true});
+}
+
+void Startlet::updateFamily() {
+  Desktop& desktop = services_.desktop;
+  // A member's ID that shows up again after it ended, or with another
+  // creation time, now belongs to another process: neither a root nor the
+  // entry's any more.
+  std::erase_if(family_, [&](FamilyMember& member) {
+    const bool running = processes->Map->count(member.pid) > 0;
+    if (running) {
+      const std::optional<std::uint64_t> current = desktop.processCreationTime(member.pid);
+      if (!member.running || (member.created && current && *current != *member.created)) {
+        std::erase_if(pidActions, [&](const ProcAction& pida) { return pida.PID == member.pid; });
+        return true;
+      }
+      if (!member.created) member.created = current;
+    }
+    member.running = running;
+    return false;
+  });
+}
+
+std::size_t Startlet::findDescendants(
+    const std::function<bool(const ProcAction&, std::string_view)>& add) {
+  Desktop& desktop = services_.desktop;
+  std::map<std::uint32_t, std::optional<std::uint64_t>> created;
+  std::vector<std::uint32_t> roots;
+  for (const FamilyMember& member : family_) roots.push_back(member.pid);
+  // The guard against reused IDs compares a child with its parent as it was
+  // when found, also when the parent has ended since.
+  auto creationTime = [&](std::uint32_t pid) -> std::optional<std::uint64_t> {
+    for (const FamilyMember& member : family_) {
+      if (member.pid == pid) return member.created;
+    }
+    auto known = created.find(pid);
+    if (known == created.end())
+      known = created.emplace(pid, desktop.processCreationTime(pid)).first;
+    return known->second;
+  };
+  std::size_t added = 0;
+  for (const std::uint32_t pid : descendantsOf(*processes, roots, creationTime)) {
+    joinFamily(pid, creationTime(pid));
+    const auto node = processes->Map->find(pid);
+    added += add(ProcAction{"", pid}, node != processes->Map->end() ? node->second->Name : "");
+  }
+  return added;
+}
+
+std::vector<TopLevelWindow> Startlet::lookAtWindows() {
+  Desktop& desktop = services_.desktop;
+  ++looks_;
+  std::vector<TopLevelWindow> windows;
+  for (const WindowHandle handle : desktop.topLevelWindowHandles()) {
+    SeenWindow& seen = seen_[handle];
+    if (!seen.owner) seen.owner = desktop.windowOwner(handle);
+    seen.look = looks_;
+    windows.push_back(TopLevelWindow{handle, *seen.owner});
+  }
+  std::erase_if(seen_, [this](const auto& item) { return item.second.look != looks_; });
+  if (refreshing_ && processListNeeded(windows)) {
+    refreshing_ = rescan(true);  // a failed list is reported once
+    // A window whose owner the list does not hold (it has just ended) is
+    // judged too, or it would call for a list at every look.
+    for (const TopLevelWindow& window : windows) {
+      if (!recordOf(window.ownerPid)) otherPids_.insert(window.ownerPid);
+    }
+  }
+  return windows;
+}
+
+bool Startlet::processListNeeded(const std::vector<TopLevelWindow>& windows) {
+  std::set<std::uint32_t> owners;
+  bool unknownOwner = false;
+  for (const TopLevelWindow& window : windows) {
+    owners.insert(window.ownerPid);
+    if (!recordOf(window.ownerPid) && !otherPids_.count(window.ownerPid)) unknownOwner = true;
+  }
+  std::erase_if(otherPids_, [&owners](std::uint32_t pid) { return !owners.count(pid); });
+  if (unknownOwner) return true;
+  if (!Children) return false;
+  const std::int64_t now = services_.desktop.steadyMilliseconds();
+  return std::any_of(family_.begin(), family_.end(), [&](const FamilyMember& member) {
+    return member.running && !owners.count(member.pid) && now - member.foundAtMs < kLauncherLookMs;
+  });
 }
 
 void Startlet::postStartlet() {
   log->print("Post startlet");
   if (!rescan(false)) return;
+  refreshing_ = Procs || Children;
   if (WaitWindow > 0) waitForWindow();
-  for (const ProcAction& pida : pidActions) {
-    const std::string& action = actionOf(pida);
-    if (action == "hide") {
-      hideWindows(pida);
-    } else if (action == "click") {
-      clickWindows(pida);
-    } else if (action == "close") {
-      closeWindows(pida);
+  for (const ProcAction& target : pidActions) {
+    if (const WindowAction* action = findWindowAction(actionOf(target))) {
+      actOnProcess(*action, target);
     } else {
       log->print(concat(kGreen, "Nothing to do", kReset));
     }
   }
+  // Ready for the entries that wait for this one; the watch holds nobody back.
+  turn.markReady(outcome == RunnerOutcome::startFailed);
   if (Watch > 0) watchWindows();
 }
 
-const std::string& Startlet::actionOf(const ProcAction& pida) const {
-  return pida.Action.empty() ? Action : pida.Action;
+const std::string& Startlet::actionOf(const ProcAction& target) const {
+  return target.Action.empty() ? Action : target.Action;
 }
 
 bool Startlet::windowFiltersSet() const { return !WindowTitle.empty() || !WindowClass.empty(); }
 
 const ProcAction* Startlet::recordOf(std::uint32_t pid) const {
   const auto found = std::find_if(pidActions.begin(), pidActions.end(),
-                                  [pid](const ProcAction& pida) { return pida.PID == pid; });
+                                  [pid](const ProcAction& target) { return target.PID == pid; });
   return found == pidActions.end() ? nullptr : &*found;
 }
 
@@ -167,21 +273,23 @@ bool Startlet::passesFilters(WindowHandle window, Report report) {
   if (!windowFiltersSet()) return true;
   Desktop& desktop = services_.desktop;
   const std::string title = desktop.windowTitle(window);
-  const std::string windowClass = desktop.windowClass(window);
+  std::optional<std::string>& className = seen_[window].className;
+  if (!className) className = desktop.windowClass(window);
   const bool passes = (WindowTitle.empty() || wildcardMatch(WindowTitle, title)) &&
-                      (WindowClass.empty() || wildcardMatch(WindowClass, windowClass));
+                      (WindowClass.empty() || wildcardMatch(WindowClass, *className));
   const bool firstReport = report != Report::never && reportedFilteredOut_.insert(window).second;
   if (!passes && (report == Report::always || (report == Report::once && firstReport))) {
     log->print(concat(kYellow, "Window ", window,
                       " does not match the filters, left alone (title '", title, "', class '",
-                      windowClass, "')", kReset));
+                      *className, "')", kReset));
   }
   return passes;
 }
 
-std::optional<WindowHandle> Startlet::firstMatchingWindow() {
+std::optional<WindowHandle> Startlet::firstMatchingWindow(
+    const std::vector<TopLevelWindow>& windows) {
   Desktop& desktop = services_.desktop;
-  for (const TopLevelWindow& window : desktop.topLevelWindows()) {
+  for (const TopLevelWindow& window : windows) {
     if (recordOf(window.ownerPid) && desktop.isWindowVisible(window.handle) &&
         passesFilters(window.handle, Report::never)) {
       return window.handle;
@@ -195,10 +303,8 @@ void Startlet::waitForWindow() {
   log->print(
       concat("Waiting up to ", delaySecondsText(WaitWindow), " seconds for a matching window"));
   const std::int64_t start = desktop.steadyMilliseconds();
-  bool refresh = Procs || Children;
   for (;;) {
-    if (refresh) refresh = rescan(true);  // a failed snapshot is reported once
-    if (const auto window = firstMatchingWindow()) {
+    if (const auto window = firstMatchingWindow(lookAtWindows())) {
       log->print(concat(kGreen, "Window ", *window, " appeared after ",
                         delaySecondsText(desktop.steadyMilliseconds() - start), " seconds",
                         kReset));
@@ -217,122 +323,127 @@ void Startlet::waitForWindow() {
 void Startlet::watchWindows() {
   Desktop& desktop = services_.desktop;
   log->print(concat("Watching for new windows for ", delaySecondsText(Watch), " seconds"));
-  // Bad click parameters were reported by the actions; the watch then clicks nothing.
-  const auto clickOffset = clickOffsetOf(ActionParams);
   const std::int64_t start = desktop.steadyMilliseconds();
-  bool refresh = Procs || Children;
   for (;;) {
     const std::int64_t watched = desktop.steadyMilliseconds() - start;
     if (watched >= Watch) break;
     desktop.sleepMilliseconds(std::min(kWindowPollMs, Watch - watched));
-    if (refresh) refresh = rescan(true);
-    for (const TopLevelWindow& window : desktop.topLevelWindows()) {
+    for (const TopLevelWindow& window : lookAtWindows()) {
       const ProcAction* owner = recordOf(window.ownerPid);
       if (!owner || !desktop.isWindowVisible(window.handle)) continue;
-      if (!passesFilters(window.handle, Report::once)) continue;
-      const std::string& action = actionOf(*owner);
+      // A window acted on was judged then; its title is not read again.
       const auto known = handled_.find(window.handle);
-      if (action == "hide") {
-        if (known == handled_.end()) {
-          log->print(concat("Watch: minimising new window ", window.handle, " of process ",
-                            window.ownerPid));
-          hideWindow(desktop, window.handle);
-          handled_[window.handle] = Handled::minimisePending;
-        } else if (desktop.isWindowMinimized(window.handle)) {
-          known->second = Handled::minimised;
-        } else if (known->second == Handled::minimised) {
-          log->print(concat("Watch: window ", window.handle, " was restored, minimising it again"));
-          hideWindow(desktop, window.handle);
-          known->second = Handled::minimisePending;
+      const bool isNew = known == handled_.end();
+      if (isNew && !passesFilters(window.handle, Report::once)) continue;
+      const WindowAction* action = findWindowAction(actionOf(*owner));
+      if (!action || !mayActOn(window.ownerPid)) continue;
+      if (!isNew) {
+        if (action->watch == WatchRule::againWhenRestored) {
+          keepMinimised(*action, window.handle, known->second);
         }
-      } else if ((action == "close" || (action == "click" && clickOffset)) &&
-                 known == handled_.end()) {
-        handled_[window.handle] = Handled::closedOrClicked;
-        if (action == "close") {
-          log->print(
-              concat("Watch: closing new window ", window.handle, " of process ", window.ownerPid));
-          closeWindow(desktop, window.handle);
-        } else {
-          log->print(concat("Watch: clicking new window ", window.handle, " of process ",
-                            window.ownerPid));
-          click(window.handle, clickOffset.value());
-        }
+        continue;
       }
+      // Bad parameters were reported by the actions; the watch then leaves
+      // the action out.
+      const auto offset = actionOffset(*action, ActionParams);
+      if (!offset) continue;
+      log->print(concat("Watch: ", action->watchVerb, " new window ", window.handle, " of process ",
+                        window.ownerPid));
+      actOn(*action, offset.value(), window.handle);
     }
   }
   log->print("Watch ended");
 }
 
-void Startlet::hideWindows(const ProcAction& pida) {
-  actOnVisibleWindows(pida, "Hiding windows for process: ", " hidden, nothing to hide",
-                      [this](WindowHandle window) {
-                        hideWindow(services_.desktop, window);
-                        handled_[window] = Handled::minimisePending;
-                      });
+void Startlet::keepMinimised(const WindowAction& action, WindowHandle window,
+                             HandledWindow& known) {
+  if (known.state == Handled::givenUp || known.state == Handled::closedOrClicked) return;
+  if (services_.desktop.isWindowMinimized(window)) {
+    known = HandledWindow{Handled::minimised};
+    return;
+  }
+  if (known.state == Handled::minimised) {
+    log->print(concat("Watch: window ", window, " was restored, ", action.watchVerb, " it again"));
+    actOn(action, ClickOffset{}, window);
+    return;
+  }
+  if (++known.looksPending < kLooksPerMinimise) return;
+  if (known.minimiseRetries == kMaxMinimiseRetries) {
+    log->print(concat(kYellow, "Watch: window ", window,
+                      " does not stay minimised, leaving it alone", kReset));
+    known.state = Handled::givenUp;
+    return;
+  }
+  ++known.minimiseRetries;
+  log->print(concat("Watch: window ", window, " is not minimised, ", action.watchVerb,
+                    " it again (try ", known.minimiseRetries, " of ", kMaxMinimiseRetries, ")"));
+  actOn(action, ClickOffset{}, window);
 }
 
-void Startlet::closeWindows(const ProcAction& pida) {
-  actOnVisibleWindows(pida, "Closing windows for process: ", " closed, nothing to close",
-                      [this](WindowHandle window) {
-                        closeWindow(services_.desktop, window);
-                        handled_[window] = Handled::closedOrClicked;
-                      });
-}
-
-void Startlet::actOnVisibleWindows(const ProcAction& pida, std::string_view heading,
-                                   std::string_view invisibleNote,
-                                   const std::function<void(WindowHandle)>& act) {
+bool Startlet::mayActOn(std::uint32_t pid) {
+  if (const auto known = mayActOn_.find(pid); known != mayActOn_.end()) return known->second;
   Desktop& desktop = services_.desktop;
-  log->print(concat(kGreen, heading, pida.PID, kReset));
-  const auto windows = getProcessWindows(desktop, services_.logs.general, pida.PID);
-  log->print(concat("Windows for process ", pida.PID, ": ", handleListText(windows)));
+  const auto reason = higherRightsReason(desktop, pid, desktop.ownIntegrityLevel());
+  if (reason) {
+    services_.logs.error.print(
+        concat("Process ", processLabel(pid), " ", *reason,
+               ", so its windows cannot be minimised, closed or clicked and are left alone; "
+               "start startlets with the same rights to act on them"));
+  }
+  mayActOn_[pid] = !reason;
+  return !reason;
+}
+
+std::string Startlet::processLabel(std::uint32_t pid) const {
+  if (processes) {
+    if (const auto node = processes->Map->find(pid); node != processes->Map->end()) {
+      return concat(pid, " (", node->second->Name, ")");
+    }
+  }
+  return concat(pid);
+}
+
+void Startlet::actOnProcess(const WindowAction& action, const ProcAction& target) {
+  const auto offset = actionOffset(action, ActionParams);
+  if (!offset) {
+    services_.logs.error.print(paramsErrorText(action, offset.error(), recordText()).line);
+    return;
+  }
+  Desktop& desktop = services_.desktop;
+  log->print(concat(kGreen, action.heading, target.PID, kReset));
+  if (!mayActOn(target.PID)) return;
+  const auto windows = getProcessWindows(desktop, services_.logs.general, target.PID);
+  log->print(concat("Windows for process ", target.PID, ": ", handleListText(windows)));
   for (WindowHandle window : windows) {
     if (!passesFilters(window, Report::always)) continue;
     if (isWindowVisible(desktop, window)) {
-      act(window);
+      actOn(action, offset.value(), window);
     } else {
-      log->print(concat(kYellow, "Window ", window, invisibleNote, kReset));
+      log->print(concat(kYellow, "Window ", window, action.invisibleNote, kReset));
     }
   }
 }
 
-void Startlet::clickWindows(const ProcAction& pida) {
-  const auto offset = clickOffsetOf(ActionParams);
-  if (!offset) {
-    switch (offset.error().kind) {
-      case ClickOffsetError::Kind::kTooFew:
-        services_.logs.error.print(concat("Not enough action params for click: ", recordText()));
-        break;
-      case ClickOffsetError::Kind::kBadX:
-        services_.logs.error.print(
-            concat("Error converting x to int: ", offset.error().parseMessage));
-        break;
-      case ClickOffsetError::Kind::kBadY:
-        services_.logs.error.print(
-            concat("Error converting y to int: ", offset.error().parseMessage));
-        break;
-    }
-    return;
+void Startlet::actOn(const WindowAction& action, const ClickOffset& offset, WindowHandle window) {
+  const ActionContext context{services_.desktop, services_.logs.general, *log, offset};
+  if (Status done = action.act(context, window); !done) {
+    services_.logs.error.print(done.error().message);
   }
-  actOnVisibleWindows(pida, "Clicking windows for process: ", " hidden, nothing to click",
-                      [&](WindowHandle window) {
-                        click(window, offset.value());
-                        handled_[window] = Handled::closedOrClicked;
-                      });
-}
-
-void Startlet::click(WindowHandle window, const ClickOffset& offset) {
-  if (Status clicked =
-          clickWindow(services_.desktop, services_.logs.general, window, offset.x, offset.y);
-      !clicked) {
-    services_.logs.error.print(clicked.error().message);
+  if (action.watch == WatchRule::againWhenRestored) {
+    // A pending request: the watch looks for it to be carried out. The
+    // count of requests made again stays until the window is seen minimised.
+    HandledWindow& known = handled_[window];
+    known.state = Handled::minimisePending;
+    known.looksPending = 0;
+  } else {
+    handled_[window] = HandledWindow{};
   }
 }
 
 std::string Startlet::recordText() const {
   TextBuilder text;
   text << "&{" << entryValuesText(*this) << ' ' << addressText(log.get()) << ' '
-       << addressText(processes.get()) << ' ' << addressText(&wg) << " [";
+       << addressText(processes.get()) << ' ' << addressText(&completion) << " [";
   for (std::size_t i = 0; i < pidActions.size(); ++i) {
     if (i > 0) text << ' ';
     text << '{' << pidActions[i].Action << ' ' << pidActions[i].PID << '}';

@@ -8,9 +8,11 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "startlets/config/records.hpp"
@@ -20,6 +22,8 @@
 #include "startlets/platform.hpp"
 #include "startlets/run/click_offset.hpp"
 #include "startlets/run/completion_counter.hpp"
+#include "startlets/run/readiness.hpp"
+#include "startlets/run/window_actions.hpp"
 
 namespace startlets {
 
@@ -43,42 +47,76 @@ struct Startlet : Entry {
 
   // Gives the runner its colour and entry log (on the driver's thread).
   void Init();
-  // The runner's whole life: launch or adoption, delay, post-launch actions,
-  // then completion on the counter. Whatever happens on the way, the
-  // post-launch phase runs and the counter is told.
+  // The runner's whole life: its turn (the entries it waits for and its
+  // start delay), launch or adoption, delay, post-launch actions, then
+  // completion on the counter. Whatever happens on the way, the post-launch
+  // phase runs, the entry is marked ready and the counter is told.
   void Run();
 
-  // After the launch: rescan for the further names and the child processes,
-  // wait for a window, act on every process, then watch.
-  void postStartlet();
-  void hideWindows(const ProcAction& pida);
-  void closeWindows(const ProcAction& pida);
-  void clickWindows(const ProcAction& pida);
-
-  // "&{{entry values} 0x.. 0x.. 0x.. [{action pid} ...]}".
-  std::string recordText() const;
-
-  // Owned by the runner; made by Init.
-  std::unique_ptr<LogChannel> log;
-  // The driver's snapshot, shared by all runners, until a rescan replaces it
-  // with one of the runner's own.
-  std::shared_ptr<const ProcessMap> processes;
-  CompletionCounter& wg;
-  std::vector<ProcAction> pidActions;
+  // How far the runner got; the driver reads it once the runner is done.
   RunnerOutcome outcome = RunnerOutcome::notRun;
+  // The runner's place in the order of starts; set by the driver.
+  StartTurn turn;
 
  private:
-  // What the runner knows of a window that it acted on, for the watch.
-  enum class Handled { closedOrClicked, minimisePending, minimised };
+  // What the runner knows of a window that it acted on, for the watch. A
+  // minimise request is pending until the window is seen minimised; one that
+  // is not seen carried out within two looks is made again, a bounded number
+  // of times in a row, after which the window is given up.
+  enum class Handled { closedOrClicked, minimisePending, minimised, givenUp };
+  struct HandledWindow {
+    Handled state = Handled::closedOrClicked;
+    int looksPending = 0;     // looks since the pending request
+    int minimiseRetries = 0;  // requests made again since last seen minimised
+  };
+
+  // A process of the family: the adopted or started processes and every
+  // descendant found below them. Each stays a root of the search for
+  // descendants after it ended, so that a chain of launchers that each start
+  // the next and end is followed to its end.
+  struct FamilyMember {
+    std::uint32_t pid = 0;
+    // When it was created, as read while it ran; nullopt when unknown.
+    std::optional<std::uint64_t> created;
+    std::int64_t foundAtMs = 0;  // the steady clock when found
+    bool running = true;         // in the latest process list
+  };
+  // What the runner remembers of a window seen at a look.
+  struct SeenWindow {
+    std::optional<std::uint32_t> owner;
+    std::optional<std::string> className;  // a window keeps its class for life
+    std::uint64_t look = 0;                // the latest look that saw it
+  };
 
   // Adopts the running instances or starts the program and waits the delay.
   void adoptOrLaunch();
+  // After the launch: rescan for the further names and the child processes,
+  // wait for a window, act on every process, then watch.
+  void postStartlet();
   // Adds a fresh snapshot's processes of the further names (and, with
-  // `Children`, the descendants of the entry's own processes) to the action
-  // list. `quiet` leaves out the progress lines and logs only newcomers.
+  // `Children`, the descendants of the family) to the action list, each
+  // process once: the first listing decides its action. `quiet` leaves out
+  // the progress lines and logs only newcomers.
   bool rescan(bool quiet);
-  // The action that applies to a record.
-  const std::string& actionOf(const ProcAction& pida) const;
+  // The action name that applies to a process of the action list.
+  const std::string& actionOf(const ProcAction& target) const;
+  // Adds a process to the family, found now.
+  void joinFamily(std::uint32_t pid, std::optional<std::uint64_t> created = std::nullopt);
+  // Brings the family up to date with the snapshot: which members run, and
+  // which IDs went to other processes.
+  void updateFamily();
+  // Adds the snapshot's descendants of the family to the family and the
+  // action list, through `add`; returns how many `add` took.
+  std::size_t findDescendants(const std::function<bool(const ProcAction&, std::string_view)>& add);
+  // One look at the desktop while waiting or watching: every top-level window
+  // with its owner (remembered for windows seen before). With `Procs` or
+  // `Children`, a fresh process list comes first when it is needed.
+  std::vector<TopLevelWindow> lookAtWindows();
+  // Whether the look's windows call for a fresh process list: a window of a
+  // process not judged yet, or (with `Children`) a young process of the
+  // family running without a window, which may be a launcher about to start
+  // the next program.
+  bool processListNeeded(const std::vector<TopLevelWindow>& windows);
   bool windowFiltersSet() const;
   // The first action-list record of a process, or null when it has none.
   const ProcAction* recordOf(std::uint32_t pid) const;
@@ -88,25 +126,60 @@ struct Startlet : Entry {
   enum class Report { never, always, once };
   // Whether the window passes the title and class filters.
   bool passesFilters(WindowHandle window, Report report);
-  // The first visible window of the entry's processes that passes the
-  // filters, if any.
-  std::optional<WindowHandle> firstMatchingWindow();
+  // The first of `windows` that belongs to the entry's processes, is visible
+  // and passes the filters, if any.
+  std::optional<WindowHandle> firstMatchingWindow(const std::vector<TopLevelWindow>& windows);
   void waitForWindow();
   void watchWindows();
-  // Clicks into the window; a position off the screen is an error line.
-  void click(WindowHandle window, const ClickOffset& offset);
-  // Lists the process's windows, applies `act` to the visible ones that pass
-  // the filters and notes each invisible one with "Window <handle><note>".
-  void actOnVisibleWindows(const ProcAction& pida, std::string_view heading,
-                           std::string_view invisibleNote,
-                           const std::function<void(WindowHandle)>& act);
+  // Whether the runner may act on the windows of process `pid`: not when it
+  // runs with higher rights than startlets, which the error log then says,
+  // once per process.
+  bool mayActOn(std::uint32_t pid);
+  // "4312 (editor.exe)", or "4312" for a process the snapshot does not name.
+  std::string processLabel(std::uint32_t pid) const;
+  // Applies the action to every window of one process: lists the windows,
+  // acts on the visible ones that pass the filters and notes each invisible
+  // one. Parameters the action cannot use are an error line and nothing is
+  // listed.
+  void actOnProcess(const WindowAction& action, const ProcAction& target);
+  // Applies the action to one visible window that passed the filters; an
+  // error goes to the error log. Notes the window for the watch.
+  void actOn(const WindowAction& action, const ClickOffset& offset, WindowHandle window);
+
+  // "&{{entry values} 0x.. 0x.. 0x.. [{action pid} ...]}".
+  std::string recordText() const;
+
+  // Owned by the runner; made by Init.
+  std::unique_ptr<LogChannel> log;
+  // The driver's snapshot, shared by all runners, until a rescan replaces it
+  // with one of the runner's own.
+  std::shared_ptr<const ProcessMap> processes;
+  // Counts the runners still at work; told when this one is done.
+  CompletionCounter& completion;
+  // The processes to act on, in order, each with its action (empty: the
+  // entry's own).
+  std::vector<ProcAction> pidActions;
+  // The watch's look at a window that it minimised before: notes it
+  // minimised, or minimises it again (through `action`) when it was restored
+  // or is still not minimised two looks after the request.
+  void keepMinimised(const WindowAction& action, WindowHandle window, HandledWindow& known);
 
   RunnerServices& services_;
-  // The processes the runner adopted or started, before any rescan.
-  std::vector<std::uint32_t> ownPids_;
-  std::map<WindowHandle, Handled> handled_;
+  // The adopted or started processes first, then the descendants found.
+  std::vector<FamilyMember> family_;
+  // Whether looks take fresh process lists (a failed list stops them).
+  bool refreshing_ = false;
+  // Processes of the latest process list that are not the entry's, kept
+  // while they own a window at every look: once all of its windows are gone,
+  // a process may end and its ID go to a new process.
+  std::set<std::uint32_t> otherPids_;
+  std::uint64_t looks_ = 0;
+  std::unordered_map<WindowHandle, SeenWindow> seen_;
+  std::map<WindowHandle, HandledWindow> handled_;
   // Windows whose filter result the entry log has shown (or could have).
   std::set<WindowHandle> reportedFilteredOut_;
+  // The answer of mayActOn for each process asked about.
+  std::map<std::uint32_t, bool> mayActOn_;
 };
 
 }  // namespace startlets

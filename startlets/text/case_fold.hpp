@@ -1,5 +1,5 @@
 // Letter case without regard to locale, as the system compares names: every
-// letter that has a simple one-to-one upper-case form is mapped to it.
+// character that has a simple one-to-one upper-case form is mapped to it.
 #pragma once
 
 #include <string>
@@ -7,11 +7,11 @@
 
 namespace startlets {
 
-// The simple upper-case form of `c`, or `c` itself. Covers the scripts
-// with case that names and window titles use in practice: ASCII, Latin-1,
-// Latin Extended-A and the paired part of Extended-B, Greek, Cyrillic,
-// Armenian, Georgian, Latin Extended Additional and the full-width Latin
-// letters. Characters whose upper case is longer (ß) stay as they are.
+// The simple upper-case form of `c` (the Unicode character data's simple
+// upper-case mapping), or `c` itself. Covers the whole Unicode range, from
+// ASCII to the Deseret and Adlam letters, titlecase letters such as ǅ too
+// (case_table.inc, made by tools/case-table). Characters whose upper case is
+// longer (ß) stay as they are.
 char32_t simpleUpper(char32_t c);
 
 // The text decoded as UTF-8 with every character upper-cased by

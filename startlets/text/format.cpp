@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <system_error>
-#include <variant>
 
 namespace startlets {
 
@@ -32,10 +31,6 @@ std::string listText(const std::vector<std::string>& items) {
   return out;
 }
 
-std::string listText(const OptionalList& list) {
-  return list ? listText(*list) : std::string("[]");
-}
-
 std::string handleListText(const std::vector<std::uintptr_t>& handles) {
   TextBuilder b;
   b << '[';
@@ -46,55 +41,6 @@ std::string handleListText(const std::vector<std::uintptr_t>& handles) {
   b << ']';
   return std::move(b).str();
 }
-
-namespace {
-
-// One overload per kind of Entry field, chosen by the member's type.
-void appendFieldValue(TextBuilder& b, const std::string& value) { b << value; }
-void appendFieldValue(TextBuilder& b, bool value) { b << boolText(value); }
-void appendFieldValue(TextBuilder& b, std::int64_t value) { b << value; }
-void appendFieldValue(TextBuilder& b, const OptionalList& value) { b << listText(value); }
-
-// Whether the field of `entry` differs from its default.
-bool fieldSet(const Entry& entry, const EntryField& field) {
-  const Entry defaults;
-  return std::visit([&](auto member) { return entry.*member != defaults.*member; }, field.member);
-}
-
-// Whether any window field of `entry` differs from its default.
-bool anyWindowFieldSet(const Entry& entry) {
-  for (const EntryField& field : kEntryFields) {
-    if (field.printing == FieldPrinting::kWindowField && fieldSet(entry, field)) return true;
-  }
-  return false;
-}
-
-// "{...}" with the entry's fields in declaration order, separated by single
-// spaces, each preceded by its name and a colon when `withNames` is set. The
-// window fields are left out while all of them are at their defaults, and
-// each "when set" field while it is at its default.
-std::string entryText(const Entry& entry, bool withNames) {
-  const bool withWindowFields = anyWindowFieldSet(entry);
-  TextBuilder b;
-  b << '{';
-  const char* separator = "";
-  for (const EntryField& field : kEntryFields) {
-    if (field.printing == FieldPrinting::kWindowField && !withWindowFields) continue;
-    if (field.printing == FieldPrinting::kWhenSet && !fieldSet(entry, field)) continue;
-    b << separator;
-    if (withNames) b << field.name << ':';
-    std::visit([&](auto member) { appendFieldValue(b, entry.*member); }, field.member);
-    separator = " ";
-  }
-  b << '}';
-  return std::move(b).str();
-}
-
-}  // namespace
-
-std::string entryFieldsText(const Entry& entry) { return entryText(entry, true); }
-
-std::string entryValuesText(const Entry& entry) { return entryText(entry, false); }
 
 std::string rectFieldsText(std::int32_t left, std::int32_t top, std::int32_t right,
                            std::int32_t bottom) {

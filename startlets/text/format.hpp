@@ -10,11 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "startlets/config/records.hpp"
-
 namespace startlets {
 
-// Concatenates texts and integers into one string ("%s" and "%d" pieces).
+// Concatenates texts, characters and integers (in decimal) into one string.
 class TextBuilder {
  public:
   TextBuilder& operator<<(std::string_view text) {
@@ -56,20 +54,11 @@ std::string concat(const Parts&... parts) {
 
 const char* boolText(bool value);
 
-// "[a b c]": items separated by single spaces; "[]" when absent or empty.
-std::string listText(const OptionalList& list);
+// "[a b c]": items separated by single spaces; "[]" when empty.
 std::string listText(const std::vector<std::string>& items);
 
 // Window handles in decimal, e.g. "[133246 66874]".
 std::string handleListText(const std::vector<std::uintptr_t>& handles);
-
-// "{Name:Editor Path:C:/x.exe Disabled:true ... ActionDelay:0}": the fields
-// of kEntryFields in order, the window fields (WindowTitle ... Children) only
-// when one of them is set.
-std::string entryFieldsText(const Entry& entry);
-
-// "{Editor C:/x.exe true ... 0}": the same values without names.
-std::string entryValuesText(const Entry& entry);
 
 // "{Left:100 Top:50 Right:900 Bottom:650}".
 std::string rectFieldsText(std::int32_t left, std::int32_t top, std::int32_t right,

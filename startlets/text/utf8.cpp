@@ -44,7 +44,9 @@ std::u16string utf8ToUtf16(std::string_view text) {
   return out;
 }
 
-std::string utf16ToUtf8(std::u16string_view text) {
+namespace {
+
+std::string fromUtf16(std::u16string_view text, bool replaceUnpaired) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -53,11 +55,19 @@ std::string utf16ToUtf8(std::u16string_view text) {
         text[i + 1] <= 0xDFFF) {
       appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00u));
       ++i;
+    } else if (replaceUnpaired && unit >= 0xD800 && unit <= 0xDFFF) {
+      appendUtf8(out, 0xFFFD);
     } else {
       appendUtf8(out, unit);
     }
   }
   return out;
 }
+
+}  // namespace
+
+std::string utf16ToUtf8(std::u16string_view text) { return fromUtf16(text, false); }
+
+std::string utf16ToUtf8Replacing(std::u16string_view text) { return fromUtf16(text, true); }
 
 }  // namespace startlets

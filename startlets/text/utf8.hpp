@@ -18,7 +18,6 @@ struct Utf8Char {
 };
 
 // Reads the character starting at `text[pos]`; `pos` must be inside `text`.
-// Inline: it is on the configuration decoder's hot path.
 inline Utf8Char readUtf8Char(std::string_view text, std::size_t pos) {
   const auto byteAt = [&](std::size_t i) -> unsigned char {
     return i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
@@ -70,5 +69,11 @@ std::u16string utf8ToUtf16(std::string_view text);
 // UTF-16 to UTF-8. Surrogate pairs combine; an unpaired surrogate is kept as
 // its own three-byte sequence, so that distinct names stay distinct.
 std::string utf16ToUtf8(std::u16string_view text);
+
+// UTF-16 to well-formed UTF-8, for text that is only matched and shown
+// (window titles and class names): as utf16ToUtf8, but an unpaired surrogate
+// becomes one U+FFFD, as a lone surrogate escape in the configuration does.
+// A filter's "?" then takes it as one character, and the log can print it.
+std::string utf16ToUtf8Replacing(std::u16string_view text);
 
 }  // namespace startlets

@@ -26,8 +26,39 @@ static_assert(kShowMinimize == SW_MINIMIZE);
 static_assert(kCloseMessage == WM_CLOSE);
 static_assert(kLeftButtonDown == MOUSEEVENTF_LEFTDOWN);
 static_assert(kLeftButtonUp == MOUSEEVENTF_LEFTUP);
+static_assert(kMouseMoveMessage == WM_MOUSEMOVE);
+static_assert(kLeftButtonDownMessage == WM_LBUTTONDOWN);
+static_assert(kLeftButtonUpMessage == WM_LBUTTONUP);
+static_assert(kLeftButtonHeld == MK_LBUTTON);
 
 HWND toHwnd(WindowHandle window) { return reinterpret_cast<HWND>(window); }
+WindowHandle toHandle(HWND window) { return reinterpret_cast<WindowHandle>(window); }
+
+// The last error as the seam reports failures: the system's message.
+Error lastError() { return Error{systemMessage(GetLastError())}; }
+
+IntegrityLevelError integrityError(DWORD code) {
+  return IntegrityLevelError{code == ERROR_ACCESS_DENIED, systemMessage(code)};
+}
+
+// The integrity level of the process's access token: the last part of the
+// token's mandatory label.
+Result<std::uint32_t, IntegrityLevelError> tokenIntegrityLevel(HANDLE process) {
+  HANDLE rawToken = nullptr;
+  if (!OpenProcessToken(process, TOKEN_QUERY, &rawToken)) return integrityError(GetLastError());
+  OwnedHandle token(rawToken);
+  DWORD size = 0;
+  GetTokenInformation(token.get(), TokenIntegrityLevel, nullptr, 0, &size);
+  if (size == 0) return integrityError(GetLastError());
+  std::vector<unsigned char> buffer(size);
+  if (!GetTokenInformation(token.get(), TokenIntegrityLevel, buffer.data(), size, &size)) {
+    return integrityError(GetLastError());
+  }
+  const auto* label = reinterpret_cast<const TOKEN_MANDATORY_LABEL*>(buffer.data());
+  const UCHAR parts = *GetSidSubAuthorityCount(label->Label.Sid);
+  if (parts == 0) return integrityError(ERROR_INVALID_SID);
+  return static_cast<std::uint32_t>(*GetSidSubAuthority(label->Label.Sid, parts - 1U));
+}
 
 // Opens a path for attribute queries only, following symbolic links; a
 // directory opens too.
@@ -37,17 +68,9 @@ OwnedHandle openForQuery(const std::string& path) {
                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
-// What the enumeration callback works with.
-struct WindowCollection {
-  const WindowFunctions& functions;
-  std::vector<TopLevelWindow> windows;
-};
-
 BOOL CALLBACK collectWindow(HWND window, LPARAM context) {
-  auto* collection = reinterpret_cast<WindowCollection*>(context);
-  DWORD owner = 0;
-  collection->functions.GetWindowThreadProcessId(window, &owner);
-  collection->windows.push_back(TopLevelWindow{reinterpret_cast<WindowHandle>(window), owner});
+  reinterpret_cast<std::vector<WindowHandle>*>(context)->push_back(
+      reinterpret_cast<WindowHandle>(window));
   return TRUE;  // always go on: every window is listed
 }
 
@@ -109,6 +132,12 @@ bool Win32Desktop::sameFile(const std::string& a, const std::string& b) {
          x.nFileIndexLow == y.nFileIndexLow;
 }
 
+Result<std::string> Win32Desktop::fullPath(const std::string& path) {
+  auto full = win32::fullPath("find", widen(path));
+  if (!full) return full.error();
+  return narrow(full.value());
+}
+
 Status Win32Desktop::checkExists(const std::string& path) {
   OwnedHandle file = openForQuery(path);
   if (!file.valid()) return Error{systemMessage(GetLastError())};
@@ -159,6 +188,19 @@ Result<std::string, FileError> Win32Desktop::readFile(const std::string& path) {
   return content;
 }
 
+Result<std::string> Win32Desktop::computerName() {
+  // The host name that Settings and "hostname" show, in its full length
+  // (the NetBIOS name is cut to 15 characters and upper-cased).
+  DWORD size = 0;
+  GetComputerNameExW(ComputerNameDnsHostname, nullptr, &size);
+  std::wstring name(size, L'\0');
+  if (size == 0 || !GetComputerNameExW(ComputerNameDnsHostname, name.data(), &size)) {
+    return Error{concat("GetComputerNameExW: ", systemMessage(GetLastError()))};
+  }
+  name.resize(size);
+  return narrow(name);
+}
+
 // ---- shortcuts ----
 Result<ShortcutTarget> Win32Desktop::resolveShortcut(const std::string& path) {
   return readShortcut(path);
@@ -184,21 +226,46 @@ Result<std::vector<ProcessEntry32W>> Win32Desktop::processList() {
 }
 
 std::vector<TopLevelWindow> Win32Desktop::topLevelWindows() {
-  WindowCollection collection{functions_, {}};
-  functions_.EnumWindows(collectWindow, reinterpret_cast<LPARAM>(&collection));
-  return std::move(collection.windows);
+  std::vector<TopLevelWindow> windows;
+  for (const WindowHandle handle : topLevelWindowHandles()) {
+    windows.push_back(TopLevelWindow{handle, windowOwner(handle)});
+  }
+  return windows;
+}
+
+std::vector<WindowHandle> Win32Desktop::topLevelWindowHandles() {
+  // The top-level windows of this thread's desktop, as EnumWindows lists
+  // them. Under Wine this asks the server once, where EnumWindows asks it
+  // once more for every window.
+  std::vector<WindowHandle> handles;
+  functions_.EnumDesktopWindows(functions_.GetThreadDesktop(GetCurrentThreadId()), collectWindow,
+                                reinterpret_cast<LPARAM>(&handles));
+  return handles;
+}
+
+std::uint32_t Win32Desktop::windowOwner(WindowHandle window) {
+  DWORD owner = 0;
+  functions_.GetWindowThreadProcessId(toHwnd(window), &owner);
+  return owner;
 }
 
 bool Win32Desktop::isWindowVisible(WindowHandle window) {
   return functions_.IsWindowVisible(toHwnd(window)) != 0;
 }
 
-void Win32Desktop::showWindow(WindowHandle window, int command) {
-  functions_.ShowWindowAsync(toHwnd(window), command);
+Status Win32Desktop::showWindow(WindowHandle window, int command) {
+  SetLastError(ERROR_SUCCESS);
+  if (functions_.ShowWindowAsync(toHwnd(window), command)) return Ok();
+  // For a window of this thread the call is a plain show-window call, whose
+  // zero only says that the window was hidden before.
+  if (GetLastError() == ERROR_SUCCESS) return Ok();
+  return lastError();
 }
 
-void Win32Desktop::postMessage(WindowHandle window, std::uint32_t message) {
-  functions_.PostMessageA(toHwnd(window), message, 0, 0);
+Status Win32Desktop::postMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wparam,
+                                 std::intptr_t lparam) {
+  if (functions_.PostMessageA(toHwnd(window), message, wparam, lparam)) return Ok();
+  return lastError();
 }
 
 Rect Win32Desktop::windowRect(WindowHandle window) {
@@ -211,6 +278,45 @@ void Win32Desktop::setForegroundWindow(WindowHandle window) {
   functions_.SetForegroundWindow(toHwnd(window));
 }
 
+WindowHandle Win32Desktop::foregroundWindow() { return toHandle(functions_.GetForegroundWindow()); }
+
+WindowHandle Win32Desktop::topLevelWindowAt(ScreenPoint point) {
+  const HWND under = functions_.WindowFromPoint(POINT{point.x, point.y});
+  if (under == nullptr) return 0;
+  return toHandle(functions_.GetAncestor(under, GA_ROOT));
+}
+
+std::optional<ClickTarget> Win32Desktop::clickTargetAt(WindowHandle window, ScreenPoint point) {
+  HWND current = toHwnd(window);
+  POINT client{point.x, point.y};
+  RECT area{0, 0, 0, 0};
+  if (!functions_.ScreenToClient(current, &client) || !functions_.GetClientRect(current, &area) ||
+      client.x < area.left || client.x >= area.right || client.y < area.top ||
+      client.y >= area.bottom) {
+    return std::nullopt;
+  }
+  // Down through the child windows under the position, skipping hidden and
+  // disabled ones, as the system would route a click; a window whose
+  // children do not cover the position is the target itself.
+  for (;;) {
+    const HWND child =
+        functions_.ChildWindowFromPointEx(current, client, CWP_SKIPINVISIBLE | CWP_SKIPDISABLED);
+    if (child == nullptr || child == current) break;
+    POINT inChild{point.x, point.y};
+    if (!functions_.ScreenToClient(child, &inChild)) break;
+    current = child;
+    client = inChild;
+  }
+  return ClickTarget{toHandle(current), static_cast<std::int32_t>(client.x),
+                     static_cast<std::int32_t>(client.y)};
+}
+
+std::uint32_t Win32Desktop::windowProcessId(WindowHandle window) {
+  DWORD owner = 0;
+  functions_.GetWindowThreadProcessId(toHwnd(window), &owner);
+  return owner;
+}
+
 void Win32Desktop::setCursorPos(std::int32_t x, std::int32_t y) { functions_.SetCursorPos(x, y); }
 
 void Win32Desktop::mouseEvent(std::uint32_t flags, std::int32_t dx, std::int32_t dy) {
@@ -218,17 +324,29 @@ void Win32Desktop::mouseEvent(std::uint32_t flags, std::int32_t dx, std::int32_t
 }
 
 std::string Win32Desktop::windowTitle(WindowHandle window) {
-  // For another process's window this reads the stored caption and sends no
-  // message, so a window that stopped answering cannot hold us up.
-  wchar_t buffer[512];
-  const int length = functions_.GetWindowTextW(toHwnd(window), buffer, 512);
-  return narrow(std::wstring_view(buffer, length > 0 ? static_cast<std::size_t>(length) : 0));
+  // For another process's window both calls read the stored caption and
+  // send no message, so a window that stopped answering cannot hold us up.
+  // The whole title is read, however long. The buffer has room for one
+  // unit more than the length: when that fills too, the title grew between
+  // the two calls, and it is read again.
+  std::wstring title;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const int length = functions_.GetWindowTextLengthW(toHwnd(window));
+    if (length <= 0) return std::string();
+    title.assign(static_cast<std::size_t>(length) + 2, L'\0');
+    const int copied =
+        functions_.GetWindowTextW(toHwnd(window), title.data(), static_cast<int>(title.size()));
+    title.resize(copied > 0 ? static_cast<std::size_t>(copied) : 0);
+    if (copied <= length) break;
+  }
+  return narrowReplacing(title);
 }
 
 std::string Win32Desktop::windowClass(WindowHandle window) {
   wchar_t buffer[257];  // class names are at most 256 characters
   const int length = functions_.GetClassNameW(toHwnd(window), buffer, 257);
-  return narrow(std::wstring_view(buffer, length > 0 ? static_cast<std::size_t>(length) : 0));
+  return narrowReplacing(
+      std::wstring_view(buffer, length > 0 ? static_cast<std::size_t>(length) : 0));
 }
 
 bool Win32Desktop::isWindowMinimized(WindowHandle window) {
@@ -242,6 +360,16 @@ std::optional<std::uint64_t> Win32Desktop::processCreationTime(std::uint32_t pid
     return std::nullopt;
   }
   return (static_cast<std::uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+}
+
+Result<std::uint32_t, IntegrityLevelError> Win32Desktop::processIntegrityLevel(std::uint32_t pid) {
+  OwnedHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+  if (!process.valid()) return integrityError(GetLastError());
+  return tokenIntegrityLevel(process.get());
+}
+
+Result<std::uint32_t, IntegrityLevelError> Win32Desktop::ownIntegrityLevel() {
+  return tokenIntegrityLevel(GetCurrentProcess());
 }
 
 std::int64_t Win32Desktop::steadyMilliseconds() {

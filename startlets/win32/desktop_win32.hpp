@@ -16,25 +16,36 @@ class Win32Desktop : public Desktop {
   std::vector<std::string> environment() override;
   FileKind fileKind(const std::string& path) override;
   bool sameFile(const std::string& a, const std::string& b) override;
+  Result<std::string> fullPath(const std::string& path) override;
   Status checkExists(const std::string& path) override;
   Result<std::string, FileError> readFile(const std::string& path) override;
+  Result<std::string> computerName() override;
 
   // ---- shortcuts ----
   Result<ShortcutTarget> resolveShortcut(const std::string& path) override;
 
   Result<std::vector<ProcessEntry32W>> processList() override;
   std::vector<TopLevelWindow> topLevelWindows() override;
+  std::vector<WindowHandle> topLevelWindowHandles() override;
+  std::uint32_t windowOwner(WindowHandle window) override;
   bool isWindowVisible(WindowHandle window) override;
-  void showWindow(WindowHandle window, int command) override;
-  void postMessage(WindowHandle window, std::uint32_t message) override;
+  Status showWindow(WindowHandle window, int command) override;
+  Status postMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wparam,
+                     std::intptr_t lparam) override;
   Rect windowRect(WindowHandle window) override;
   void setForegroundWindow(WindowHandle window) override;
+  WindowHandle foregroundWindow() override;
+  WindowHandle topLevelWindowAt(ScreenPoint point) override;
+  std::optional<ClickTarget> clickTargetAt(WindowHandle window, ScreenPoint point) override;
+  std::uint32_t windowProcessId(WindowHandle window) override;
   void setCursorPos(std::int32_t x, std::int32_t y) override;
   void mouseEvent(std::uint32_t flags, std::int32_t dx, std::int32_t dy) override;
   std::string windowTitle(WindowHandle window) override;
   std::string windowClass(WindowHandle window) override;
   bool isWindowMinimized(WindowHandle window) override;
   std::optional<std::uint64_t> processCreationTime(std::uint32_t pid) override;
+  Result<std::uint32_t, IntegrityLevelError> processIntegrityLevel(std::uint32_t pid) override;
+  Result<std::uint32_t, IntegrityLevelError> ownIntegrityLevel() override;
   std::int64_t steadyMilliseconds() override;
   void sleepMilliseconds(std::int64_t milliseconds) override;
   Result<std::uint32_t> startProcess(const ProcessLaunch& launch) override;

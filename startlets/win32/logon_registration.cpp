@@ -10,6 +10,10 @@
 namespace startlets::win32 {
 namespace {
 
+static_assert(kRegistryText == REG_SZ && kRegistryExpandableText == REG_EXPAND_SZ &&
+              kRegistryNumber == REG_DWORD && kRegistryTexts == REG_MULTI_SZ &&
+              kRegistryNumber64 == REG_QWORD);
+
 constexpr const wchar_t* kRunKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
 Error registryError(std::string_view operation, LSTATUS status) {
@@ -33,12 +37,16 @@ Result<std::wstring> runningProgramPath() {
 }  // namespace
 
 Result<std::optional<std::string>> readLogonRegistration() {
-  // Expandable text is read as written, so that it shows as the shell sees it.
-  auto value = readRegistryValue(HKEY_CURRENT_USER, kRunKey, kRegistrationValueName,
-                                 RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ);
+  // Read whatever its type: a value that someone else wrote as a number or
+  // as bytes is shown, replaced and removed like a command. Expandable text
+  // is read as written, so that it shows as the shell sees it.
+  auto value = readRegistryValue(HKEY_CURRENT_USER, kRunKey, kRegistrationValueName, RRF_RT_ANY);
   if (!value) return registryError("read", value.error().status);
   if (!value.value()) return std::optional<std::string>();
-  return std::optional<std::string>(narrow(registryText(*value.value())));
+  const std::vector<BYTE>& data = value.value()->data;
+  return std::optional<std::string>(
+      registryValueText(value.value()->type,
+                        std::string_view(reinterpret_cast<const char*>(data.data()), data.size())));
 }
 
 Status writeLogonRegistration(const std::string& command) {

@@ -18,13 +18,14 @@ inline constexpr const wchar_t* kRegistrationValueName = L"startlets";
 inline constexpr const char* kRunValueShown =
     "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\startlets";
 
-// The registered command, nullopt when there is none.
+// The registered command, nullopt when there is none. A value of another
+// type than text is described instead (see registryValueText).
 Result<std::optional<std::string>> readLogonRegistration();
 
 // Writes `command` as the value (REG_SZ), replacing any earlier one.
 Status writeLogonRegistration(const std::string& command);
 
-// Deletes the value; false when there was none.
+// Deletes the value, whatever its type; false when there was none.
 Result<bool> removeLogonRegistration();
 
 // The absolute path of the windowless program in the folder of the running

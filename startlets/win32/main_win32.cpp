@@ -56,10 +56,13 @@ void writeTo(DWORD which, const std::string& text) { win32::StdHandleSink(which)
 // With --config FILE the program works in the file's folder, as if started
 // there: relative paths in the file and "main.log" are taken from there.
 // Returns the path to read (absolute), or the error a run would report.
+// A device name (NUL, CON, COM1, in any folder) has no folder: it is read
+// as given, so that the read says what it is, as for STARTLETS_PATH.
 Result<std::string> enterConfigFolder(const std::string& file) {
   auto full = win32::fullPath("open", win32::widen(file));
   if (!full) return full.error();
   const std::wstring& path = full.value();
+  if (path.rfind(L"\\\\.\\", 0) == 0) return file;
   const std::size_t nameStart = path.find_last_of(L"\\/") + 1;
   if (nameStart == path.size()) return Error{concat("open ", file, ": names a folder, not a file")};
   if (!SetCurrentDirectoryW(path.substr(0, nameStart).c_str())) {

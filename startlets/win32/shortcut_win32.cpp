@@ -60,16 +60,6 @@ Error comError(HRESULT result) { return Error{systemMessage(static_cast<DWORD>(r
 // The longest text a shortcut field can hold, with its terminating zero.
 constexpr int kFieldLength = 32768;
 
-std::wstring expandVariables(const std::wstring& text) {
-  const DWORD needed = ExpandEnvironmentStringsW(text.c_str(), nullptr, 0);
-  if (needed == 0) return text;
-  std::wstring expanded(needed, L'\0');
-  const DWORD written = ExpandEnvironmentStringsW(text.c_str(), expanded.data(), needed);
-  if (written == 0 || written > needed) return text;
-  expanded.resize(written - 1);
-  return expanded;
-}
-
 // The first bytes of the file, as many as a shortcut's header has; fewer
 // when the file is shorter or cannot be read.
 std::string headerOf(const std::wstring& path) {
@@ -128,7 +118,7 @@ Result<ShortcutTarget> readShortcut(const std::string& path) {
   buffer[0] = L'\0';
   auto workdir = field(link->GetWorkingDirectory(buffer.data(), kFieldLength));
   if (!workdir) return workdir.error();
-  shortcut.workdir = narrow(expandVariables(widen(workdir.value())));
+  shortcut.workdir = workdir.value();
   // The show command comes from the file's header, where the link object
   // reads it too: some implementations of the object (Wine's) leave it at
   // normal on load.

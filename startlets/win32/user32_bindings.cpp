@@ -31,9 +31,8 @@ Result<WindowFunctions> bindWindowFunctions(const char* library) {
   WindowFunctions f;
   std::string failure;
   const bool ok =
-      lookUp(module, library, "EnumWindows", f.EnumWindows, failure) &&
+      lookUp(module, library, "EnumDesktopWindows", f.EnumDesktopWindows, failure) &&
       lookUp(module, library, "GetWindowThreadProcessId", f.GetWindowThreadProcessId, failure) &&
-      lookUp(module, library, "ShowWindow", f.ShowWindow, failure) &&
       lookUp(module, library, "ShowWindowAsync", f.ShowWindowAsync, failure) &&
       lookUp(module, library, "PostMessageA", f.PostMessageA, failure) &&
       lookUp(module, library, "IsWindowVisible", f.IsWindowVisible, failure) &&
@@ -41,9 +40,18 @@ Result<WindowFunctions> bindWindowFunctions(const char* library) {
       lookUp(module, library, "SetForegroundWindow", f.SetForegroundWindow, failure) &&
       lookUp(module, library, "SetCursorPos", f.SetCursorPos, failure) &&
       lookUp(module, library, "mouse_event", f.mouse_event, failure) &&
+      lookUp(module, library, "GetWindowTextLengthW", f.GetWindowTextLengthW, failure) &&
       lookUp(module, library, "GetWindowTextW", f.GetWindowTextW, failure) &&
       lookUp(module, library, "GetClassNameW", f.GetClassNameW, failure) &&
-      lookUp(module, library, "IsIconic", f.IsIconic, failure);
+      lookUp(module, library, "IsIconic", f.IsIconic, failure) &&
+      lookUp(module, library, "GetForegroundWindow", f.GetForegroundWindow, failure) &&
+      lookUp(module, library, "WindowFromPoint", f.WindowFromPoint, failure) &&
+      lookUp(module, library, "GetAncestor", f.GetAncestor, failure) &&
+      lookUp(module, library, "ChildWindowFromPointEx", f.ChildWindowFromPointEx, failure) &&
+      lookUp(module, library, "ScreenToClient", f.ScreenToClient, failure) &&
+      lookUp(module, library, "GetClientRect", f.GetClientRect, failure) &&
+
+      lookUp(module, library, "GetThreadDesktop", f.GetThreadDesktop, failure);
   if (!ok) return Error{failure};
   return f;  // the library stays loaded for the life of the process
 }

@@ -8,9 +8,8 @@
 namespace startlets::win32 {
 
 struct WindowFunctions {
-  BOOL(WINAPI* EnumWindows)(WNDENUMPROC, LPARAM) = nullptr;
+  BOOL(WINAPI* EnumDesktopWindows)(HDESK, WNDENUMPROC, LPARAM) = nullptr;
   DWORD(WINAPI* GetWindowThreadProcessId)(HWND, LPDWORD) = nullptr;
-  BOOL(WINAPI* ShowWindow)(HWND, int) = nullptr;
   // Does not wait for the window's owner, which may have stopped handling
   // messages: minimising goes through this one.
   BOOL(WINAPI* ShowWindowAsync)(HWND, int) = nullptr;
@@ -21,9 +20,19 @@ struct WindowFunctions {
   BOOL(WINAPI* SetCursorPos)(int, int) = nullptr;
   VOID(WINAPI* mouse_event)(DWORD, DWORD, DWORD, DWORD, ULONG_PTR) = nullptr;
   // For the title and class filters and the watch.
+  int(WINAPI* GetWindowTextLengthW)(HWND) = nullptr;
   int(WINAPI* GetWindowTextW)(HWND, LPWSTR, int) = nullptr;
   int(WINAPI* GetClassNameW)(HWND, LPWSTR, int) = nullptr;
   BOOL(WINAPI* IsIconic)(HWND) = nullptr;
+  // For the check that a click lands on its window, and for posted clicks.
+  HWND(WINAPI* GetForegroundWindow)() = nullptr;
+  HWND(WINAPI* WindowFromPoint)(POINT) = nullptr;
+  HWND(WINAPI* GetAncestor)(HWND, UINT) = nullptr;
+  HWND(WINAPI* ChildWindowFromPointEx)(HWND, POINT, UINT) = nullptr;
+  BOOL(WINAPI* ScreenToClient)(HWND, LPPOINT) = nullptr;
+  BOOL(WINAPI* GetClientRect)(HWND, LPRECT) = nullptr;
+  // The desktop whose windows EnumDesktopWindows lists.
+  HDESK(WINAPI* GetThreadDesktop)(DWORD) = nullptr;
 };
 
 // Loads `library` and looks the functions up in the table's order. On

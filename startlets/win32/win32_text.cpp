@@ -14,6 +14,10 @@ std::string narrow(std::wstring_view wide) {
   return utf16ToUtf8(std::u16string(wide.begin(), wide.end()));
 }
 
+std::string narrowReplacing(std::wstring_view wide) {
+  return utf16ToUtf8Replacing(std::u16string(wide.begin(), wide.end()));
+}
+
 std::string systemMessage(DWORD code) {
   wchar_t* buffer = nullptr;
   const DWORD flags =

@@ -11,6 +11,8 @@ namespace startlets::win32 {
 
 std::wstring widen(std::string_view utf8);
 std::string narrow(std::wstring_view wide);
+// For text that is only matched and shown: see utf16ToUtf8Replacing.
+std::string narrowReplacing(std::wstring_view wide);
 
 // The system's message for an error code, in US English where available,
 // without the trailing line end.

@@ -1,23 +1,29 @@
 #!/usr/bin/env python3
 """Checks startlets.schema.json against the configuration decoder's rules.
 
-Usage: check_schema.py REPOSITORY_ROOT [DOCUMENT...]
+Usage: check_schema.py REPOSITORY_ROOT ACTION_NAMES_PROGRAM
+       check_schema.py REPOSITORY_ROOT --documents DOCUMENT...
 
 1. The schema is a valid draft 2020-12 schema and describes every key, each
-   with a description and a default.
+   with a description and a default. Its list of action names is the action
+   table's, which ACTION_NAMES_PROGRAM prints one a line, and the
+   descriptions of "action" and "procsaction" name every action.
 2. Every startlets configuration under examples/ and docs/ validates, and its
    "$schema" reference, if any, leads to the schema from the file's folder.
 3. Small documents: the schema accepts what the decoder accepts (null for
    every key, unknown keys, "$schema") and rejects the type errors that make
    the decoder fail the load.
-4. Every DOCUMENT given (a configuration that the program printed, meant to
-   sit beside the schema) validates.
+
+The second form checks only that the schema is valid and that every DOCUMENT
+given (a configuration that the program printed, meant to sit beside the
+schema) validates.
 
 Prints one line per failure and a closing "N passed, M failed"; exits
 non-zero on any failure.
 """
 
 import json
+import subprocess
 import sys
 from pathlib import Path
 
@@ -44,6 +50,9 @@ ENTRY_KEYS = {
     "waitwindow": "integer",
     "watch": "integer",
     "children": "boolean",
+    "after": "text list",
+    "startdelay": "integer",
+    "computers": "text list",
 }
 
 # For each kind: a value of that kind the decoder takes, and values of the
@@ -130,6 +139,26 @@ def example_configurations(root):
     return found
 
 
+def action_names(program):
+    """The names of the program's action table, in table order."""
+    output = subprocess.run([program], check=True, capture_output=True, text=True).stdout
+    return output.split()
+
+
+def check_action_names(checks, schema, names):
+    checks.check(len(names) == len(set(names)) and names, f"action table names {names}")
+    enum = schema.get("$defs", {}).get("action", {}).get("enum", [])
+    checks.check(
+        enum == [*names, "", None],
+        f"schema action names {enum} are not the action table's {names} followed by \"\" and null",
+    )
+    entry = schema.get("$defs", {}).get("entry", {}).get("properties", {})
+    for key in ("action", "procsaction"):
+        description = entry.get(key, {}).get("description", "")
+        for name in names:
+            checks.check(f'\"{name}\"' in description, f"{key} description does not name {name!r}")
+
+
 def check_schema_itself(checks, schema):
     try:
         Draft202012Validator.check_schema(schema)
@@ -172,10 +201,14 @@ def check_examples(checks, root, validator):
             )
 
 
-def check_documents(checks, validator):
+def check_documents(checks, validator, names):
     def expect(document, accepted, what):
         valid = validator.is_valid(document)
         checks.check(valid == accepted, f"{'rejected' if accepted else 'accepted'} {what}: {json.dumps(document)}")
+
+    for name in names:
+        for key in ("action", "procsaction"):
+            expect({"entries": [{key: name}]}, True, f"action {name} for {key}")
 
     for key, kind in ENTRY_KEYS.items():
         expect({"entries": [{key: None}]}, True, f"null for {key}")
@@ -200,17 +233,23 @@ def check_documents_given(checks, paths, validator):
 
 
 def main():
-    if len(sys.argv) < 2:
-        print("usage: check_schema.py REPOSITORY_ROOT [DOCUMENT...]", file=sys.stderr)
+    documents = len(sys.argv) >= 3 and sys.argv[2] == "--documents"
+    if len(sys.argv) != 3 and not (documents and len(sys.argv) > 3):
+        print("usage: check_schema.py REPOSITORY_ROOT ACTION_NAMES_PROGRAM\n"
+              "       check_schema.py REPOSITORY_ROOT --documents DOCUMENT...", file=sys.stderr)
         return 2
     root = Path(sys.argv[1]).resolve()
     checks = Checks()
     schema = json.loads((root / SCHEMA_NAME).read_text(encoding="utf-8"))
     check_schema_itself(checks, schema)
     validator = Draft202012Validator(schema)
-    check_examples(checks, root, validator)
-    check_documents(checks, validator)
-    check_documents_given(checks, sys.argv[2:], validator)
+    if documents:
+        check_documents_given(checks, sys.argv[3:], validator)
+    else:
+        names = action_names(sys.argv[2])
+        check_action_names(checks, schema, names)
+        check_examples(checks, root, validator)
+        check_documents(checks, validator, names)
     print(f"{checks.passed} passed, {checks.failed} failed")
     return 1 if checks.failed else 0
 

@@ -71,20 +71,24 @@ TEST(CheckReport, DescribesEveryEntryAndStartsNothing) {
 
 TEST(CheckReport, ShowsWhatAShortcutResolvesTo) {
   FakeDesktop desktop;
-  desktop.env = {"SystemRoot=C:\\Windows"};
+  desktop.env = {"SystemRoot=C:\\Windows", "LINKS=C:/s", "TOOLS=C:/t"};
   configure(desktop, R"({"entries":[
       {"name":"Link","path":"C:/s/Link.lnk"},
       {"name":"Own","path":"C:/s/Link.lnk","workdir":"C:/w","startstate":"maximized"},
-      {"name":"Broken","path":"C:/s/Broken.lnk"}]})",
-            {"C:/s/Link.lnk", "C:/s/Broken.lnk"});
+      {"name":"Broken","path":"C:/s/Broken.lnk"},
+      {"name":"Var","path":"%LINKS%/Var.lnk"}]})",
+            {"C:/s/Link.lnk", "C:/s/Broken.lnk", "C:/s/Var.lnk"});
   desktop.files["C:/w"] = FileKind::directory;
   desktop.files["C:/t"] = FileKind::directory;
   desktop.shortcuts["C:/s/Link.lnk"] = {"C:\\t\\tool.exe", "--a \"b c\"", "C:/t", 7};
   desktop.shortcutFailures["C:/s/Broken.lnk"] = "Unspecified error";
+  // The path is expanded before the shortcut is read; the shortcut's
+  // working directory is expanded too, its arguments are passed on as written.
+  desktop.shortcuts["C:/s/Var.lnk"] = {"C:\\t\\tool.exe", "%TOOLS%", "%TOOLS%", 3};
   const CheckOutput result = check(desktop);
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.report,
-            "Configuration startlets.json: 3 entries\n"
+            "Configuration startlets.json: 4 entries\n"
             "Entry 1 'Link': not running, would start 'C:\\t\\tool.exe --a \"b c\"'\n"
             "    shortcut 'C:/s/Link.lnk' resolves to\n"
             "        target: C:\\t\\tool.exe\n"
@@ -110,7 +114,78 @@ TEST(CheckReport, ShowsWhatAShortcutResolvesTo) {
             "Entry 3 'Broken': not running, would start 'C:/s/Broken.lnk'\n"
             "    the start would fail: shortcut C:/s/Broken.lnk: Unspecified error\n"
             "    windows: nothing (no action)\n"
+            "Entry 4 'Var': not running, would start 'C:\\t\\tool.exe %TOOLS%'\n"
+            "    shortcut 'C:/s/Var.lnk' resolves to\n"
+            "        target: C:\\t\\tool.exe\n"
+            "        arguments: %TOOLS%\n"
+            "        working directory: C:/t\n"
+            "        show command: maximised\n"
+            "    program: C:\\t\\tool.exe\n"
+            "    command line: C:\\t\\tool.exe %TOOLS%\n"
+            "    working directory: C:/t\n"
+            "    then: wait 0.00 seconds\n"
+            "    windows: nothing (no action)\n"
             "The configuration is valid and every path exists. Nothing was started.\n");
+}
+
+TEST(CheckReport, DescribesEveryActionAndNamesProcessesWithHigherRights) {
+  FakeDesktop desktop;
+  desktop.processes = {processEntry(32, 4, u"admin.exe"), processEntry(48, 4, u"admin.exe"),
+                       processEntry(56, 4, u"admin.exe")};
+  desktop.integrityLevels[32] = 0x3000;
+  desktop.integrityDenied.insert(56);
+  configure(desktop, R"({"entries":[
+      {"name":"Admin","path":"C:/w/a.exe","procname":"admin.exe","action":"close"},
+      {"name":"Quiet","path":"C:/w/a.exe","procname":"admin.exe"},
+      {"name":"Post","path":"C:/w/a.exe","action":"postclick","actionparams":["85","150"]},
+      {"name":"Short","path":"C:/w/a.exe","action":"postclick","actionparams":["85"]},
+      {"name":"Odd","path":"C:/w/a.exe","action":"Hide"}]})",
+            {"C:/w/a.exe"});
+  const CheckOutput result = check(desktop);
+  EXPECT_EQ(result.status, 0) << result.err;
+  const std::string report = result.report;
+  auto has = [&](const std::string& text) {
+    EXPECT_NE(report.find(text), std::string::npos) << text << "\n" << report;
+  };
+  has("Entry 1 'Admin': already running with pids: 32 48 56\n"
+      "    process 32 (admin.exe) runs with higher rights than startlets (integrity level High, "
+      "startlets Medium), so its windows would be left alone\n"
+      "    process 56 (admin.exe) does not let startlets read its rights (Access is denied.): it "
+      "runs with higher rights than startlets, so its windows would be left alone\n"
+      "    windows: close\n");
+  // Without an action no window would be touched: nothing to say.
+  has("Entry 2 'Quiet': already running with pids: 32 48 56\n    windows: nothing (no action)\n");
+  has("    windows: post a click at 85, 150 from the top-left corner\n");
+  has("    windows: post a click (fails: fewer than 2 action params)\n");
+  has("    windows: nothing ('Hide' is not hide, close, click or postclick)\n");
+}
+
+TEST(CheckReport, ANegativeDelayIsNoWaitAndALongInheritedDirectoryFailsTheStart) {
+  FakeDesktop desktop;
+  desktop.env = {"SystemRoot=C:\\Windows"};
+  desktop.currentDirectory = "C:\\" + std::string(256, 'c');  // 259 characters
+  configure(desktop, R"({"entries":[
+      {"name":"Soon","path":"C:/w/a.exe","workdir":"C:/w","actiondelay":-1},
+      {"name":"Here","path":"C:/w/a.exe","actiondelay":-1500}]})",
+            {"C:/w/a.exe"});
+  desktop.files["C:/w"] = FileKind::directory;
+  const CheckOutput result = check(desktop);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.report,
+            "Configuration startlets.json: 2 entries\n"
+            "Entry 1 'Soon': not running, would start 'C:/w/a.exe'\n"
+            "    program: C:/w/a.exe\n"
+            "    command line: C:/w/a.exe\n"
+            "    working directory: C:/w\n"
+            "    then: no wait (actiondelay -1 is negative)\n"
+            "    windows: nothing (no action)\n"
+            "Entry 2 'Here': not running, would start 'C:/w/a.exe'\n"
+            "    the start would fail: chdir " +
+                desktop.currentDirectory +
+                ": startlets' own working directory, which the program would inherit, is 259 "
+                "characters long; the system accepts at most 258\n"
+                "    windows: nothing (no action)\n"
+                "The configuration is valid and every path exists. Nothing was started.\n");
 }
 
 TEST(CheckReport, ErrorsAreTheRunsOwnAndGiveStatusThree) {

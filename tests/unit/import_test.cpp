@@ -88,19 +88,6 @@ TEST_F(CommandSplitTest, ProgramAndArgumentsAsTheSystemRunsARunValue) {
   for (const auto& c : cases) EXPECT_EQ(split(c.text, c.expandable), c.words) << c.text;
 }
 
-TEST_F(CommandSplitTest, VariablesExpandWhenSetAndStayOtherwise) {
-  const std::pair<std::string_view, std::string> cases[] = {
-      {"%APPS%\\x", "C:\\Apps\\x"},
-      {"%apps%%APPS%", "C:\\AppsC:\\Apps"},
-      {"%NOPE%\\%APPS%", "%NOPE%\\C:\\Apps"},
-      {"100% %APPS%", "100% C:\\Apps"},
-      {"%%APPS%", "%C:\\Apps"},
-      {"50%", "50%"},
-      {"", ""},
-  };
-  for (const auto& [text, expanded] : cases) EXPECT_EQ(expandVariables(system, text), expanded);
-}
-
 constexpr const char* kUserRun =
     "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr const char* kStartup = "C:\\Users\\me\\Startup";

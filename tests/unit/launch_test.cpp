@@ -4,6 +4,7 @@
 
 #include "fake_desktop.hpp"
 #include "startlets/launch/environment.hpp"
+#include "startlets/launch/expand_variables.hpp"
 #include "startlets/launch/launch_plan.hpp"
 #include "startlets/launch/shortcut.hpp"
 
@@ -117,17 +118,11 @@ TEST_F(LaunchPlanTest, ShortcutSuppliesProgramArgumentsWorkdirAndShowCommand) {
     std::string planned;
     std::optional<std::uint16_t> showWindow;
   };
-  Entry withState = entry("C:/s/Tool.lnk", {"x y"}, "D:/other");
-  withState.StartState = "maximized";
   const Case cases[] = {
       {entry("C:/s/Tool.lnk", {"x y"}),
        R"(C:\bin\tool.exe --from "a b" x y => C:\bin\tool.exe | C:\bin\tool.exe --from "a b" "x y" | C:/work)",
        7},
       {entry("C:/s/Bare.LNK"), R"(C:\bin\tool.exe => C:\bin\tool.exe | C:\bin\tool.exe | )", 3},
-      // The entry's workdir and startstate win over the shortcut's.
-      {withState,
-       R"(C:\bin\tool.exe --from "a b" x y => C:\bin\tool.exe | C:\bin\tool.exe --from "a b" "x y" | D:/other)",
-       std::nullopt},
       // The shortcut's working directory follows the workdir rules.
       {entry("C:/s/Gone.lnk"), R"(C:\bin\tool.exe => C:\bin\tool.exe | C:\bin\tool.exe | )", 1},
       {entry("C:/s/Broken.lnk", {"-a"}),
@@ -146,6 +141,19 @@ TEST_F(LaunchPlanTest, ShortcutSuppliesProgramArgumentsWorkdirAndShowCommand) {
     EXPECT_EQ(plan.launch.showWindow, c.showWindow) << c.entry.Path;
     EXPECT_EQ(plan.shortcut.has_value(), !plan.failure) << c.entry.Path;
   }
+  // The entry's workdir and startstate win over the shortcut's: the show
+  // command is not the shortcut's, whatever "startstate" itself asks for.
+  Entry withState = entry("C:/s/Tool.lnk", {"x y"}, "D:/other");
+  withState.StartState = "maximized";
+  EXPECT_EQ(
+      planned(withState),
+      R"(C:\bin\tool.exe --from "a b" x y => C:\bin\tool.exe | C:\bin\tool.exe --from "a b" "x y" | D:/other)");
+  const LaunchPlan own = planLaunch(system, withState);
+  ASSERT_TRUE(own.shortcut);
+  EXPECT_FALSE(own.shortcut->workdirApplies);
+  EXPECT_FALSE(own.shortcut->showCommandApplies);
+  EXPECT_NE(own.launch.showWindow, std::optional<std::uint16_t>(7));
+
   const LaunchPlan gone = planLaunch(system, entry("C:/s/Gone.lnk"));
   ASSERT_TRUE(gone.workdir);
   EXPECT_EQ(gone.workdir->state, WorkdirPlan::State::missing);
@@ -192,12 +200,82 @@ TEST(ShortcutHeader, ShowCommandAtOffsetSixtyOfAValidHeader) {
   EXPECT_EQ(showCommandOfShortcutHeader(otherClass), std::nullopt);
 }
 
+TEST_F(LaunchPlanTest, TheWorkdirLimitCountsTheDirectoryTheProgramReallyGets) {
+  // 250 + "\\sub" = 254; + "\\subdir" = 257: a relative workdir is short
+  // only as written.
+  system.currentDirectory = "C:\\" + std::string(247, 'c');  // 250 characters
+  system.files["sub"] = FileKind::directory;
+  system.files["subdir12"] = FileKind::directory;
+  const std::string made = system.currentDirectory + "\\subdir12";  // 259 characters
+  EXPECT_EQ(planned(entry("C:/apps/app.exe", {}, "subdir12")),
+            "C:/apps/app.exe => error: chdir subdir12: the working directory made absolute, " +
+                made + ", is 259 characters long; the system accepts at most 258");
+  EXPECT_FALSE(planLaunch(system, entry("C:/apps/app.exe", {}, "sub")).failure);
+
+  // Without a workdir (or with a missing one) the program inherits the
+  // current directory.
+  system.currentDirectory = "C:\\" + std::string(256, 'c');  // 259 characters
+  const std::string inherited = "C:/apps/app.exe => error: chdir " + system.currentDirectory +
+                                ": startlets' own working directory, which the program would "
+                                "inherit, is 259 characters long; the system accepts at most 258";
+  EXPECT_EQ(planned(entry("C:/apps/app.exe")), inherited);
+  EXPECT_EQ(planned(entry("C:/apps/app.exe", {}, "D:/gone")), inherited);
+  // A short one of its own keeps it from the long current directory.
+  EXPECT_FALSE(planLaunch(system, entry("C:/apps/app.exe", {}, "C:/work")).failure);
+  system.currentDirectory.pop_back();
+  EXPECT_FALSE(planLaunch(system, entry("C:/apps/app.exe")).failure);
+}
+
 TEST_F(LaunchPlanTest, EnvironmentBlockKeepsTheLastOfNamesTheSystemTakesAsOne) {
   system.env = {"ÄVAR=1", "Path=C:\\bin", "äVAR=2", "ÆØ=x", "æø=y", "Ω=1"};
   const LaunchPlan plan = planLaunch(system, entry("C:/apps/app.exe"));
   ASSERT_FALSE(plan.failure);
   EXPECT_EQ(plan.launch.environmentBlock, std::u16string(u"Path=C:\\bin\0äVAR=2\0æø=y\0Ω=1\0", 29));
   EXPECT_EQ(environmentBlock({}), std::u16string(2, u'\0'));
+}
+
+TEST(ExpandVariables, SetNamesAreReplacedAndEverythingElseStaysAsWritten) {
+  FakeDesktop system;
+  system.env = {"LOCALAPPDATA=C:\\Users\\me\\AppData\\Local", "User=me", "EMPTY=", "LOOP=%User%"};
+  const std::pair<const char*, std::string> cases[] = {
+      {"%LOCALAPPDATA%/Programs/ed.exe", "C:\\Users\\me\\AppData\\Local/Programs/ed.exe"},
+      {"%localappdata%", "C:\\Users\\me\\AppData\\Local"},  // names ignore case
+      {"C:/%UNSET%/x", "C:/%UNSET%/x"},
+      {"100%", "100%"},  // a lone "%"
+      {"%User", "%User"},
+      {"%User%%User%", "meme"},  // two variables, side by side
+      {"%User%-%LOCALAPPDATA%", "me-C:\\Users\\me\\AppData\\Local"},
+      {"%%", "%%"},
+      {"%%User%", "%me"},   // an empty name's closing "%" opens the next name
+      {"a%EMPTY%b", "ab"},  // set to the empty value
+      // An unset name keeps its "%"s; its closing one may open the next name.
+      {"50% of %User%", "50% of me"},
+      {"%UNSET%User%", "%UNSETme"},
+      {"%LOOP%", "%User%"},  // values are not expanded again
+      {"", ""},
+  };
+  for (const auto& [text, expanded] : cases) {
+    EXPECT_EQ(expandVariables(text, system), expanded) << text;
+  }
+}
+
+TEST_F(LaunchPlanTest, VariablesAreExpandedBeforeTheSearchAndShownExpanded) {
+  system.env.push_back("TOOL=tool");
+  system.env.push_back("WORK=C:/work");
+  system.env.push_back("APPS=C:/apps");
+  const std::pair<Entry, std::string> cases[] = {
+      // A variable at the start of a path that is then searched through "path".
+      {entry("%TOOL%", {"%WORK%/in.txt", "%UNSET%"}),
+       R"(C:\bin\tool.exe C:/work/in.txt %UNSET% => C:\bin\tool.exe | tool C:/work/in.txt %UNSET% | )"},
+      {entry("%APPS%/app.exe", {}, "%WORK%"),
+       "C:/apps/app.exe => C:/apps/app.exe | C:/apps/app.exe | C:/work"},
+      // A shortcut is read at its expanded path; its working directory is
+      // expanded too.
+      {entry("%APPS%/Tool.lnk", {"%WORK%"}),
+       R"(C:\bin\tool.exe -v C:/work => C:\bin\tool.exe | C:\bin\tool.exe -v C:/work | C:/work)"},
+  };
+  system.shortcuts["C:/apps/Tool.lnk"] = {"C:\\bin\\tool.exe", "-v", "%WORK%", 1};
+  for (const auto& [e, out] : cases) EXPECT_EQ(planned(e), out) << e.Path;
 }
 
 }  // namespace

@@ -57,5 +57,34 @@ TEST(LogonCommand, RefusesPathsThatAreRelativeOrCannotBeOneQuotedWord) {
             "cannot put 'startletsw.exe' in the logon command: not an absolute path");
 }
 
+TEST(LogonCommand, RegistrationValuesOfEveryTypeAreShown) {
+  using namespace std::string_literals;
+  const struct {
+    std::uint32_t type;
+    std::string data;
+    std::string shown;
+  } cases[] = {
+      // Text is the command, without its terminating zero (UTF-16, little-endian).
+      {1, "\"\0C\0:\0\\\0x\0\"\0 \0\x94\x03\0\0"s, "\"C:\\x\" \xce\x94"},
+      {2, "%\0A\0%\0"s, "%A%"},
+      {1, ""s, ""},
+      // Anything else was written by someone else, and is no command.
+      {4, "\x01\0\0\0"s, "a REG_DWORD value 0x00000001 (1), not a command"},
+      {4, "\xff\xff\xff\xff"s, "a REG_DWORD value 0xffffffff (4294967295), not a command"},
+      {11, "\x02\x01\0\0\0\0\0\x80"s,
+       "a REG_QWORD value 0x8000000000000102 (9223372036854776066), not a command"},
+      {3, "\x01\x02\xff"s, "a REG_BINARY value 01 02 ff, not a command"},
+      {3, std::string(17, '\xab'),
+       "a REG_BINARY value ab ab ab ab ab ab ab ab ab ab ab ab ab ab ab ab ... (17 bytes), not a "
+       "command"},
+      {3, ""s, "a REG_BINARY value (empty), not a command"},
+      {4, "\x01\0"s, "a REG_DWORD value 01 00, not a command"},  // the wrong size
+      {7, "a\0\0\0b\0c\0\0\0\0\0"s, "a REG_MULTI_SZ value 'a', 'bc', not a command"},
+      {0, "\x07"s, "a REG_NONE value 07, not a command"},
+      {42, "\x07"s, "a type 42 value 07, not a command"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(registryValueText(c.type, c.data), c.shown) << c.type;
+}
+
 }  // namespace
 }  // namespace startlets

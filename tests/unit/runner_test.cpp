@@ -12,22 +12,6 @@
 namespace startlets::testing {
 namespace {
 
-// The runner's own lines for entry `name`, prefix removed, in order.
-std::vector<std::string> entryLines(const RunOutput& run, const std::string& name) {
-  std::vector<std::string> out;
-  const std::string tail = name + "\x1b[0m: ";
-  for (const std::string& line : run.outLines()) {
-    if (line.rfind("\x1b[1;4;38;5;", 0) == 0 && line.find(tail) != std::string::npos) {
-      out.push_back(withoutEntryPrefix(line, name));
-    }
-  }
-  return out;
-}
-
-bool contains(const std::vector<std::string>& lines, const std::string& line) {
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
 class RunnerTest : public ::testing::Test {
  protected:
   FakeDesktop desktop;
@@ -131,10 +115,12 @@ TEST_F(RunnerTest, FailedStartLogsErrorRunsPostPhaseAndExitsFour) {
 }
 
 // The path check sees the shortcut file; the start sees what it points at,
-// and a shortcut that cannot be read is that entry's start failure.
+// and a shortcut that cannot be read is that entry's start failure. The
+// shortcut is read at its path with the variables expanded.
 TEST_F(RunnerTest, ShortcutStartsItsTargetAndAnUnreadableOneFailsTheStart) {
+  desktop.env.push_back("LINKS=C:/s");
   configure(desktop, R"({"entries":[
-      {"name":"Link","path":"C:/s/Link.lnk","flags":["x y"]},
+      {"name":"Link","path":"%LINKS%/Link.lnk","flags":["x y"]},
       {"name":"Broken","path":"C:/s/Broken.lnk"}]})",
             {"C:/s/Link.lnk", "C:/s/Broken.lnk"});
   desktop.files["C:/t"] = FileKind::directory;
@@ -171,25 +157,65 @@ TEST_F(RunnerTest, EmptyPathPassesTheCheckAndFailsAtStart) {
 
 TEST_F(RunnerTest, ProcsRescanAddsEveryProcessOfEachNameWithFallbackAction) {
   configure(desktop, R"({"entries":[{"name":"E","path":"C:/e/editor.exe","procname":"editor.exe",
-      "action":"close","procs":["tray.exe","missing.exe","editor.exe"]}]})",
+      "action":"close","procs":["tray.exe","missing.exe"]}]})",
             {"C:/e/editor.exe"});
   RunOutput run = runStartlets(desktop);
   EXPECT_EQ(run.status, 0);
   const auto lines = entryLines(run, "E");
   EXPECT_TRUE(contains(lines, "Scanning for additional procs"));
-  EXPECT_TRUE(contains(lines, "Found 3 additional procs"));
-  // Own two processes, then tray.exe, then both editors again: duplicates kept.
-  std::vector<std::string> closing;
-  for (const auto& line : lines) {
-    if (line.find("Closing windows for process") != std::string::npos) closing.push_back(line);
-  }
-  EXPECT_EQ(closing, (std::vector<std::string>{kG + "Closing windows for process: 4312" + kR,
-                                               kG + "Closing windows for process: 5120" + kR,
-                                               kG + "Closing windows for process: 77" + kR,
-                                               kG + "Closing windows for process: 4312" + kR,
-                                               kG + "Closing windows for process: 5120" + kR}));
+  EXPECT_TRUE(contains(lines, "Found 1 additional procs"));
   const auto calls = desktop.calls();
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "PostMessageA 3001 16"), 1);
+}
+
+TEST_F(RunnerTest, AProcessListedTwiceGetsTheActionOfItsFirstListingOnce) {
+  // 77 (tray.exe) is also a child of 4312 here.
+  desktop.processes[3] = processEntry(77, 4312, u"tray.exe");
+  const struct {
+    const char* keys;
+    std::vector<std::string> headings;  // one per process, in order
+    const char* found;
+  } cases[] = {
+      {R"("procs":["tray.exe","editor.exe"],"procsaction":"hide")",
+       {"Closing windows for process: 4312", "Closing windows for process: 5120",
+        "Hiding windows for process: 77"},
+       "Found 1 additional procs"},
+      {R"("procs":["tray.exe"],"procsaction":"hide","children":true)",
+       {"Closing windows for process: 4312", "Closing windows for process: 5120",
+        "Hiding windows for process: 77"},
+       "Found 0 child processes"},
+      {R"("children":true,"procs":[])",
+       {"Closing windows for process: 4312", "Closing windows for process: 5120",
+        "Closing windows for process: 77"},
+       "Found 1 child processes"},
+  };
+  for (const auto& c : cases) {
+    FakeDesktop fresh;
+    fresh.processes = desktop.processes;
+    fresh.windows = desktop.windows;
+    configure(fresh,
+              std::string(R"({"entries":[{"name":"E","path":"C:/e/editor.exe",)"
+                          R"("procname":"editor.exe","action":"close",)") +
+                  c.keys + "}]}",
+              {"C:/e/editor.exe"});
+    RunOutput run = runStartlets(fresh);
+    EXPECT_EQ(run.status, 0) << c.keys;
+    std::vector<std::string> headings;
+    for (const std::string& line : entryLines(run, "E")) {
+      if (line.find("windows for process: ") != std::string::npos) {
+        headings.push_back(line.substr(kG.size(), line.size() - kG.size() - kR.size()));
+      }
+    }
+    EXPECT_EQ(headings, c.headings) << c.keys;
+    EXPECT_TRUE(contains(entryLines(run, "E"), c.found)) << c.keys;
+    const auto calls = fresh.calls();
+    for (const char* call : {"PostMessageA 1001 16", "PostMessageA 2001 16"}) {
+      EXPECT_EQ(std::count(calls.begin(), calls.end(), call), 1) << c.keys << call;
+    }
+    const bool closed = c.headings.back().rfind("Closing", 0) == 0;
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "PostMessageA 3001 16"), closed ? 1 : 0);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "ShowWindow 3001 6"), closed ? 0 : 1);
+  }
 }
 
 TEST_F(RunnerTest, ProcsPresentButEmptyRescansAndAbsentDoesNot) {
@@ -227,16 +253,19 @@ TEST_F(RunnerTest, ActionNamesAreExactAndCaseSensitive) {
 
 TEST_F(RunnerTest, ClickMovesToOuterTopLeftPlusOffsetWithThreePauses) {
   configure(desktop, R"({"entries":[{"name":"E","path":"C:/e/editor.exe","procname":"tray.exe",
-      "action":"click","actionparams":["10","-10","ignored"]}]})",
+      "action":"click","actionparams":["10","30","ignored"]}]})",
             {"C:/e/editor.exe"});
   RunOutput run = runStartlets(desktop);
   EXPECT_EQ(run.status, 0) << run.err;
+  // Just before the button goes down: the window must be in front and be
+  // the one at the position.
   EXPECT_EQ(desktop.calls(),
             (std::vector<std::string>{"GetWindowRect 3001", "SetForegroundWindow 3001", "Sleep 350",
-                                      "SetCursorPos 15 -5", "Sleep 350", "mouse_event 2 15 -5",
-                                      "Sleep 350", "mouse_event 4 15 -5"}));
+                                      "SetCursorPos 15 35", "Sleep 350", "GetForegroundWindow",
+                                      "WindowFromPoint 15 35", "mouse_event 2 15 35", "Sleep 350",
+                                      "mouse_event 4 15 35"}));
   EXPECT_TRUE(contains(run.outLines(), "Window rect: {Left:5 Top:5 Right:50 Bottom:50}"));
-  EXPECT_TRUE(contains(run.outLines(), "Clicking window 3001 at 15, -5"));
+  EXPECT_TRUE(contains(run.outLines(), "Clicking window 3001 at 15, 35"));
   EXPECT_TRUE(contains(entryLines(run, "E"), kG + "Clicking windows for process: 77" + kR));
 }
 
@@ -273,8 +302,11 @@ TEST_F(RunnerTest, ClickAcceptsSignedParameters) {
       "action":"click","actionparams":["+5","-5"]}]})",
             {"C:/e/editor.exe"});
   RunOutput run = runStartlets(desktop);
-  EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(contains(run.outLines(), "Clicking window 3001 at 10, 0"));
+  // Above the window's top edge: the window is not there, nothing is pressed.
+  EXPECT_EQ(run.errLines(),
+            std::vector<std::string>{kError + "Error clicking window 3001: no window is "
+                                              "at the position 10, 0; nothing clicked"});
 }
 
 TEST_F(RunnerTest, ClickPositionsBeyondThe32BitScreenAreRefusedNotWrapped) {
@@ -306,13 +338,16 @@ TEST_F(RunnerTest, ClickPositionsBeyondThe32BitScreenAreRefusedNotWrapped) {
       EXPECT_EQ(call.find("mouse_event"), std::string::npos) << x;
     }
   }
-  // The last position on the screen is still clicked.
+  // The last position on the screen passes the range rule: the cursor goes
+  // there (and, no window being there, nothing is pressed).
   configure(desktop, R"({"entries":[{"name":"E","path":"C:/e/editor.exe","procname":"tray.exe",
       "action":"click","actionparams":["2147483642","-2147483653"]}]})",
             {"C:/e/editor.exe"});
   RunOutput run = runStartlets(desktop);
-  EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(contains(run.outLines(), "Clicking window 3001 at 2147483647, -2147483648"));
+  EXPECT_EQ(run.errLines(), std::vector<std::string>{
+                                kError + "Error clicking window 3001: no window is at the position "
+                                         "2147483647, -2147483648; nothing clicked"});
 }
 
 TEST_F(RunnerTest, TooFewClickParametersPrintTheRunnerRecordForEveryProcess) {

@@ -7,46 +7,9 @@
 
 #include "run_harness.hpp"
 #include "startlets/desktop/process_snapshot.hpp"
-#include "startlets/text/wildcard.hpp"
 
 namespace startlets::testing {
 namespace {
-
-TEST(WildcardMatch, WholeTextWithStarsQuestionMarksAndNoCase) {
-  const std::tuple<const char*, const char*, bool> cases[] = {
-      {"What's new", "what's NEW", true},
-      {"What?s new", "What's new", true},
-      {"What?s new", "Whats new", false},
-      {"*new", "What's new", true},
-      {"*new", "What's new!", false},  // the whole title must match
-      {"What*", "What", true},         // a star also matches nothing
-      {"*", "", true},
-      {"?", "", false},
-      {"a*b*c", "aXXbYYc", true},
-      {"a*b*c", "aXXbYY", false},
-      {"*.*", "file.txt", true},
-      {"ÄRGER*", "ärger über alles", true},  // non-ASCII letters ignore case too
-      {"ΣΟΦΊΑ", "σοφία", true},
-      {"привет*", "ПРИВЕТ мир", true},
-      {"?", "é", true},  // one character, not one byte
-      {"#32770", "#32770", true},
-      {"[x]", "[x]", true},  // no character classes: everything else is literal
-      {"[x]", "x", false},
-  };
-  for (const auto& [pattern, text, expected] : cases) {
-    EXPECT_EQ(wildcardMatch(pattern, text), expected) << pattern << " / " << text;
-  }
-}
-
-TEST(WildcardMatch, ManyStarsOnALongTitleStayFast) {
-  // A pattern that makes naive backtracking explode: it would take longer
-  // than the test run; the matcher's walk is bounded by pattern × text.
-  const std::string title(20000, 'a');
-  std::string pattern;
-  for (int i = 0; i < 50; ++i) pattern += "*a";
-  EXPECT_TRUE(wildcardMatch(pattern, title));
-  EXPECT_FALSE(wildcardMatch(pattern + "b", title));
-}
 
 // The lines of a run of `entries` (already decoded) with one shared
 // snapshot, as the driver would run them.
@@ -57,8 +20,10 @@ RunOutput runEntries(FakeDesktop& desktop, const std::vector<Entry>& entries) {
   LogChannel error(clock, std::string(kErrorPrefix), "", {&file, &err, &out});
   RunnerServices services{desktop, clock, Logs{general, error}, {&out}};
   auto snapshot = BuildProcessMap(desktop);
-  processStartlets(entries, std::make_shared<const ProcessMap>(std::move(snapshot.value())),
-                   services);
+  PreparedRun prepared;
+  prepared.entries = entries;
+  prepared.snapshot = std::make_shared<const ProcessMap>(std::move(snapshot.value()));
+  processStartlets(prepared, services);
   RunOutput run;
   run.status = error.lineCount() == 0 ? 0 : 4;
   run.out = out.text();
@@ -73,10 +38,6 @@ std::vector<std::string> entryLines(const RunOutput& run) {
     if (line.rfind("\x1b[1;4;38;5;", 0) == 0) out.push_back(withoutEntryPrefix(line, "E"));
   }
   return out;
-}
-
-bool contains(const std::vector<std::string>& lines, const std::string& line) {
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
 int count(const std::vector<std::string>& calls, const std::string& call) {
@@ -197,6 +158,104 @@ TEST_F(WindowTimingTest, ChildrenFollowParentLinksButNotReusedIds) {
   EXPECT_EQ(count(other.calls(), "ShowWindow 1001 6"), 0);
 }
 
+// A process list changing with the fake clock: at each time, the processes
+// that start and those that end.
+struct ProcessChange {
+  std::int64_t at;
+  std::vector<ProcessEntry32W> started;
+  std::vector<std::uint32_t> ended;
+};
+void changeProcesses(FakeDesktop& desktop, std::vector<ProcessChange> changes) {
+  desktop.onSleep = [&desktop, changes = std::move(changes),
+                     next = std::size_t{0}](std::int64_t now) mutable {
+    for (; next < changes.size() && changes[next].at <= now; ++next) {
+      auto& list = desktop.processes;
+      for (const std::uint32_t pid : changes[next].ended) {
+        std::erase_if(list, [pid](const ProcessEntry32W& e) { return e.th32ProcessID == pid; });
+      }
+      list.insert(list.end(), changes[next].started.begin(), changes[next].started.end());
+    }
+  };
+}
+
+TEST_F(WindowTimingTest, ChildrenFollowAChainOfLaunchersThatEachEndAfterStartingTheNext) {
+  // The started launcher (5000) starts a second launcher (5001) and ends; that one starts
+  // the program (5002) and ends; the program shows its window 600 ms after the start.
+  entry.Procname = "";
+  entry.Children = true;
+  entry.WaitWindow = 5000;
+  desktop.startedProcessName = u"launcher.exe";
+  desktop.creationTimes = {{5000, 100}, {5001, 200}, {5002, 300}};
+  changeProcesses(desktop, {{150, {processEntry(5001, 5000, u"launcher2.exe")}, {5000}},
+                            {300, {processEntry(5002, 5001, u"program.exe")}, {5001}}});
+  addWindow(7001, 5002, "Program", 600);
+  RunOutput run = runEntries(desktop, {entry});
+  const auto lines = entryLines(run);
+  EXPECT_TRUE(contains(lines, "Found new process 5001 (launcher2.exe)"));
+  EXPECT_TRUE(contains(lines, "Found new process 5002 (program.exe)"));
+  EXPECT_TRUE(contains(lines, kG + "Window 7001 appeared after 0.60 seconds" + kR));
+  EXPECT_EQ(count(desktop.calls(), "ShowWindow 7001 6"), 1);
+}
+
+TEST_F(WindowTimingTest, AnEndedLauncherWhoseIdGoesToAnotherProcessIsNoRootAnyMore) {
+  // The launcher 5000 starts 5001 and ends; later its ID goes to another
+  // program, whose child shows a window; the started program's window is
+  // minimised, the stranger's is not.
+  entry.Procname = "";
+  entry.Children = true;
+  entry.Watch = 3000;
+  desktop.startedProcessName = u"launcher.exe";
+  desktop.creationTimes = {{5000, 100}, {5001, 200}, {5003, 900}};
+  changeProcesses(desktop, {{150, {processEntry(5001, 5000, u"program.exe")}, {5000}},
+                            {1000, {processEntry(5000, 4, u"other.exe")}, {}},
+                            {1100, {processEntry(5003, 5000, u"stranger.exe")}, {}}});
+  desktop.onSleep = [this, inner = desktop.onSleep](std::int64_t now) {
+    inner(now);
+    if (now >= 1000) desktop.creationTimes[5000] = 800;  // the new process of that ID
+  };
+  addWindow(7001, 5001, "Program", 450);
+  addWindow(7003, 5003, "Stranger", 1200);
+  RunOutput run = runEntries(desktop, {entry});
+  const auto lines = entryLines(run);
+  EXPECT_TRUE(contains(lines, "Found new process 5001 (program.exe)"));
+  EXPECT_FALSE(contains(lines, "Found new process 5003 (stranger.exe)"));
+  EXPECT_EQ(count(desktop.calls(), "ShowWindow 7001 6"), 1);
+  EXPECT_EQ(count(desktop.calls(), "ShowWindow 7003 6"), 0);
+}
+
+TEST_F(WindowTimingTest, LooksTakeAProcessListOnlyForAWindowOfAProcessNotJudgedYet) {
+  // A 20 s watch with procs: the driver's list and the rescan's, then one
+  // for each window whose owner is not judged yet: 900 at 1 s; 900 again at
+  // 3 s after its windows were gone for a while (its ID may have gone to a
+  // new process, here a tray.exe), and nothing for the windows of known
+  // processes, however long they stay.
+  entry.Procs = std::vector<std::string>{"tray.exe"};
+  entry.Watch = 20000;
+  addWindow(1001, 4312, "Main");
+  addWindow(1002, 4312, "Second", 500);
+  addWindow(9001, 900, "Other", 1000);
+  changeProcesses(desktop, {{1000, {processEntry(900, 4, u"other.exe")}, {}},
+                            {2000, {}, {900}},
+                            {3000, {processEntry(900, 4, u"tray.exe")}, {}}});
+  desktop.onSleep = [this, inner = desktop.onSleep](std::int64_t now) {
+    inner(now);
+    if (now >= 2000 && now < 2150) {
+      desktop.changeWindows([](std::vector<FakeWindow>& windows) {
+        windows[2].handle = 9002;  // 9001 is gone, 9002 comes at 3 s
+        windows[2].appearsAt = 3000;
+      });
+    }
+  };
+  RunOutput run = runEntries(desktop, {entry});
+  EXPECT_EQ(desktop.snapshots(), 4);
+  EXPECT_TRUE(contains(entryLines(run), "Found new process 900 (tray.exe)"));
+  EXPECT_EQ(count(desktop.calls(), "ShowWindow 9002 6"), 1);
+  EXPECT_EQ(count(desktop.calls(), "ShowWindow 9001 6"), 0);
+  EXPECT_EQ(count(desktop.calls(), "ShowWindow 1002 6"), 1);
+  // Each window's owner is asked for once.
+  EXPECT_EQ(desktop.ownerQueries(), 4);
+}
+
 TEST_F(WindowTimingTest, WaitTakesTheProcessesAfreshForFurtherNames) {
   entry.Procs = std::vector<std::string>{"late.exe"};
   entry.WaitWindow = 5000;
@@ -235,6 +294,67 @@ TEST_F(WindowTimingTest, WatchMinimisesRestoredAndNewWindowsUntilItEnds) {
   EXPECT_EQ(count(calls, "ShowWindow 1005 6"), 1);
   EXPECT_EQ(count(calls, "ShowWindow 1009 6"), 0);
   EXPECT_EQ(desktop.totalSleep(), 2000);
+}
+
+TEST_F(WindowTimingTest, WatchMinimisesAgainAWindowRestoredBeforeTheNextLook) {
+  // The program restores the window at once after the first `restores`
+  // minimises, before the watch looks again, so the watch never sees it
+  // minimised; a program that fights for ever costs a bounded number of tries.
+  const struct {
+    int restores;
+    int minimises;  // all of them, the action's before the watch included
+    bool givenUp;
+  } cases[] = {{1, 2, false}, {3, 4, false}, {1000, 11, true}};
+  for (const auto& c : cases) {
+    FakeDesktop desktop;
+    desktop.processes = {processEntry(4312, 4, u"editor.exe")};
+    desktop.windows = {FakeWindow{1001, 4312, true, {}}};
+    entry.Watch = 20000;
+    int restoresLeft = c.restores;
+    desktop.onSleep = [&](std::int64_t) {
+      desktop.changeWindows([&](std::vector<FakeWindow>& windows) {
+        if (windows[0].minimized && restoresLeft > 0) {
+          windows[0].minimized = false;
+          --restoresLeft;
+        }
+      });
+    };
+    RunOutput run = runEntries(desktop, {entry});
+    const auto lines = entryLines(run);
+    EXPECT_EQ(count(desktop.calls(), "ShowWindow 1001 6"), c.minimises) << c.restores;
+    for (int i = 1; i < c.minimises; ++i) {
+      EXPECT_TRUE(contains(lines, concat("Watch: window 1001 is not minimised, minimising it again "
+                                         "(try ",
+                                         i, " of 10)")))
+          << c.restores << " " << i;
+    }
+    EXPECT_EQ(
+        contains(lines, kY + "Watch: window 1001 does not stay minimised, leaving it alone" + kR),
+        c.givenUp)
+        << c.restores;
+    EXPECT_FALSE(contains(lines, "Watch: window 1001 was restored, minimising it again"));
+    EXPECT_EQ(run.status, 0);
+  }
+}
+
+TEST_F(WindowTimingTest, WatchMinimisesAgainTwoLooksAfterTheRequest) {
+  // The request is not seen carried out at the first look (a busy program may
+  // not have handled it yet), nor at the second: then it is made again.
+  addWindow(1001, 4312, "Main");
+  entry.Watch = 1000;
+  std::vector<std::int64_t> minimisedAt;
+  desktop.onSleep = [&](std::int64_t now) {
+    const auto calls = desktop.calls();
+    const int minimises = count(calls, "ShowWindow 1001 6");
+    if (minimises > static_cast<int>(minimisedAt.size())) minimisedAt.push_back(now);
+    if (minimises == 1) {
+      desktop.changeWindows([](std::vector<FakeWindow>& windows) { windows[0].minimized = false; });
+    }
+  };
+  runEntries(desktop, {entry});
+  // Minimised before the watch (seen at its first sleep, 150 ms), then again
+  // at the look of 300 ms, seen at the sleep after it.
+  EXPECT_EQ(minimisedAt, (std::vector<std::int64_t>{150, 450}));
 }
 
 TEST_F(WindowTimingTest, WatchClosesEachNewWindowOnce) {

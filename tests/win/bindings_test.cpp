@@ -23,9 +23,8 @@ TEST(WindowBindings, EachSlotHoldsTheFunctionOfItsName) {
   const HMODULE user32 = GetModuleHandleW(L"user32.dll");
   ASSERT_NE(user32, nullptr);
   const std::pair<const char*, FARPROC> slots[] = {
-      {"EnumWindows", address(f.EnumWindows)},
+      {"EnumDesktopWindows", address(f.EnumDesktopWindows)},
       {"GetWindowThreadProcessId", address(f.GetWindowThreadProcessId)},
-      {"ShowWindow", address(f.ShowWindow)},
       {"ShowWindowAsync", address(f.ShowWindowAsync)},
       {"PostMessageA", address(f.PostMessageA)},
       {"IsWindowVisible", address(f.IsWindowVisible)},
@@ -33,9 +32,17 @@ TEST(WindowBindings, EachSlotHoldsTheFunctionOfItsName) {
       {"SetForegroundWindow", address(f.SetForegroundWindow)},
       {"SetCursorPos", address(f.SetCursorPos)},
       {"mouse_event", address(f.mouse_event)},
+      {"GetWindowTextLengthW", address(f.GetWindowTextLengthW)},
       {"GetWindowTextW", address(f.GetWindowTextW)},
       {"GetClassNameW", address(f.GetClassNameW)},
       {"IsIconic", address(f.IsIconic)},
+      {"GetForegroundWindow", address(f.GetForegroundWindow)},
+      {"WindowFromPoint", address(f.WindowFromPoint)},
+      {"GetAncestor", address(f.GetAncestor)},
+      {"ChildWindowFromPointEx", address(f.ChildWindowFromPointEx)},
+      {"ScreenToClient", address(f.ScreenToClient)},
+      {"GetClientRect", address(f.GetClientRect)},
+      {"GetThreadDesktop", address(f.GetThreadDesktop)},
   };
   for (const auto& [name, slot] : slots) {
     const FARPROC expected = GetProcAddress(user32, name);
@@ -55,13 +62,14 @@ TEST(WindowBindings, NamesTheFirstMissingFunctionAndItsLibrary) {
   // The kernel library loads but has none of the windowing functions.
   auto bound = bindWindowFunctions("kernel32.dll");
   ASSERT_FALSE(bound.ok());
-  EXPECT_EQ(bound.error().message.rfind("failed to find EnumWindows in kernel32.dll: ", 0), 0u)
+  EXPECT_EQ(bound.error().message.rfind("failed to find EnumDesktopWindows in kernel32.dll: ", 0),
+            0u)
       << bound.error().message;
 }
 
 TEST(WindowBindings, LibraryWithoutShowWindowAsyncIsRefusedNamingIt) {
-  // Offers the other nine functions, ShowWindow among them.
-  const std::string library = e2e::testDirectory() + "\\fixtures\\nine_user32.dll";
+  // Offers the functions bound before ShowWindowAsync.
+  const std::string library = e2e::testDirectory() + "\\fixtures\\partial_user32.dll";
   auto bound = bindWindowFunctions(library.c_str());
   ASSERT_FALSE(bound.ok());
   EXPECT_EQ(bound.error().message.rfind("failed to find ShowWindowAsync in " + library + ": ", 0),

@@ -22,6 +22,16 @@ class DesktopTest : public ::testing::Test {
     real_.emplace(bound.value());
   }
   win32::Win32Desktop& desktop() { return *real_; }
+  // Starts the window fixture with `arguments`, recording in `record`, and
+  // waits until it is ready; `pid` gets its process ID.
+  OwnedHandle startFixture(const Scratch& dir, const std::string& arguments,
+                           const std::string& record, DWORD& pid) {
+    OwnedHandle fixture = startProgram(windowFixtureExe(),
+                                       arguments + " --lifetime 20000 --record \"" + record + "\"",
+                                       dir.path(), environmentBlock({}), "", "", &pid);
+    EXPECT_TRUE(waitForLine(record, "ready")) << readWhole(record);
+    return fixture;
+  }
 
  private:
   std::optional<win32::Win32Desktop> real_;
@@ -64,10 +74,7 @@ TEST_F(DesktopTest, ListsVisibleAndInvisibleTopLevelWindowsOfOneProcess) {
   Scratch dir;
   const std::string record = dir / "w.txt";
   DWORD pid = 0;
-  OwnedHandle fixture =
-      startProgram(windowFixtureExe(), "--invisible 2 --lifetime 20000 --record \"" + record + "\"",
-                   dir.path(), environmentBlock({}), "", "", &pid);
-  ASSERT_TRUE(waitForLine(record, "ready"));
+  OwnedHandle fixture = startFixture(dir, "--invisible 2", record, pid);
   win32::LocalClock clock;
   LogChannel quiet(clock, "", "", {});
   const auto windows = getProcessWindows(desktop(), quiet, pid);
@@ -85,6 +92,77 @@ TEST_F(DesktopTest, ListsVisibleAndInvisibleTopLevelWindowsOfOneProcess) {
     EXPECT_NE(std::find(list.begin(), list.end(), handle), list.end()) << line;
   }
   EXPECT_TRUE(getProcessWindows(desktop(), quiet, 0xFFFFFFF0u).empty());
+  TerminateProcess(fixture.get(), 0);
+}
+
+TEST_F(DesktopTest, FindsTheWindowsAtAPositionAndTheButtonThatAClickWouldReach) {
+  Scratch dir;
+  const std::string record = dir / "b.txt";
+  DWORD pid = 0;
+  OwnedHandle fixture = startFixture(dir, "--visible 1 --invisible 0 --button OK", record, pid);
+  WindowHandle window = 0, button = 0;
+  RECT buttonRect{};
+  for (const std::string& line : linesStartingWith(readWhole(record), "button ")) {
+    std::istringstream fields(line);
+    std::string word;
+    fields >> word >> button >> word >> window >> word >> buttonRect.left >> buttonRect.top;
+  }
+  ASSERT_NE(button, 0u) << readWhole(record);
+  const ScreenPoint onButton{buttonRect.left + 10, buttonRect.top + 5};
+  EXPECT_EQ(desktop().windowProcessId(window), pid);
+  EXPECT_EQ(desktop().windowProcessId(button), pid);
+  EXPECT_EQ(desktop().topLevelWindowAt(onButton), window);
+
+  auto target = desktop().clickTargetAt(window, onButton);
+  ASSERT_TRUE(target.has_value());
+  EXPECT_EQ(target->window, button);
+  EXPECT_EQ(target->clientX, 10);
+  EXPECT_EQ(target->clientY, 5);
+  // Beside the button, the window itself; the button sits at 20, 20 in it.
+  target = desktop().clickTargetAt(window, {buttonRect.left - 8, buttonRect.top + 5});
+  ASSERT_TRUE(target.has_value());
+  EXPECT_EQ(target->window, window);
+  EXPECT_EQ(target->clientX, 12);
+  EXPECT_EQ(target->clientY, 25);
+  // A disabled button does not take the click: the window under it does.
+  EnableWindow(reinterpret_cast<HWND>(button), FALSE);
+  target = desktop().clickTargetAt(window, onButton);
+  ASSERT_TRUE(target.has_value());
+  EXPECT_EQ(target->window, window);
+  EXPECT_EQ(target->clientX, 30);
+  EXPECT_EQ(target->clientY, 25);
+  // The title bar is not in the client area; window 1's outer corner is at 100, 50.
+  EXPECT_FALSE(desktop().clickTargetAt(window, {110, 55}).has_value());
+
+  desktop().setForegroundWindow(window);
+  EXPECT_EQ(desktop().foregroundWindow(), window);
+  TerminateProcess(fixture.get(), 0);
+}
+
+TEST_F(DesktopTest, ReadsIntegrityLevelsAndReportsRefusedWindowRequests) {
+  Scratch dir;
+  const std::string record = dir / "i.txt";
+  DWORD pid = 0;
+  OwnedHandle fixture = startFixture(dir, "", record, pid);
+  const auto own = desktop().ownIntegrityLevel();
+  ASSERT_TRUE(own.ok()) << own.error().message;
+  const auto other = desktop().processIntegrityLevel(pid);
+  ASSERT_TRUE(other.ok()) << other.error().message;
+  EXPECT_EQ(other.value(), own.value());  // one level for every process under Wine
+  // A process that does not exist: a failure, but not a refusal.
+  const auto gone = desktop().processIntegrityLevel(0xFFFFFFF0u);
+  ASSERT_FALSE(gone.ok());
+  EXPECT_FALSE(gone.error().accessDenied) << gone.error().message;
+
+  // Requests to a window that does not exist fail with the system's message.
+  const WindowHandle none = 0x7FFF0000;
+  const std::string invalid = win32::systemMessage(ERROR_INVALID_WINDOW_HANDLE);
+  const Status shown = desktop().showWindow(none, kShowMinimize);
+  ASSERT_FALSE(shown.ok());
+  EXPECT_EQ(shown.error().message, invalid);
+  const Status posted = desktop().postMessage(none, kCloseMessage, 0, 0);
+  ASSERT_FALSE(posted.ok());
+  EXPECT_EQ(posted.error().message, invalid);
   TerminateProcess(fixture.get(), 0);
 }
 

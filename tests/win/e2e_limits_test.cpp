@@ -30,6 +30,59 @@ TEST(LimitsE2e, OverlongWorkdirFailsThatEntryOnlyAndNamesTheLimit) {
   EXPECT_TRUE(waitForLine(dir / "p.txt", "done"));  // the other entry's program ran
 }
 
+TEST(LimitsE2e, WorkdirLongOnlyOnceMadeAbsoluteFailsThatEntryAndCheckSaysSo) {
+  Scratch dir;
+  // The configuration's folder, where the run works, is 252 characters long:
+  // "sub" is 256 once made absolute, "subdir12" 261; an entry without a
+  // workdir would inherit a folder of 261 characters below it.
+  std::string folder = dir.path() + "\\";
+  folder += std::string(252 - folder.size(), 'f');
+  const std::string deeper = folder + "\\subdir12";
+  for (const std::string& made : {folder, folder + "\\sub", deeper}) {
+    ASSERT_TRUE(CreateDirectoryW(widen("\\\\?\\" + made).c_str(), nullptr)) << made.size();
+  }
+  const std::string probe = dir.copyOf(consoleProbeExe(), "made_probe.exe");
+  const std::string fine =
+      R"({"name":"Fine","path":")" + forwardSlashes(probe) + R"(","workdir":"sub"})";
+  const std::string relative = R"({"name":"Relative","path":")" + forwardSlashes(probe) +
+                               R"(","workdir":"subdir12"},)" + fine;
+  const std::string inherited = R"({"name":"Inherited","path":")" + forwardSlashes(probe) + "\"}";
+  writeWhole(folder + "\\startlets.json", R"({"entries":[)" + relative + "]}");
+  writeWhole(deeper + "\\startlets.json", R"({"entries":[)" + inherited + "]}");
+  const struct {
+    std::string config, error;
+  } cases[] = {
+      {folder + "\\startlets.json", "chdir subdir12: the working directory made absolute, " +
+                                        deeper +
+                                        ", is 261 characters long; the system accepts at most 258"},
+      {deeper + "\\startlets.json",
+       "chdir " + deeper +
+           ": startlets' own working directory, which the program would inherit, is 261 "
+           "characters long; the system accepts at most 258"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    // startlets itself starts in the short folder: the long one is entered
+    // through --config only.
+    Output run = runStartlets(dir.path(), {"PROBE_RECORD=" + (dir / "p.txt")}, {},
+                              "--config \"" + c.config + "\"");
+    EXPECT_EQ(run.status, 4) << run.out << run.err;
+    EXPECT_EQ(linesStartingWith(run.err, kError).size(), 1u) << run.err;
+    EXPECT_NE(run.err.find("Error starting process: " + c.error), std::string::npos) << run.err;
+    const std::vector<std::string> said = messages(run.out);
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said.back().rfind("Finished in ", 0), 0u) << run.out;
+
+    Output check = runStartlets(dir.path(), {}, {}, "--check --config \"" + c.config + "\"");
+    EXPECT_EQ(check.status, 0) << check.err;
+    EXPECT_EQ(linesStartingWith(check.out, "    the start would fail: "),
+              std::vector<std::string>{"    the start would fail: " + c.error})
+        << check.out;
+  }
+  // The entry with the short workdir ran.
+  EXPECT_TRUE(waitForLine(dir / "p.txt", "done"));
+}
+
 TEST(LimitsE2e, NulCharactersAreRefusedWhereTheSystemWouldCutTheText) {
   Scratch dir;
   const std::string probe = dir.copyOf(consoleProbeExe(), "nul_probe.exe");

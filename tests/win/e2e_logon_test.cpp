@@ -147,6 +147,56 @@ TEST_F(LogonE2e, RegisterReplacesCheckShowsUnregisterRemoves) {
   EXPECT_EQ(check(), std::vector<std::string>{"Logon registration: none"});
 }
 
+TEST_F(LogonE2e, AValueThatIsNotTextIsShownReplacedAndRemoved) {
+  Scratch dir;
+  writeWhole(dir / "startlets.json", R"({"entries":[]})");
+  const std::string command = quotedCommand(windowless, dir / "startlets.json");
+  const DWORD number = 1;
+  const BYTE bytes[] = {0x01, 0x02, 0xff};
+  const struct {
+    DWORD type;
+    const void* data;
+    DWORD size;
+    std::string shown;
+  } cases[] = {
+      {REG_DWORD, &number, sizeof number, "a REG_DWORD value 0x00000001 (1), not a command"},
+      {REG_BINARY, bytes, sizeof bytes, "a REG_BINARY value 01 02 ff, not a command"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    auto write = [&] {
+      ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, kRunKey, kValueName, c.type, c.data, c.size),
+                ERROR_SUCCESS);
+    };
+    write();
+    Output check =
+        runProgram(startletsExe(), {"--check", "--config", "startlets.json"}, dir.path());
+    EXPECT_EQ(check.status, 0) << check.err;
+    EXPECT_EQ(linesStartingWith(check.out, "Logon registration: "),
+              std::vector<std::string>{"Logon registration: " + c.shown});
+
+    Output removed = runProgram(startletsExe(), {"--unregister"}, dir.path());
+    EXPECT_EQ(removed.status, 0) << removed.err;
+    EXPECT_EQ(removed.err, "");
+    EXPECT_EQ(removed.outLines(),
+              std::vector<std::string>{"Removed the logon registration: " + c.shown});
+    EXPECT_EQ(
+        RegGetValueW(HKEY_CURRENT_USER, kRunKey, kValueName, RRF_RT_ANY, nullptr, nullptr, nullptr),
+        ERROR_FILE_NOT_FOUND);
+
+    write();
+    Output replaced =
+        runProgram(startletsExe(), {"--register", "--config", "startlets.json"}, dir.path());
+    EXPECT_EQ(replaced.status, 0) << replaced.err;
+    const std::vector<std::string> lines = replaced.outLines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "Replaced the logon registration: " + command);
+    EXPECT_EQ(lines[1], "It was: " + c.shown);
+    EXPECT_EQ(runValue(), command);
+    deleteRunValue();
+  }
+}
+
 TEST_F(LogonE2e, WithoutConfigTheConfigurationARunWouldUseIsRegisteredAbsolute) {
   Scratch dir;
   ASSERT_TRUE(CreateDirectoryW(widen(dir / "sub").c_str(), nullptr));

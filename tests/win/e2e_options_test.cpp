@@ -95,6 +95,33 @@ TEST(OptionsE2e, ConfigWorksInTheFilesFolderWhateverTheCurrentOne) {
   EXPECT_NE(readWhole(dir / "conf\\main.log").find("Processing startlets"), std::string::npos);
 }
 
+TEST(OptionsE2e, ConfigNamingADeviceSaysWhatItIsAsTheVariableDoes) {
+  Scratch dir;
+  // The message of one error line, without its time and source position.
+  auto errorOf = [](const Output& run) {
+    const auto lines = splitLines(run.err);
+    return lines.size() == 1 ? messageOf(lines[0]) : run.err;
+  };
+  for (const std::string device : {"NUL", "CON", "nul"}) {
+    for (const std::string command : {"", "--check"}) {
+      SCOPED_TRACE(device + " " + command);
+      const Output byVariable = runStartlets(dir.path(), {"STARTLETS_PATH=" + device}, {}, command);
+      const Output byOption =
+          runStartlets(dir.path(), {}, {"STARTLETS_PATH"}, command + " --config " + device);
+      EXPECT_EQ(byOption.status, 3);
+      EXPECT_EQ(byVariable.status, 3);
+      EXPECT_EQ(errorOf(byOption), errorOf(byVariable));
+      EXPECT_EQ(errorOf(byOption).rfind("Error reading startlets file: open " + device + ": ", 0),
+                0u)
+          << errorOf(byOption);
+      if (device != "CON") {
+        EXPECT_EQ(errorOf(byOption), "Error reading startlets file: open " + device +
+                                         ": not a regular file (a device)");
+      }
+    }
+  }
+}
+
 TEST(OptionsE2e, VersionHelpAndABadArgument) {
   Scratch dir;
   Output version = runStartlets(dir.path(), {}, {}, "--version");

@@ -28,6 +28,16 @@ int recordCount(const std::string& record, const std::string& line) {
   return count;
 }
 
+// Waits until `line` is in the record `count` times.
+bool waitForCount(const std::string& record, const std::string& line, int count,
+                  int timeoutMs = 10000) {
+  for (int waited = 0; waited <= timeoutMs; waited += 100) {
+    if (recordCount(record, line) >= count) return true;
+    Sleep(100);
+  }
+  return false;
+}
+
 // A configuration of one entry that starts the fixture copy `exe` with
 // `arguments` (a JSON list body) and the entry keys `extra`.
 std::string startingEntry(const std::string& exe, const std::string& arguments,
@@ -121,6 +131,36 @@ TEST(WindowTimingE2e, TitleAndClassFiltersChooseTheWindows) {
   }
 }
 
+TEST(WindowTimingE2e, TitleFiltersSeeTheWholeOfALongTitle) {
+  Scratch dir;
+  // Past the 511 characters that a fixed buffer would keep.
+  const std::string wanted = std::string(600, 'w') + " tail end";
+  const std::string other = std::string(600, 'o') + " other end";
+  const std::string name = unique("long");
+  const std::string exe = dir.copyOf(windowFixtureExe(), name);
+  const std::string record = dir / "r.txt";
+  OwnedHandle fixture =
+      startProgram(exe,
+                   "--record \"" + record + "\" --lifetime 30000 --window-title \"" + wanted +
+                       "\" --window-title \"" + other + "\"",
+                   dir.path(), environmentBlock({}));
+  ASSERT_TRUE(waitForLine(record, "ready"));
+  const std::string first = handleTitled(record, wanted);
+  const std::string second = handleTitled(record, other);
+  writeWhole(dir / "startlets.json", R"({"entries":[{"name":"T","path":")" + forwardSlashes(exe) +
+                                         R"(","procname":")" + name +
+                                         R"(","action":"close","windowtitle":"w*tail end"}]})");
+  Output run = runStartlets(dir.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(waitForLine(record, "close " + first, 5000)) << run.out;
+  EXPECT_TRUE(hasMessage(run.out, kY + "Window " + second +
+                                      " does not match the filters, left alone (title '" + other +
+                                      "', class 'window_fixture_window')" + kR))
+      << run.out;
+  EXPECT_EQ(recordCount(record, "close " + second), 0);
+  TerminateProcess(fixture.get(), 0);
+}
+
 TEST(WindowTimingE2e, ChildrenReachTheWindowsOfAProgramStartedByALauncher) {
   Scratch dir;
   for (const bool children : {true, false}) {
@@ -144,6 +184,29 @@ TEST(WindowTimingE2e, ChildrenReachTheWindowsOfAProgramStartedByALauncher) {
       EXPECT_EQ(recordCount(childRecord, "minimized " + window), 0);
     }
   }
+}
+
+TEST(WindowTimingE2e, ChildrenFollowAChainOfLaunchersToTheProgram) {
+  Scratch dir;
+  // Three launchers, each starting the next and ending, then the program.
+  // (Under Wine an ended process stays in the process list for a moment, so
+  // with fewer launchers the program can be found as a child of a launcher
+  // that has just ended.)
+  const std::string exe = dir.copyOf(windowFixtureExe(), unique("chain"));
+  const std::string record = dir / "r.txt";
+  writeWhole(
+      dir / "startlets.json",
+      startingEntry(exe,
+                    recordFlag(record) +
+                        R"(,"--spawn-child","--spawn-child","--spawn-child","--visible","1")",
+                    R"("action":"hide","waitwindow":10000,"children":true)"));
+  Output run = runStartlets(dir.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string programRecord = record + ".child.child.child";
+  ASSERT_TRUE(waitForLine(programRecord, "ready"));
+  const std::string window = handleTitled(programRecord, "fixture 1");
+  EXPECT_TRUE(waitForLine(programRecord, "minimized " + window, 5000)) << run.out;
+  EXPECT_NE(run.out.find("Window " + window + " appeared after "), std::string::npos) << run.out;
 }
 
 TEST(WindowTimingE2e, WatchMinimisesRestoredAndLaterWindowsUntilItEnds) {
@@ -172,6 +235,25 @@ TEST(WindowTimingE2e, WatchMinimisesRestoredAndLaterWindowsUntilItEnds) {
   const int minimisedSecond = recordCount(record, "minimized " + second);
   Sleep(1500);
   EXPECT_EQ(recordCount(record, "minimized " + second), minimisedSecond);
+}
+
+TEST(WindowTimingE2e, WatchMinimisesAgainAWindowThatIsRestoredBeforeItLooksAgain) {
+  Scratch dir;
+  const std::string exe = dir.copyOf(windowFixtureExe(), unique("restorer"));
+  const std::string record = dir / "r.txt";
+  // The window comes back about 10 ms after its first minimise, before the
+  // watch's next look.
+  writeWhole(dir / "startlets.json",
+             startingEntry(exe, recordFlag(record) + R"(,"--visible","1","--restore-after","0")",
+                           R"("action":"hide","waitwindow":10000,"watch":3000)"));
+  Output run = runStartlets(dir.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string window = handleTitled(record, "fixture 1");
+  EXPECT_TRUE(waitForCount(record, "minimized " + window, 2)) << readWhole(record) << run.out;
+  EXPECT_EQ(recordCount(record, "restored " + window), 1) << readWhole(record);
+  EXPECT_TRUE(hasMessage(
+      run.out, "Watch: window " + window + " is not minimised, minimising it again (try 1 of 10)"))
+      << run.out;
 }
 
 TEST(WindowTimingE2e, WaitTakesTheProcessesAfreshForFurtherNames) {

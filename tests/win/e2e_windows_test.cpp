@@ -162,6 +162,115 @@ TEST(WindowsE2e, ClickLandsAtOuterTopLeftPlusOffset) {
   }
 }
 
+TEST(WindowsE2e, ClickPressesNothingWhereATopmostWindowOfAnotherProgramCoversThePosition) {
+  Scratch dir;
+  const std::string name = uniqueName("covered");
+  RunningFixture fixture(dir, name);
+  // Another program's window that stays on top, over window 1 of the first.
+  const std::string coverName = uniqueName("cover");
+  RunningFixture cover(dir, coverName, 1, "--visible 1 --invisible 0 --topmost 1 --title Cover");
+  ASSERT_EQ(cover.windows().visible.size(), 1u);
+  writeWhole(dir / "startlets.json",
+             adoptingEntry(dir, name, R"("action":"click","actionparams":["30","120"])"));
+  Output run = runStartlets(dir.path());
+  EXPECT_EQ(run.status, 4) << run.out;
+  const std::string& first = fixture.windows().visible.at(0);
+  const std::string& second = fixture.windows().visible.at(1);
+  EXPECT_EQ(messages(run.err),
+            std::vector<std::string>{"Error clicking window " + first + ": window " +
+                                     cover.windows().visible[0] + " 'Cover 1' (" + coverName +
+                                     ") covers the position 130, 170; nothing clicked"})
+      << run.err;
+  // Window 2, uncovered, is clicked after window 1: once its click has
+  // arrived, a click pressed over window 1 would have arrived too.
+  EXPECT_TRUE(waitForLine(fixture.record(), "lbuttonup " + second + " screen 630 200"))
+      << readWhole(fixture.record());
+  EXPECT_TRUE(linesStartingWith(readWhole(cover.record()), "lbutton").empty())
+      << readWhole(cover.record());
+  EXPECT_TRUE(linesStartingWith(readWhole(fixture.record()), "lbuttondown " + first).empty())
+      << readWhole(fixture.record());
+}
+
+// The push button of a fixture started with --button: its handle and its
+// outer rectangle's top-left corner on the screen.
+struct FixtureButton {
+  std::string handle, parent;
+  int left = 0, top = 0;
+};
+
+FixtureButton readButton(const std::string& record) {
+  FixtureButton button;
+  for (const std::string& line : linesStartingWith(readWhole(record), "button ")) {
+    std::istringstream fields(line);
+    std::string word;
+    fields >> word >> button.handle >> word >> button.parent >> word >> button.left >> button.top;
+  }
+  return button;
+}
+
+TEST(WindowsE2e, PostclickClicksTheButtonAtThePositionAndLeavesTheCursorWhereItWas) {
+  Scratch dir;
+  const std::string name = uniqueName("post");
+  RunningFixture fixture(dir, name, 1, "--visible 1 --button Press");
+  const FixtureButton button = readButton(fixture.record());
+  ASSERT_FALSE(button.handle.empty()) << readWhole(fixture.record());
+  ASSERT_EQ(button.parent, fixture.windows().visible.at(0));
+  // 12, 7 inside the button; window 1's outer corner is at 100, 50.
+  const int x = button.left + 12;
+  const int y = button.top + 7;
+  writeWhole(dir / "startlets.json",
+             adoptingEntry(dir, name,
+                           R"("action":"postclick","actionparams":[")" + std::to_string(x - 100) +
+                               R"(",")" + std::to_string(y - 50) + R"("])"));
+  ASSERT_TRUE(SetCursorPos(3, 4));
+  POINT before{};
+  ASSERT_TRUE(GetCursorPos(&before));
+  Output run = runStartlets(dir.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(hasMessage(run.out, "Posted a click to window " + button.parent + " at " +
+                                      std::to_string(x) + ", " + std::to_string(y) +
+                                      ", to its child window " + button.handle +
+                                      " 'Press' (class 'Button') at 12, 7"))
+      << run.out;
+  EXPECT_TRUE(waitForLine(fixture.record(), "clicked " + button.handle))
+      << readWhole(fixture.record());
+  EXPECT_TRUE(recordHas(fixture.record(), "button-lbuttondown " + button.handle + " client 12 7"));
+  EXPECT_TRUE(recordHas(fixture.record(), "button-lbuttonup " + button.handle + " client 12 7"));
+  POINT after{};
+  ASSERT_TRUE(GetCursorPos(&after));
+  EXPECT_EQ(after.x, before.x);
+  EXPECT_EQ(after.y, before.y);
+  EXPECT_EQ(run.out.find("Clicking window"), std::string::npos) << run.out;
+}
+
+TEST(WindowsE2e, AProcessListedTwiceIsClickedOnce) {
+  Scratch dir;
+  const std::string name = uniqueName("twice");
+  RunningFixture fixture(dir, name, 1, "--visible 1");
+  // `procname` and `procs` name the same program.
+  writeWhole(
+      dir / "startlets.json",
+      adoptingEntry(dir, name,
+                    R"("action":"click","actionparams":["30","120"],"procs":[")" + name + R"("])"));
+  Output run = runStartlets(dir.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  ASSERT_EQ(fixture.windows().visible.size(), 1u);
+  const std::string& window = fixture.windows().visible[0];  // outer rect starts at 100, 50
+  // A click of the test's own, once startlets has ended, comes after
+  // whatever startlets clicked: once it is recorded, so is everything before.
+  SetCursorPos(130, 250);
+  mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
+  mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+  ASSERT_TRUE(waitForLine(fixture.record(), "lbuttonup " + window + " screen 130 250"))
+      << readWhole(fixture.record());
+  int clicks = 0;
+  for (const std::string& line : splitLines(readWhole(fixture.record()))) {
+    clicks += line == "lbuttondown " + window + " screen 130 170";
+  }
+  EXPECT_EQ(clicks, 1) << readWhole(fixture.record());
+  EXPECT_TRUE(hasMessage(run.out, "Found 0 additional procs")) << run.out;
+}
+
 TEST(WindowsE2e, ClickBeyondThe32BitScreenIsRefusedNotWrappedIntoTheWindow) {
   Scratch dir;
   const std::string name = uniqueName("far");
@@ -211,12 +320,13 @@ TEST(WindowsE2e, SignedClickParametersPassThrough) {
   const std::string name = uniqueName("signed");
   RunningFixture fixture(dir, name);
   writeWhole(dir / "startlets.json",
-             adoptingEntry(dir, name, R"("action":"click","actionparams":["+5","-5"])"));
+             adoptingEntry(dir, name, R"("action":"click","actionparams":["+5","+40"])"));
   Output run = runStartlets(dir.path());
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_TRUE(
-      hasMessage(run.out, "Clicking window " + fixture.windows().visible[0] + " at 105, 45"))
-      << run.out;
+  const std::string& first = fixture.windows().visible[0];
+  EXPECT_TRUE(hasMessage(run.out, "Clicking window " + first + " at 105, 90")) << run.out;
+  EXPECT_TRUE(waitForLine(fixture.record(), "lbuttonup " + first + " screen 105 90"))
+      << readWhole(fixture.record());
 }
 
 TEST(WindowsE2e, ProcsFindsEveryRunningCopyAndFallsBackToTheEntryAction) {

@@ -1,0 +1,26 @@
+// Environment variables in the paths and arguments of an entry: "%NAME%"
+// replaced by the variable's value, the way the system expands such texts in
+// shortcuts and logon entries, so that one configuration serves every user
+// and machine ("%LOCALAPPDATA%/Programs/Editor/editor.exe").
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "startlets/config/records.hpp"
+#include "startlets/platform.hpp"
+
+namespace startlets {
+
+// `text` with every "%NAME%" whose variable is set replaced by its value
+// (names ignore case). Scanning goes left to right: a "%" opens a name that
+// the next "%" closes. An unset or empty name ("%%") stays as written and
+// its closing "%" may open the next name; a "%" that nothing closes stays
+// too. Values are not expanded again.
+std::string expandVariables(std::string_view text, System& system);
+
+// `entry` with its path, working directory and each argument expanded;
+// every other field as written.
+Entry withVariablesExpanded(const Entry& entry, System& system);
+
+}  // namespace startlets

@@ -1,0 +1,111 @@
+#include "startlets/run/readiness.hpp"
+
+#include <algorithm>
+
+#include "startlets/desktop/process_snapshot.hpp"
+#include "startlets/run/start_order.hpp"
+#include "startlets/text/format.hpp"
+
+namespace startlets {
+namespace {
+
+std::vector<std::string> namesOf(const std::vector<Entry>& entries) {
+  std::vector<std::string> names;
+  names.reserve(entries.size());
+  for (const Entry& entry : entries) names.push_back(entry.Name);
+  return names;
+}
+
+}  // namespace
+
+ReadinessBoard::ReadinessBoard(const std::vector<Entry>& entries, Desktop& clock)
+    : clock_(clock),
+      names_(namesOf(entries)),
+      startedAt_(clock.steadyMilliseconds()),
+      states_(entries.size()) {}
+
+void ReadinessBoard::markReady(std::size_t index, Readiness how) {
+  const std::int64_t now = clock_.steadyMilliseconds();
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    State& state = states_.at(index);
+    if (state.how != Readiness::pending) return;
+    state = State{how, now, nextSequence_++};
+  }
+  changed_.notify_all();
+}
+
+ReadinessBoard::Arrival ReadinessBoard::waitForFirst(const std::vector<std::size_t>& entries) {
+  std::unique_lock<std::mutex> guard(lock_);
+  for (;;) {
+    const State* first = nullptr;
+    std::size_t firstIndex = 0;
+    for (const std::size_t index : entries) {
+      const State& state = states_.at(index);
+      if (state.how != Readiness::pending && (!first || state.sequence < first->sequence)) {
+        first = &state;
+        firstIndex = index;
+      }
+    }
+    if (first) return Arrival{firstIndex, first->how, first->at};
+    changed_.wait(guard);
+  }
+}
+
+void StartTurn::markReady(bool startFailed) const {
+  if (board) board->markReady(index, startFailed ? Readiness::startFailed : Readiness::ready);
+}
+
+std::shared_ptr<const ProcessMap> waitForTurn(const StartTurn& turn, std::int64_t startDelay,
+                                              Desktop& desktop, LogChannel& log,
+                                              LogChannel& errors) {
+  const bool waitsForOthers = turn.board && !turn.prerequisites.empty();
+  if (!waitsForOthers && startDelay <= 0) return nullptr;
+
+  if (waitsForOthers) {
+    ReadinessBoard& board = *turn.board;
+    std::vector<std::string> names;
+    for (const std::size_t index : turn.prerequisites) {
+      names.push_back(concat("'", board.name(index), "'"));
+    }
+    log.print(concat("Waiting for ", namesText(names), " to be ready"));
+    std::vector<std::size_t> pending = turn.prerequisites;
+    while (!pending.empty()) {
+      const ReadinessBoard::Arrival arrival = board.waitForFirst(pending);
+      pending.erase(std::find(pending.begin(), pending.end(), arrival.index));
+      const std::string name = concat("'", board.name(arrival.index), "'");
+      const std::string waited =
+          delaySecondsText(std::max<std::int64_t>(0, arrival.at - board.startedAt()));
+      switch (arrival.how) {
+        case Readiness::ready:
+        case Readiness::pending:
+          log.print(concat(kGreen, name, " is ready after ", waited, " seconds", kReset));
+          break;
+        case Readiness::startFailed:
+          log.print(concat(kYellow, name, " failed to start; going on after ", waited, " seconds",
+                           kReset));
+          break;
+        case Readiness::disabled:
+          log.print(concat(name, " is disabled; not waiting for it"));
+          break;
+        case Readiness::skipped:
+          log.print(concat(name, " does not run on this computer; not waiting for it"));
+          break;
+      }
+    }
+  }
+  if (startDelay > 0) {
+    log.print(concat("Delaying the start by ", delaySecondsText(startDelay), " seconds"));
+    desktop.sleepMilliseconds(startDelay);
+    log.print("Start delay over");
+  }
+
+  auto fresh = BuildProcessMap(desktop);
+  if (!fresh) {
+    errors.print(concat("Error building process map: ", fresh.error().message));
+    return nullptr;
+  }
+  return std::make_shared<const ProcessMap>(std::move(fresh.value()));
+}
+
+}  // namespace startlets

@@ -1,0 +1,76 @@
+// The command line: commands, --config in both spellings, and the errors
+// that name the argument at fault.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "startlets/app/options.hpp"
+
+namespace startlets {
+namespace {
+
+TEST(Options, CommandsAndConfigInAnyOrder) {
+  const struct {
+    std::vector<std::string> arguments;
+    Command command;
+    std::optional<std::string> configFile;
+  } cases[] = {
+      {{}, Command::run, std::nullopt},
+      {{"--check"}, Command::check, std::nullopt},
+      {{"--register"}, Command::registerAtLogon, std::nullopt},
+      {{"--unregister"}, Command::unregisterAtLogon, std::nullopt},
+      {{"--version"}, Command::version, std::nullopt},
+      {{"--help"}, Command::help, std::nullopt},
+      {{"-h"}, Command::help, std::nullopt},
+      {{"/?"}, Command::help, std::nullopt},
+      {{"--config", "a.json"}, Command::run, "a.json"},
+      {{"--config", "my dir\\a.json", "--check"}, Command::check, "my dir\\a.json"},
+      {{"--register", "--config=b.json"}, Command::registerAtLogon, "b.json"},
+      {{"--config=x=y.json"}, Command::run, "x=y.json"},  // the name may hold "="
+      // The word after --config is the file, whatever it looks like.
+      {{"--config", "--check"}, Command::run, "--check"},
+  };
+  for (const auto& c : cases) {
+    const std::string shown = ::testing::PrintToString(c.arguments);
+    auto options = parseOptions(c.arguments);
+    ASSERT_TRUE(options.ok()) << shown << ": " << options.error().message;
+    EXPECT_EQ(options.value().command, c.command) << shown;
+    EXPECT_EQ(options.value().configFile, c.configFile) << shown;
+  }
+}
+
+TEST(Options, ErrorsNameTheArgumentAtFault) {
+  const struct {
+    std::vector<std::string> arguments;
+    const char* message;
+  } cases[] = {
+      {{"--config", "a.json", "--config", "b.json"}, "--config given twice: '--config'"},
+      {{"--config=a.json", "--config=b.json"}, "--config given twice: '--config=b.json'"},
+      {{"--config", "a.json", "--config="}, "--config given twice: '--config='"},
+      {{"--check", "--register"}, "one command at a time: '--register'"},
+      {{"--check", "--check"}, "one command at a time: '--check'"},
+      {{"--help", "--version"}, "one command at a time: '--version'"},
+      {{"--config"}, "--config needs a file: '--config FILE'"},
+      {{"--check", "--config"}, "--config needs a file: '--config FILE'"},
+      {{"--config="}, "--config needs a file: '--config FILE'"},
+      {{"--config", ""}, "--config needs a file: '--config FILE'"},
+      {{"--bogus"}, "unknown argument '--bogus'"},
+      {{"--CHECK"}, "unknown argument '--CHECK'"},  // options are case-sensitive
+      {{"--configfile=a.json"}, "unknown argument '--configfile=a.json'"},
+      {{"--check", "startlets.json"}, "unknown argument 'startlets.json'"},
+      {{""}, "unknown argument ''"},
+      // The first fault is the one reported.
+      {{"--bogus", "--check", "--check"}, "unknown argument '--bogus'"},
+  };
+  for (const auto& c : cases) {
+    const std::string shown = ::testing::PrintToString(c.arguments);
+    auto options = parseOptions(c.arguments);
+    ASSERT_FALSE(options.ok()) << shown;
+    EXPECT_EQ(options.error().message, c.message) << shown;
+  }
+}
+
+}  // namespace
+}  // namespace startlets
