@@ -251,18 +251,20 @@ TEST_F(ImportE2e, UnreadableItemsGoToStandardErrorAndTheRestIsStillAConfiguratio
 
 // The shortcut's target starts with the shortcut's arguments before the
 // flags, in its working directory, asked to show minimised; one that
-// cannot be read fails that entry's start only.
+// cannot be read fails that entry's start only. The shortcut is named
+// through a variable, and so is its working directory: both are expanded.
 TEST_F(ImportE2e, ShortcutEntryStartsTheTargetWithTheShortcutsSettings) {
   ASSERT_TRUE(CreateDirectoryW(widen(dir / "work").c_str(), nullptr));
   const std::string probe = dir.copyOf(consoleProbeExe(), "linked probe.exe");
-  makeShortcut(dir / "Probe.lnk", probe,
-               {"--arguments", R"(--from-link "x y")", "--workdir", dir / "work", "--show", "7"});
+  makeShortcut(
+      dir / "Probe.lnk", probe,
+      {"--arguments", R"(--from-link "x y")", "--workdir", "%LINKS%\\work", "--show", "7"});
   writeWhole(dir / "Broken.lnk", "this is not a shortcut");
   const std::string record = dir / "probe.txt";
   writeWhole(dir / "startlets.json",
-             R"({"entries":[{"name":"Link","path":"Probe.lnk","flags":["--flag","a b"]},)"
+             R"({"entries":[{"name":"Link","path":"%LINKS%\\Probe.lnk","flags":["--flag","a b"]},)"
              R"({"name":"Broken","path":"Broken.lnk"}]})");
-  Output run = runStartlets(dir.path(), {"PROBE_RECORD=" + record});
+  Output run = runStartlets(dir.path(), {"PROBE_RECORD=" + record, "LINKS=" + dir.path()});
   EXPECT_EQ(run.status, 4) << run.out << run.err;
   ASSERT_TRUE(waitForLine(record, "done")) << run.out;
   const std::string text = readWhole(record);
@@ -275,7 +277,9 @@ TEST_F(ImportE2e, ShortcutEntryStartsTheTargetWithTheShortcutsSettings) {
   EXPECT_EQ(linesStartingWith(text, "cwd "),
             std::vector<std::string>{"cwd " + escaped(dir / "work")});
   EXPECT_EQ(linesStartingWith(text, "showwindow "), std::vector<std::string>{"showwindow 7"});
-  EXPECT_TRUE(hasMessage(run.out, "Shortcut Probe.lnk resolves to '" + probe + "'")) << run.out;
+  EXPECT_TRUE(
+      hasMessage(run.out, "Shortcut " + (dir / "Probe.lnk") + " resolves to '" + probe + "'"))
+      << run.out;
   EXPECT_TRUE(hasMessage(run.err, "Error starting process: shortcut Broken.lnk: " +
                                       std::string(kBrokenShortcutMessage)))
       << run.err;
