@@ -92,6 +92,21 @@ struct ProcessLaunch {
   std::optional<std::uint16_t> showWindow;
 };
 
+// What a shortcut file (".lnk") points at, as the shell's link object reads
+// it: the target file (a full path), the command-line text that follows it
+// (as written in the shortcut, not split), the working directory (as
+// written, %NAME% not expanded; empty: none given) and the show command its
+// program is started with (the platform's number: 1 normal, 3 maximised, 7
+// minimised without activation).
+struct ShortcutTarget {
+  std::string target;
+  std::string arguments;
+  std::string workdir;
+  int showCommand = 1;
+
+  bool operator==(const ShortcutTarget&) const = default;
+};
+
 // File system and environment, as far as the executable search needs them.
 class System {
  public:
@@ -119,6 +134,12 @@ class System {
   // This computer's name as the system's network settings give it (the
   // host name, not cut to 15 characters); the error names the call.
   virtual Result<std::string> computerName() = 0;
+
+  // ---- shortcuts ----
+  // Reads the shortcut file at `path` (relative paths are taken from the
+  // current directory) through the shell's link object; the error is the
+  // system's message alone.
+  virtual Result<ShortcutTarget> resolveShortcut(const std::string& path) = 0;
 };
 
 // The two file calls above with the program's error texts, which name what

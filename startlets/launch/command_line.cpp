@@ -36,7 +36,16 @@ std::string quoteArgument(std::string_view word) {
 }
 
 std::string buildCommandLine(std::string_view program, const std::vector<std::string>& arguments) {
+  return buildCommandLine(program, "", arguments);
+}
+
+std::string buildCommandLine(std::string_view program, std::string_view rawArguments,
+                             const std::vector<std::string>& arguments) {
   std::string line = quoteArgument(program);
+  if (!rawArguments.empty()) {
+    line.push_back(' ');
+    line.append(rawArguments);
+  }
   for (const std::string& argument : arguments) {
     line.push_back(' ');
     line.append(quoteArgument(argument));

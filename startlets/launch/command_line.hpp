@@ -18,4 +18,10 @@ std::string quoteArgument(std::string_view word);
 // The program path and the arguments, each quoted, separated by one space.
 std::string buildCommandLine(std::string_view program, const std::vector<std::string>& arguments);
 
+// The same with `rawArguments`, command-line text taken as it is (a
+// shortcut's arguments), between the program and the quoted arguments;
+// empty adds nothing.
+std::string buildCommandLine(std::string_view program, std::string_view rawArguments,
+                             const std::vector<std::string>& arguments);
+
 }  // namespace startlets

@@ -7,6 +7,7 @@
 #include "startlets/text/format.hpp"
 #include "startlets/win32/handle.hpp"
 #include "startlets/win32/user32_bindings.hpp"
+#include "startlets/win32/shortcut_win32.hpp"
 #include "startlets/win32/win32_text.hpp"
 #include "startlets/win32/windows_api.hpp"
 // The process snapshot declarations need <windows.h> first.
@@ -198,6 +199,11 @@ Result<std::string> Win32Desktop::computerName() {
   }
   name.resize(size);
   return narrow(name);
+}
+
+// ---- shortcuts ----
+Result<ShortcutTarget> Win32Desktop::resolveShortcut(const std::string& path) {
+  return readShortcut(path);
 }
 
 Result<std::vector<ProcessEntry32W>> Win32Desktop::processList() {

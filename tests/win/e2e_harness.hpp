@@ -85,6 +85,18 @@ inline std::string forwardSlashes(std::string path) {
   return path;
 }
 
+// `text` as the fixtures' records write it: each backslash doubled.
+inline std::string escaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\\')
+      out += "\\\\";
+    else
+      out.push_back(c);
+  }
+  return out;
+}
+
 // A fresh directory under the temporary directory, one per test.
 class Scratch {
  public:
