@@ -79,10 +79,12 @@ inline constexpr std::uint32_t kLeftButtonDown = 0x0002;         // MOUSEEVENTF_
 inline constexpr std::uint32_t kLeftButtonUp = 0x0004;           // MOUSEEVENTF_LEFTUP
 
 // ---- Window placement and desktop listings ----
-// Show commands of the placement (the platform's numbers, checked like the
-// ones above): restore without taking the focus when already shown,
-// maximise, minimise without taking the focus, restore.
+// Show commands of the placement, of a started program's first window and
+// of shortcuts (the platform's numbers, checked like the ones above):
+// restore without taking the focus when already shown, minimise (a
+// shortcut's), maximise, minimise without taking the focus, restore.
 inline constexpr int kShowNormal = 1;       // SW_SHOWNORMAL
+inline constexpr int kShowMinimized = 2;    // SW_SHOWMINIMIZED
 inline constexpr int kShowMaximized = 3;    // SW_SHOWMAXIMIZED
 inline constexpr int kShowNoActivate = 4;   // SW_SHOWNOACTIVATE
 inline constexpr int kShowMinNoActive = 7;  // SW_SHOWMINNOACTIVE
@@ -120,6 +122,21 @@ struct ProcessLaunch {
   std::optional<std::uint16_t> showWindow;
 };
 
+// What a shortcut file (".lnk") points at, as the shell's link object reads
+// it: the target file (a full path), the command-line text that follows it
+// (as written in the shortcut, not split), the working directory (as
+// written, %NAME% not expanded; empty: none given) and the show command its
+// program is started with (the platform's number: 1 normal, 3 maximised, 7
+// minimised without activation).
+struct ShortcutTarget {
+  std::string target;
+  std::string arguments;
+  std::string workdir;
+  int showCommand = 1;
+
+  bool operator==(const ShortcutTarget&) const = default;
+};
+
 // File system and environment, as far as the executable search needs them.
 class System {
  public:
@@ -147,6 +164,12 @@ class System {
   // This computer's name as the system's network settings give it (the
   // host name, not cut to 15 characters); the error names the call.
   virtual Result<std::string> computerName() = 0;
+
+  // ---- shortcuts ----
+  // Reads the shortcut file at `path` (relative paths are taken from the
+  // current directory) through the shell's link object; the error is the
+  // system's message alone.
+  virtual Result<ShortcutTarget> resolveShortcut(const std::string& path) = 0;
 };
 
 // The two file calls above with the program's error texts, which name what

@@ -176,6 +176,21 @@ class FakeDesktop : public Desktop {
     return computer;
   }
 
+  // ---- shortcuts ----
+  // Shortcut files by exact path; a path not listed fails with `kNotFound`,
+  // one listed in shortcutFailures with its message.
+  std::map<std::string, ShortcutTarget> shortcuts;
+  std::map<std::string, std::string> shortcutFailures;
+  Result<ShortcutTarget> resolveShortcut(const std::string& path) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (auto failure = shortcutFailures.find(path); failure != shortcutFailures.end()) {
+      return Error{failure->second};
+    }
+    auto it = shortcuts.find(path);
+    if (it == shortcuts.end()) return Error{kNotFound};
+    return it->second;
+  }
+
   // ---- Desktop ----
   Result<std::vector<ProcessEntry32W>> processList() override {
     std::lock_guard<std::mutex> guard(lock_);

@@ -13,6 +13,7 @@ constexpr CommandOption kCommands[] = {
     {"--check", Command::check},
     {"--register", Command::registerAtLogon},
     {"--unregister", Command::unregisterAtLogon},
+    {"--import", Command::importLogonItems},
     {"--version", Command::version},
     {"--help", Command::help},
     {"-h", Command::help},
@@ -59,7 +60,7 @@ Result<Options> parseOptions(const std::vector<std::string>& arguments) {
 std::string usageText(const std::string& program) {
   return concat("Usage: ", program, " [--config FILE] [--check | --register | --unregister]\n",
                 "       ", program, " --windows [PATTERN] | --capture\n", "       ", program,
-                " --version | --help\n", "\n",
+                " --import\n", "       ", program, " --version | --help\n", "\n",
                 "Starts the programs listed in the configuration, or adopts them when they\n"
                 "already run, then minimises, closes or clicks their windows.\n"
                 "\n"
@@ -76,6 +77,8 @@ std::string usageText(const std::string& program) {
                 "                  programs whose file name matches PATTERN, * and ?)\n"
                 "  --capture       print a configuration that puts the programs shown now\n"
                 "                  back on their monitor, position and state\n"
+                "  --import        print a configuration with this user's logon programs\n"
+                "                  (Run keys, Startup folders); changes nothing\n"
                 "  --version       print the program's name and version\n"
                 "  --help          print this text\n"
                 "\n"
@@ -84,8 +87,8 @@ std::string usageText(const std::string& program) {
                 "\n"
                 "Exit status: 0 done; 1 main.log could not be created; 2 the windowing\n"
                 "functions could not be bound; 3 the configuration could not be read,\n"
-                "decoded or checked; 4 the run completed with errors; 5 bad command line;\n"
-                "6 the logon registration failed.\n"
+                "decoded or checked; 4 the run completed with errors, or --import left\n"
+                "an item out; 5 bad command line; 6 the logon registration failed.\n"
                 "\n"
                 "Full reference: README.md, beside this program in the release zip.\n");
 }

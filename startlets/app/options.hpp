@@ -15,6 +15,7 @@ enum class Command {
   check,              // --check: print what a run would do, touch nothing
   registerAtLogon,    // --register: run the configuration at every logon
   unregisterAtLogon,  // --unregister: stop doing that
+  importLogonItems,   // --import: print the user's logon programs as a configuration
   version,            // --version
   help,               // --help
   windows,            // --windows [PATTERN]: list the monitors and windows

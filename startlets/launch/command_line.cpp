@@ -1,6 +1,13 @@
 #include "startlets/launch/command_line.hpp"
 
+#include <utility>
+
 namespace startlets {
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
 
 std::string quoteArgument(std::string_view word) {
   if (word.empty()) return "\"\"";
@@ -36,7 +43,16 @@ std::string quoteArgument(std::string_view word) {
 }
 
 std::string buildCommandLine(std::string_view program, const std::vector<std::string>& arguments) {
+  return buildCommandLine(program, "", arguments);
+}
+
+std::string buildCommandLine(std::string_view program, std::string_view rawArguments,
+                             const std::vector<std::string>& arguments) {
   std::string line = quoteArgument(program);
+  if (!rawArguments.empty()) {
+    line.push_back(' ');
+    line.append(rawArguments);
+  }
   for (const std::string& argument : arguments) {
     line.push_back(' ');
     line.append(quoteArgument(argument));
@@ -44,49 +60,55 @@ std::string buildCommandLine(std::string_view program, const std::vector<std::st
   return line;
 }
 
-std::vector<std::string> splitCommandLine(std::string_view line) {
+std::vector<std::string> splitArguments(std::string_view text) {
   std::vector<std::string> words;
-  std::size_t i = 0;
-  auto blank = [&](std::size_t at) { return line[at] == ' ' || line[at] == '\t'; };
-  // The program name: no escapes.
-  std::string program;
-  if (i < line.size() && line[i] == '"') {
-    const std::size_t close = line.find('"', i + 1);
-    program = std::string(line.substr(
-        i + 1, close == std::string_view::npos ? std::string_view::npos : close - i - 1));
-    i = close == std::string_view::npos ? line.size() : close + 1;
-  }
-  while (i < line.size() && !blank(i)) program.push_back(line[i++]);
-  words.push_back(program);
+  std::size_t pos = 0;
   for (;;) {
-    while (i < line.size() && blank(i)) ++i;
-    if (i >= line.size()) break;
+    while (pos < text.size() && isBlank(text[pos])) ++pos;
+    if (pos == text.size()) return words;
     std::string word;
     bool quoted = false;
-    while (i < line.size() && (quoted || !blank(i))) {
-      std::size_t slashes = 0;
-      while (i < line.size() && line[i] == '\\') {
-        ++slashes;
-        ++i;
-      }
-      if (i < line.size() && line[i] == '"') {
-        word.append(slashes / 2, '\\');
-        if (slashes % 2 == 1) {
+    while (pos < text.size() && (quoted || !isBlank(text[pos]))) {
+      if (text[pos] == '\\') {
+        std::size_t count = 0;
+        while (pos < text.size() && text[pos] == '\\') ++count, ++pos;
+        if (pos < text.size() && text[pos] == '"') {
+          word.append(count / 2, '\\');
+          if (count % 2 == 1) {
+            word.push_back('"');
+            ++pos;
+          }
+        } else {
+          word.append(count, '\\');
+        }
+      } else if (text[pos] == '"') {
+        if (quoted && pos + 1 < text.size() && text[pos + 1] == '"') {
           word.push_back('"');
-        } else if (quoted && i + 1 < line.size() && line[i + 1] == '"') {
-          word.push_back('"');
-          ++i;
+          pos += 2;
         } else {
           quoted = !quoted;
+          ++pos;
         }
-        ++i;
       } else {
-        word.append(slashes, '\\');
-        if (i < line.size() && (quoted || !blank(i))) word.push_back(line[i++]);
+        word.push_back(text[pos++]);
       }
     }
-    words.push_back(word);
+    words.push_back(std::move(word));
   }
+}
+
+std::vector<std::string> splitCommandLine(std::string_view line) {
+  // The program name: no escapes.
+  std::string program;
+  std::size_t i = 0;
+  if (!line.empty() && line[0] == '"') {
+    const std::size_t close = line.find('"', 1);
+    program = std::string(line.substr(1, close == std::string_view::npos ? close : close - 1));
+    i = close == std::string_view::npos ? line.size() : close + 1;
+  }
+  while (i < line.size() && !isBlank(line[i])) program.push_back(line[i++]);
+  std::vector<std::string> words{program};
+  for (std::string& argument : splitArguments(line.substr(i))) words.push_back(std::move(argument));
   return words;
 }
 

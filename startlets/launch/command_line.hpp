@@ -18,13 +18,23 @@ std::string quoteArgument(std::string_view word);
 // The program path and the arguments, each quoted, separated by one space.
 std::string buildCommandLine(std::string_view program, const std::vector<std::string>& arguments);
 
+// The same with `rawArguments`, command-line text taken as it is (a
+// shortcut's arguments), between the program and the quoted arguments;
+// empty adds nothing.
+std::string buildCommandLine(std::string_view program, std::string_view rawArguments,
+                             const std::vector<std::string>& arguments);
+
+// The arguments of a command line by the C runtime's rules: spaces and tabs
+// separate them outside double quotes, a quote opens or closes a quoted
+// part, a doubled quote inside one gives a quote, and backslashes are
+// literal except before a quote, where each pair gives one backslash and an
+// odd one left over makes the quote literal.
+std::vector<std::string> splitArguments(std::string_view text);
+
 // The words of a command line as the usual Windows argument parser reads
 // them: the program name up to the first space or tab (or, when it starts
-// with a double quote, up to the next one), then arguments separated by
-// spaces and tabs, where 2n backslashes before a double quote give n and the
-// quote opens or closes a quoted part, 2n+1 give n and a literal quote, a
-// doubled quote inside a quoted part gives one quote, and other backslashes
-// are kept.
+// with a double quote, up to the next one; backslashes kept), then the
+// arguments as splitArguments reads them.
 std::vector<std::string> splitCommandLine(std::string_view line);
 
 }  // namespace startlets

@@ -7,6 +7,7 @@
 #include "startlets/launch/exe_search.hpp"
 #include "startlets/launch/expand_variables.hpp"
 #include "startlets/launch/path_clean.hpp"
+#include "startlets/launch/shortcut.hpp"
 #include "startlets/text/format.hpp"
 #include "startlets/text/utf8.hpp"
 
@@ -89,9 +90,48 @@ LaunchPlan planLaunch(System& system, const Entry& configured) {
   LaunchPlan plan;
   const std::vector<std::string> arguments = entry.Flags.value_or(std::vector<std::string>{});
 
+  // The program path and the working directory; a shortcut supplies both,
+  // and arguments of its own that go before the flags.
+  std::string programPath = entry.Path;
+  std::string workdirText = entry.Workdir;
+  std::string shortcutArguments;
+  // The command text: the program as shown, then the arguments, each after
+  // one space, without quoting.
+  const auto commandText = [&](std::string shown) {
+    if (!shortcutArguments.empty()) shown += " " + shortcutArguments;
+    for (const std::string& argument : arguments) shown += " " + argument;
+    return shown;
+  };
+  if (isShortcutPath(entry.Path)) {
+    Result<ShortcutTarget> resolved = resolveShortcutOf(system, entry.Path);
+    if (!resolved) {
+      plan.commandText = commandText(entry.Path);
+      plan.failure = resolved.error();
+      return plan;
+    }
+    // The entry's own working directory and "startstate" take the place of
+    // the shortcut's.
+    ShortcutPlan shortcut{entry.Path, resolved.value(), workdirText.empty(),
+                          entry.StartState.empty()};
+    programPath = shortcut.resolved.target;
+    shortcutArguments = shortcut.resolved.arguments;
+    if (shortcut.workdirApplies) workdirText = shortcut.resolved.workdir;
+    plan.shortcut = std::move(shortcut);
+  }
+
+  // ---- Start state ----
+  // How the program's first window shows: the entry's "startstate" (checked
+  // at start-up; an unknown value leaves the system's default), else the
+  // shortcut's show command.
+  if (auto show = startShowCommand(entry.StartState); show && show.value()) {
+    plan.launch.showWindow = show.value();
+  } else if (plan.shortcut && plan.shortcut->showCommandApplies) {
+    plan.launch.showWindow = static_cast<std::uint16_t>(plan.shortcut->resolved.showCommand);
+  }
+
   std::string appliedWorkdir;
-  if (!entry.Workdir.empty()) {
-    WorkdirPlan workdir{cleanPath(entry.Workdir), WorkdirPlan::State::refused};
+  if (!workdirText.empty()) {
+    WorkdirPlan workdir{cleanPath(workdirText), WorkdirPlan::State::refused};
     if (!holdsNul(workdir.cleaned)) {
       workdir.state = system.fileKind(workdir.cleaned) == FileKind::missing
                           ? WorkdirPlan::State::missing
@@ -101,10 +141,10 @@ LaunchPlan planLaunch(System& system, const Entry& configured) {
     plan.workdir = workdir;
   }
 
-  Result<std::string> program = resolveProgram(system, entry.Path, appliedWorkdir);
+  Result<std::string> program = resolveProgram(system, programPath, appliedWorkdir);
   // The log shows the found file for a bare name, the path as written else.
-  plan.commandText = program && isBareFileName(entry.Path) ? program.value() : entry.Path;
-  for (const std::string& argument : arguments) plan.commandText += " " + argument;
+  plan.commandText =
+      commandText(program && isBareFileName(programPath) ? program.value() : programPath);
   if (!program) {
     plan.failure = program.error();
     return plan;
@@ -119,7 +159,7 @@ LaunchPlan planLaunch(System& system, const Entry& configured) {
     return plan;
   }
   plan.launch.program = program.value();
-  plan.launch.commandLine = buildCommandLine(entry.Path, arguments);
+  plan.launch.commandLine = buildCommandLine(programPath, shortcutArguments, arguments);
   if (const std::size_t length = utf8ToUtf16(plan.launch.commandLine).size();
       length > kMaxCommandLineLength) {
     plan.failure =
@@ -128,8 +168,6 @@ LaunchPlan planLaunch(System& system, const Entry& configured) {
     return plan;
   }
   plan.launch.workdir = appliedWorkdir;
-  // Checked at start-up; an unknown value leaves the system's default.
-  if (auto show = startShowCommand(entry.StartState)) plan.launch.showWindow = show.value();
   plan.launch.environmentBlock =
       environmentBlock(childEnvironment(system.environment(), system.getenv("SYSTEMROOT")));
   return plan;

@@ -34,13 +34,23 @@ struct WorkdirPlan {
   State state = State::missing;
 };
 
+// The entry's shortcut as the start sees it.
+struct ShortcutPlan {
+  std::string path;  // the shortcut file, with the variables expanded
+  ShortcutTarget resolved;
+  bool workdirApplies = false;      // its working directory is the start's
+  bool showCommandApplies = false;  // its show command is the start's
+};
+
 struct LaunchPlan {
   // "Not running, starting with command '<commandText>'": the program (the
   // resolved full path for a bare file name, the expanded path otherwise)
   // and the expanded arguments, each after one space, without quoting.
   std::string commandText;
-  // Set when the entry names a working directory.
+  // Set when the entry names a working directory, or its shortcut does.
   std::optional<WorkdirPlan> workdir;
+  // Set when the entry's path is a shortcut that resolved.
+  std::optional<ShortcutPlan> shortcut;
   // Why the start must fail; `launch` is then incomplete.
   std::optional<Error> failure;
   ProcessLaunch launch;
@@ -55,7 +65,11 @@ Result<std::optional<std::uint16_t>> startShowCommand(std::string_view startStat
 
 // Plans the start of `entry` against the system as it is now, with the
 // environment variables in its path, working directory and arguments
-// expanded first. Only reads the environment and the file system.
+// expanded first. Only reads the environment, the file system and shortcut
+// files. A path that is a shortcut (launch/shortcut.hpp) is resolved after
+// the expansion; the shortcut's target then takes the place of the path,
+// its arguments come before the flags, and its working directory and show
+// command apply when the entry sets no working directory and no start state.
 LaunchPlan planLaunch(System& system, const Entry& entry);
 
 // `text` with every NUL character written as "\u0000", for messages about a

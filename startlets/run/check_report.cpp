@@ -3,6 +3,7 @@
 #include "startlets/desktop/integrity.hpp"
 #include "startlets/desktop/placement.hpp"
 #include "startlets/launch/launch_plan.hpp"
+#include "startlets/launch/shortcut.hpp"
 #include "startlets/run/start_order.hpp"
 #include "startlets/run/window_actions.hpp"
 #include "startlets/text/format.hpp"
@@ -107,6 +108,22 @@ void appendActions(TextBuilder& out, const Entry& entry, bool started,
   }
 }
 
+// What the entry's shortcut resolves to, and which of its parts give way to
+// the entry's own.
+void appendShortcut(TextBuilder& out, const ShortcutPlan& shortcut) {
+  const ShortcutTarget& resolved = shortcut.resolved;
+  out << "    shortcut " << quoted(shortcut.path) << " resolves to\n";
+  out << "        target: " << resolved.target << "\n";
+  out << "        arguments: " << (resolved.arguments.empty() ? "(none)" : resolved.arguments)
+      << "\n";
+  out << "        working directory: " << (resolved.workdir.empty() ? "(none)" : resolved.workdir)
+      << (resolved.workdir.empty() || shortcut.workdirApplies ? ""
+                                                              : " (the entry's workdir applies)")
+      << "\n";
+  out << "        show command: " << showCommandText(resolved.showCommand)
+      << (shortcut.showCommandApplies ? "" : " (the entry's startstate applies)") << "\n";
+}
+
 // The lines of the keys that hold an entry back before it starts, each only
 // when given: the computers it is for, whom it waits for, its start delay.
 void appendTurn(TextBuilder& out, const PreparedRun& prepared, std::size_t index) {
@@ -163,6 +180,7 @@ std::string checkReport(const std::string& configPath, const PreparedRun& prepar
     }
     const LaunchPlan plan = planLaunch(desktop, entry);
     out << "not running, would start " << quoted(plan.commandText) << "\n";
+    if (plan.shortcut) appendShortcut(out, *plan.shortcut);
     appendTurn(out, prepared, index);
     if (plan.workdir && plan.workdir->state == WorkdirPlan::State::missing) {
       out << "    warning: working directory " << quoted(plan.workdir->cleaned)
@@ -176,7 +194,7 @@ std::string checkReport(const std::string& configPath, const PreparedRun& prepar
       out << "    working directory: "
           << (plan.launch.workdir.empty() ? std::string("(the current one)") : plan.launch.workdir)
           << "\n";
-      if (plan.launch.showWindow) {
+      if (!entry.StartState.empty() && plan.launch.showWindow) {
         out << "    start state: " << entry.StartState << " (show command "
             << *plan.launch.showWindow << ")\n";
       }

@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "startlets/config/config_writer.hpp"
 #include "startlets/desktop/placement.hpp"
 #include "startlets/desktop/process_snapshot.hpp"
 #include "startlets/launch/command_line.hpp"
@@ -72,39 +73,6 @@ std::string programName(const std::string& exe) {
 
 }  // namespace
 
-std::string jsonString(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (byte < 0x20) {
-          out += "\\u";
-          appendHex(out, byte, 4);
-        } else {
-          out.push_back(c);
-        }
-    }
-  }
-  out.push_back('"');
-  return out;
-}
-
 Result<std::string> windowsListing(Desktop& desktop, const std::optional<std::string>& pattern) {
   auto processes = BuildProcessMap(desktop);
   if (!processes) return Error{concat("Error building process map: ", processes.error().message)};
@@ -169,9 +137,7 @@ Result<Capture> captureConfiguration(Desktop& desktop) {
     }
   }
 
-  TextBuilder out;
-  out << "{\n  \"$schema\": \"./startlets.schema.json\",\n  \"entries\": [";
-  bool first = true;
+  std::vector<CommentedEntry> entries;
   for (const std::string& exe : order) {
     const WindowFacts& facts = largest.at(exe);
     const auto path = desktop.processImagePath(facts.pid);
@@ -180,27 +146,21 @@ Result<Capture> captureConfiguration(Desktop& desktop) {
                               "): the system does not tell its program's path\n");
       continue;
     }
-    out << (first ? "\n" : ",\n") << "    {\n";
-    first = false;
-    out << "      \"name\": " << jsonString(programName(exe)) << ",\n";
-    out << "      \"path\": " << jsonString(forwardSlashes(*path)) << ",\n";
-    out << "      \"procname\": " << jsonString(exe) << ",\n";
+    Entry entry;
+    entry.Name = programName(exe);
+    entry.Path = forwardSlashes(*path);
+    entry.Procname = exe;
     if (const auto commandLine = desktop.processCommandLine(facts.pid)) {
-      const std::vector<std::string> words = splitCommandLine(*commandLine);
-      if (words.size() > 1) {
-        out << "      \"flags\": [";
-        for (std::size_t i = 1; i < words.size(); ++i) {
-          out << (i > 1 ? ", " : "") << jsonString(words[i]);
-        }
-        out << "],\n";
-      }
+      std::vector<std::string> words = splitCommandLine(*commandLine);
+      if (words.size() > 1) entry.Flags.emplace(words.begin() + 1, words.end());
     }
-    out << "      \"monitor\": " << facts.monitor << ",\n";
-    out << "      \"position\": " << positionJson(facts.position) << ",\n";
-    out << "      \"windowstate\": " << jsonString(windowShowName(facts.show)) << "\n    }";
+    entry.Monitor = facts.monitor;
+    entry.Position.emplace();
+    for (const std::int64_t value : facts.position) entry.Position->push_back(concat(value));
+    entry.WindowState = std::string(windowShowName(facts.show));
+    entries.push_back(CommentedEntry{std::move(entry), ""});
   }
-  out << (first ? "]\n}\n" : "\n  ]\n}\n");
-  capture.configuration = std::move(out).str();
+  capture.configuration = writeConfiguration(entries);
   return capture;
 }
 

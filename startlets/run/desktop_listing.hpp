@@ -35,7 +35,4 @@ struct Capture {
 // out with a note.
 Result<Capture> captureConfiguration(Desktop& desktop);
 
-// `text` as a JSON string literal, quotes included.
-std::string jsonString(std::string_view text);
-
 }  // namespace startlets

@@ -89,6 +89,10 @@ void Startlet::adoptOrLaunch() {
   const LaunchPlan plan = planLaunch(services_.desktop, *this);
   log->print(
       concat(kYellow, "Not running, starting with command '", plan.commandText, "'", kReset));
+  if (plan.shortcut) {
+    log->print(concat("Shortcut ", plan.shortcut->path, " resolves to '",
+                      plan.shortcut->resolved.target, "'"));
+  }
   if (plan.workdir) {
     const std::string shown = visibleNul(plan.workdir->cleaned);
     log->print(concat("Changing workdir to: ", shown));

@@ -51,4 +51,8 @@ std::u32string upperCodePoints(std::string_view utf8) {
   return out;
 }
 
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+  return upperCodePoints(a) == upperCodePoints(b);
+}
+
 }  // namespace startlets

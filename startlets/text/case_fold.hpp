@@ -19,4 +19,7 @@ char32_t simpleUpper(char32_t c);
 // a code point 0xDC00 + byte, so they only ever equal the same byte).
 std::u32string upperCodePoints(std::string_view utf8);
 
+// Whether two UTF-8 texts are equal after simpleUpper.
+bool equalIgnoringCase(std::string_view a, std::string_view b);
+
 }  // namespace startlets

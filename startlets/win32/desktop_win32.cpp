@@ -7,6 +7,7 @@
 #include "startlets/text/format.hpp"
 #include "startlets/win32/handle.hpp"
 #include "startlets/win32/user32_bindings.hpp"
+#include "startlets/win32/shortcut_win32.hpp"
 #include "startlets/win32/win32_text.hpp"
 #include "startlets/win32/windows_api.hpp"
 // The process snapshot declarations need <windows.h> first.
@@ -26,6 +27,7 @@ static_assert(kCloseMessage == WM_CLOSE);
 static_assert(kLeftButtonDown == MOUSEEVENTF_LEFTDOWN);
 static_assert(kLeftButtonUp == MOUSEEVENTF_LEFTUP);
 static_assert(kShowNormal == SW_SHOWNORMAL);
+static_assert(kShowMinimized == SW_SHOWMINIMIZED);
 static_assert(kShowMaximized == SW_SHOWMAXIMIZED);
 static_assert(kShowNoActivate == SW_SHOWNOACTIVATE);
 static_assert(kShowMinNoActive == SW_SHOWMINNOACTIVE);
@@ -416,6 +418,11 @@ Result<std::string> Win32Desktop::computerName() {
   }
   name.resize(size);
   return narrow(name);
+}
+
+// ---- shortcuts ----
+Result<ShortcutTarget> Win32Desktop::resolveShortcut(const std::string& path) {
+  return readShortcut(path);
 }
 
 Result<std::vector<ProcessEntry32W>> Win32Desktop::processList() {

@@ -22,6 +22,9 @@ class Win32Desktop : public Desktop {
   Result<std::string, FileError> readFile(const std::string& path) override;
   Result<std::string> computerName() override;
 
+  // ---- shortcuts ----
+  Result<ShortcutTarget> resolveShortcut(const std::string& path) override;
+
   Result<std::vector<ProcessEntry32W>> processList() override;
   std::vector<TopLevelWindow> topLevelWindows() override;
   std::vector<WindowHandle> topLevelWindowHandles() override;

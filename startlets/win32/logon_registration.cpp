@@ -4,6 +4,7 @@
 
 #include "startlets/app/logon_command.hpp"
 #include "startlets/text/format.hpp"
+#include "startlets/win32/registry_win32.hpp"
 #include "startlets/win32/win32_text.hpp"
 
 namespace startlets::win32 {
@@ -14,23 +15,6 @@ static_assert(kRegistryText == REG_SZ && kRegistryExpandableText == REG_EXPAND_S
               kRegistryNumber64 == REG_QWORD);
 
 constexpr const wchar_t* kRunKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-constexpr const wchar_t* kValueName = L"startlets";
-
-// An open registry key, closed on every path out of its scope.
-class OwnedKey {
- public:
-  OwnedKey() = default;
-  OwnedKey(const OwnedKey&) = delete;
-  OwnedKey& operator=(const OwnedKey&) = delete;
-  ~OwnedKey() {
-    if (key_ != nullptr) RegCloseKey(key_);
-  }
-  HKEY* out() { return &key_; }
-  HKEY get() const { return key_; }
-
- private:
-  HKEY key_ = nullptr;
-};
 
 Error registryError(std::string_view operation, LSTATUS status) {
   return systemError(operation, kRunValueShown, static_cast<DWORD>(status));
@@ -56,26 +40,13 @@ Result<std::optional<std::string>> readLogonRegistration() {
   // Read whatever its type: a value that someone else wrote as a number or
   // as bytes is shown, replaced and removed like a command. Expandable text
   // is read as written, so that it shows as the shell sees it.
-  OwnedKey key;
-  LSTATUS status = RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_QUERY_VALUE, key.out());
-  if (status == ERROR_FILE_NOT_FOUND) return std::optional<std::string>();
-  if (status != ERROR_SUCCESS) return registryError("read", status);
-  std::string data;
-  for (;;) {
-    DWORD type = REG_NONE;
-    DWORD bytes = static_cast<DWORD>(data.size());
-    status =
-        RegQueryValueExW(key.get(), kValueName, nullptr, &type,
-                         data.empty() ? nullptr : reinterpret_cast<BYTE*>(data.data()), &bytes);
-    if (status == ERROR_FILE_NOT_FOUND) return std::optional<std::string>();
-    if (status == ERROR_SUCCESS && (!data.empty() || bytes == 0)) {
-      data.resize(bytes);
-      return std::optional<std::string>(registryValueText(type, data));
-    }
-    if (status != ERROR_SUCCESS && status != ERROR_MORE_DATA) return registryError("read", status);
-    // The size is known now (or the value grew meanwhile): read again.
-    data.assign(bytes, '\0');
-  }
+  auto value = readRegistryValue(HKEY_CURRENT_USER, kRunKey, kRegistrationValueName, RRF_RT_ANY);
+  if (!value) return registryError("read", value.error().status);
+  if (!value.value()) return std::optional<std::string>();
+  const std::vector<BYTE>& data = value.value()->data;
+  return std::optional<std::string>(
+      registryValueText(value.value()->type,
+                        std::string_view(reinterpret_cast<const char*>(data.data()), data.size())));
 }
 
 Status writeLogonRegistration(const std::string& command) {
@@ -85,7 +56,7 @@ Status writeLogonRegistration(const std::string& command) {
   if (status != ERROR_SUCCESS) return registryError("write", status);
   const std::wstring text = widen(command);
   const DWORD bytes = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));
-  status = RegSetValueExW(key.get(), kValueName, 0, REG_SZ,
+  status = RegSetValueExW(key.get(), kRegistrationValueName, 0, REG_SZ,
                           reinterpret_cast<const BYTE*>(text.c_str()), bytes);
   if (status != ERROR_SUCCESS) return registryError("write", status);
   return Ok();
@@ -96,7 +67,7 @@ Result<bool> removeLogonRegistration() {
   LSTATUS status = RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_SET_VALUE, key.out());
   if (status == ERROR_FILE_NOT_FOUND) return false;
   if (status != ERROR_SUCCESS) return registryError("remove", status);
-  status = RegDeleteValueW(key.get(), kValueName);
+  status = RegDeleteValueW(key.get(), kRegistrationValueName);
   if (status == ERROR_FILE_NOT_FOUND) return false;
   if (status != ERROR_SUCCESS) return registryError("remove", status);
   return true;

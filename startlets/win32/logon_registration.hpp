@@ -11,6 +11,9 @@
 
 namespace startlets::win32 {
 
+// The name of the value.
+inline constexpr const wchar_t* kRegistrationValueName = L"startlets";
+
 // Where the value lives, as people write it (for messages and the README).
 inline constexpr const char* kRunValueShown =
     "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\startlets";

@@ -1,7 +1,7 @@
 // Program entry on Windows: read the command line, bind the windowing
 // functions, set up the log channels (and "main.log" for a run), then hand
-// over to the driver, the check, the logon registration or the listings of
-// the desktop.
+// over to the driver, the check, the logon registration, the import or the
+// listings of the desktop.
 //
 // Built twice: startlets.exe for the console, and with STARTLETS_WINDOWLESS
 // startletsw.exe, linked for the GUI subsystem so that a logon run opens no
@@ -18,11 +18,13 @@
 #include "startlets/app/logon_command.hpp"
 #include "startlets/app/options.hpp"
 #include "startlets/app/version.hpp"
+#include "startlets/config/config_writer.hpp"
 #include "startlets/run/check_report.hpp"
 #include "startlets/run/desktop_listing.hpp"
 #include "startlets/run/driver.hpp"
 #include "startlets/text/format.hpp"
 #include "startlets/win32/desktop_win32.hpp"
+#include "startlets/win32/logon_items_win32.hpp"
 #include "startlets/win32/logon_registration.hpp"
 #include "startlets/win32/output_win32.hpp"
 #include "startlets/win32/user32_bindings.hpp"
@@ -116,6 +118,20 @@ int unregisterAtLogon() {
   return kExitCompleted;
 }
 
+// --import: prints a configuration holding the current user's logon
+// programs; every item or place that cannot be read is a line on standard
+// error, and the exit status is then 4. Changes nothing.
+int printLogonItems(System& system) {
+  const ImportResult imported = importLogonItems(system, win32::readLogonItems());
+  writeTo(STD_OUTPUT_HANDLE, writeConfiguration(imported.entries));
+  if (imported.problems.empty()) return kExitCompleted;
+  std::string problems;
+  for (const std::string& line : imported.problems)
+    problems += concat(kCommandName, ": ", line, "\n");
+  writeTo(STD_ERROR_HANDLE, problems);
+  return kExitRunnerErrors;
+}
+
 // The line of --check about the registration; reading it does not decide
 // the check's outcome.
 std::string registrationLineForCheck() {
@@ -179,6 +195,8 @@ int main() {
   LogChannel error(clock, std::string(kErrorPrefix), "", {&standardError});
   win32::Win32Desktop desktop(functions.value());
   RunnerServices services{desktop, clock, Logs{general, error}, {&standardOutput}};
+
+  if (options.value().command == Command::importLogonItems) return printLogonItems(desktop);
 
   std::string configPath = configurationPath(desktop);
   // The logon run reads the configuration by its absolute path, in its folder.

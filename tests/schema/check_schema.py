@@ -2,6 +2,7 @@
 """Checks startlets.schema.json against the configuration decoder's rules.
 
 Usage: check_schema.py REPOSITORY_ROOT ACTION_NAMES_PROGRAM
+       check_schema.py REPOSITORY_ROOT --documents DOCUMENT...
 
 1. The schema is a valid draft 2020-12 schema and describes every key, each
    with a description and a default. Its list of action names is the action
@@ -12,6 +13,10 @@ Usage: check_schema.py REPOSITORY_ROOT ACTION_NAMES_PROGRAM
 3. Small documents: the schema accepts what the decoder accepts (null for
    every key, unknown keys, "$schema") and rejects the type errors that make
    the decoder fail the load.
+
+The second form checks only that the schema is valid and that every DOCUMENT
+given (a configuration that the program printed, meant to sit beside the
+schema) validates.
 
 Prints one line per failure and a closing "N passed, M failed"; exits
 non-zero on any failure.
@@ -242,19 +247,35 @@ def check_documents(checks, validator, names):
         expect(document, False, what)
 
 
+def check_documents_given(checks, paths, validator):
+    for path in paths:
+        try:
+            document = json.loads(Path(path).read_text(encoding="utf-8"))
+        except (OSError, UnicodeDecodeError, json.JSONDecodeError) as error:
+            checks.check(False, f"{path} cannot be read as JSON: {error}")
+            continue
+        errors = [f"{list(e.absolute_path)}: {e.message}" for e in validator.iter_errors(document)]
+        checks.check(not errors, f"{path} does not validate: {errors}")
+
+
 def main():
-    if len(sys.argv) != 3:
-        print("usage: check_schema.py REPOSITORY_ROOT ACTION_NAMES_PROGRAM", file=sys.stderr)
+    documents = len(sys.argv) >= 3 and sys.argv[2] == "--documents"
+    if len(sys.argv) != 3 and not (documents and len(sys.argv) > 3):
+        print("usage: check_schema.py REPOSITORY_ROOT ACTION_NAMES_PROGRAM\n"
+              "       check_schema.py REPOSITORY_ROOT --documents DOCUMENT...", file=sys.stderr)
         return 2
     root = Path(sys.argv[1]).resolve()
-    names = action_names(sys.argv[2])
     checks = Checks()
     schema = json.loads((root / SCHEMA_NAME).read_text(encoding="utf-8"))
     check_schema_itself(checks, schema)
-    check_action_names(checks, schema, names)
     validator = Draft202012Validator(schema)
-    check_examples(checks, root, validator)
-    check_documents(checks, validator, names)
+    if documents:
+        check_documents_given(checks, sys.argv[3:], validator)
+    else:
+        names = action_names(sys.argv[2])
+        check_action_names(checks, schema, names)
+        check_examples(checks, root, validator)
+        check_documents(checks, validator, names)
     print(f"{checks.passed} passed, {checks.failed} failed")
     return 1 if checks.failed else 0
 

@@ -54,6 +54,66 @@ TEST(CheckReport, DescribesEveryEntryAndStartsNothing) {
   }
 }
 
+TEST(CheckReport, ShowsWhatAShortcutResolvesTo) {
+  FakeDesktop desktop;
+  desktop.env = {"SystemRoot=C:\\Windows", "LINKS=C:/s", "TOOLS=C:/t"};
+  configure(desktop, R"({"entries":[
+      {"name":"Link","path":"C:/s/Link.lnk"},
+      {"name":"Own","path":"C:/s/Link.lnk","workdir":"C:/w","startstate":"maximized"},
+      {"name":"Broken","path":"C:/s/Broken.lnk"},
+      {"name":"Var","path":"%LINKS%/Var.lnk"}]})",
+            {"C:/s/Link.lnk", "C:/s/Broken.lnk", "C:/s/Var.lnk"});
+  desktop.files["C:/w"] = FileKind::directory;
+  desktop.files["C:/t"] = FileKind::directory;
+  desktop.shortcuts["C:/s/Link.lnk"] = {"C:\\t\\tool.exe", "--a \"b c\"", "C:/t", 7};
+  desktop.shortcutFailures["C:/s/Broken.lnk"] = "Unspecified error";
+  // The path is expanded before the shortcut is read; the shortcut's
+  // working directory is expanded too, its arguments are passed on as written.
+  desktop.shortcuts["C:/s/Var.lnk"] = {"C:\\t\\tool.exe", "%TOOLS%", "%TOOLS%", 3};
+  const CheckOutput result = checkConfiguration(desktop);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.report,
+            "Configuration startlets.json: 4 entries\n"
+            "Entry 1 'Link': not running, would start 'C:\\t\\tool.exe --a \"b c\"'\n"
+            "    shortcut 'C:/s/Link.lnk' resolves to\n"
+            "        target: C:\\t\\tool.exe\n"
+            "        arguments: --a \"b c\"\n"
+            "        working directory: C:/t\n"
+            "        show command: minimised\n"
+            "    program: C:\\t\\tool.exe\n"
+            "    command line: C:\\t\\tool.exe --a \"b c\"\n"
+            "    working directory: C:/t\n"
+            "    then: wait 0.00 seconds\n"
+            "    windows: nothing (no action)\n"
+            "Entry 2 'Own': not running, would start 'C:\\t\\tool.exe --a \"b c\"'\n"
+            "    shortcut 'C:/s/Link.lnk' resolves to\n"
+            "        target: C:\\t\\tool.exe\n"
+            "        arguments: --a \"b c\"\n"
+            "        working directory: C:/t (the entry's workdir applies)\n"
+            "        show command: minimised (the entry's startstate applies)\n"
+            "    program: C:\\t\\tool.exe\n"
+            "    command line: C:\\t\\tool.exe --a \"b c\"\n"
+            "    working directory: C:/w\n"
+            "    start state: maximized (show command 3)\n"
+            "    then: wait 0.00 seconds\n"
+            "    windows: nothing (no action)\n"
+            "Entry 3 'Broken': not running, would start 'C:/s/Broken.lnk'\n"
+            "    the start would fail: shortcut C:/s/Broken.lnk: Unspecified error\n"
+            "    windows: nothing (no action)\n"
+            "Entry 4 'Var': not running, would start 'C:\\t\\tool.exe %TOOLS%'\n"
+            "    shortcut 'C:/s/Var.lnk' resolves to\n"
+            "        target: C:\\t\\tool.exe\n"
+            "        arguments: %TOOLS%\n"
+            "        working directory: C:/t\n"
+            "        show command: maximised\n"
+            "    program: C:\\t\\tool.exe\n"
+            "    command line: C:\\t\\tool.exe %TOOLS%\n"
+            "    working directory: C:/t\n"
+            "    then: wait 0.00 seconds\n"
+            "    windows: nothing (no action)\n"
+            "The configuration is valid and every path exists. Nothing was started.\n");
+}
+
 TEST(CheckReport, DescribesEveryActionAndNamesProcessesWithHigherRights) {
   FakeDesktop desktop;
   desktop.processes = {processEntry(32, 4, u"admin.exe"), processEntry(48, 4, u"admin.exe"),

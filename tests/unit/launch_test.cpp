@@ -6,6 +6,7 @@
 #include "startlets/launch/environment.hpp"
 #include "startlets/launch/expand_variables.hpp"
 #include "startlets/launch/launch_plan.hpp"
+#include "startlets/launch/shortcut.hpp"
 
 namespace startlets {
 namespace {
@@ -102,6 +103,103 @@ TEST_F(LaunchPlanTest, ValuesTheSystemWouldCutOrRefuseFailTheStart) {
             WorkdirPlan::State::refused);
 }
 
+// A ".lnk" path starts the shortcut's target: its arguments before the
+// flags (as written, not quoted again), its working directory and show
+// command unless the entry sets its own.
+TEST_F(LaunchPlanTest, ShortcutSuppliesProgramArgumentsWorkdirAndShowCommand) {
+  system.shortcuts["C:/s/Tool.lnk"] = {"C:\\bin\\tool.exe", R"(--from "a b")", "C:/work", 7};
+  system.shortcuts["C:/s/Bare.LNK"] = {"C:\\bin\\tool.exe", "", "", 3};
+  system.shortcuts["C:/s/Gone.lnk"] = {"C:\\bin\\tool.exe", "", "D:/gone", 1};
+  system.shortcuts["C:/s/Printer.lnk"] = {"", "", "", 1};
+  system.shortcutFailures["C:/s/Broken.lnk"] = "Unspecified error";
+  system.files["D:/other"] = FileKind::directory;
+  struct Case {
+    Entry entry;
+    std::string planned;
+    std::optional<std::uint16_t> showWindow;
+  };
+  const Case cases[] = {
+      {entry("C:/s/Tool.lnk", {"x y"}),
+       R"(C:\bin\tool.exe --from "a b" x y => C:\bin\tool.exe | C:\bin\tool.exe --from "a b" "x y" | C:/work)",
+       7},
+      {entry("C:/s/Bare.LNK"), R"(C:\bin\tool.exe => C:\bin\tool.exe | C:\bin\tool.exe | )", 3},
+      // The shortcut's working directory follows the workdir rules.
+      {entry("C:/s/Gone.lnk"), R"(C:\bin\tool.exe => C:\bin\tool.exe | C:\bin\tool.exe | )", 1},
+      {entry("C:/s/Broken.lnk", {"-a"}),
+       "C:/s/Broken.lnk -a => error: shortcut C:/s/Broken.lnk: Unspecified error", std::nullopt},
+      {entry("C:/s/Missing.lnk"),
+       "C:/s/Missing.lnk => error: shortcut C:/s/Missing.lnk: " +
+           std::string(FakeDesktop::kNotFound),
+       std::nullopt},
+      {entry("C:/s/Printer.lnk"),
+       "C:/s/Printer.lnk => error: shortcut C:/s/Printer.lnk: it names no program file",
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(planned(c.entry), c.planned) << c.entry.Path;
+    const LaunchPlan plan = planLaunch(system, c.entry);
+    EXPECT_EQ(plan.launch.showWindow, c.showWindow) << c.entry.Path;
+    EXPECT_EQ(plan.shortcut.has_value(), !plan.failure) << c.entry.Path;
+  }
+  // The entry's workdir and startstate win over the shortcut's: the show
+  // command is the one "startstate" asks for.
+  Entry withState = entry("C:/s/Tool.lnk", {"x y"}, "D:/other");
+  withState.StartState = "maximized";
+  EXPECT_EQ(
+      planned(withState),
+      R"(C:\bin\tool.exe --from "a b" x y => C:\bin\tool.exe | C:\bin\tool.exe --from "a b" "x y" | D:/other)");
+  const LaunchPlan own = planLaunch(system, withState);
+  ASSERT_TRUE(own.shortcut);
+  EXPECT_FALSE(own.shortcut->workdirApplies);
+  EXPECT_FALSE(own.shortcut->showCommandApplies);
+  EXPECT_EQ(own.launch.showWindow, std::optional<std::uint16_t>(kShowMaximized));
+
+  const LaunchPlan gone = planLaunch(system, entry("C:/s/Gone.lnk"));
+  ASSERT_TRUE(gone.workdir);
+  EXPECT_EQ(gone.workdir->state, WorkdirPlan::State::missing);
+  // Only ".lnk" names a shortcut.
+  system.files["C:/s/tool.lnk.exe"] = FileKind::file;
+  EXPECT_FALSE(planLaunch(system, entry("C:/s/tool.lnk.exe")).shortcut);
+}
+
+std::string fromHex(std::string_view hex) {
+  std::string bytes;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+    bytes.push_back(static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
+  }
+  return bytes;
+}
+
+TEST(ShortcutHeader, ShowCommandAtOffsetSixtyOfAValidHeader) {
+  // A header as the shell writes it: size, class identifier, flags... and
+  // the show command at offset 60, then the rest of the file.
+  const auto header = [](std::uint32_t show, std::size_t size = 0x4C) {
+    // The first 20 bytes of a shortcut that the shell's link object wrote.
+    std::string bytes = fromHex("4c0000000114020000000000c000000000000046");
+    bytes.resize(0x4C + 20, '\0');
+    bytes[20] = '\x9b';  // link flags, ignored
+    for (int i = 0; i < 4; ++i) bytes[60 + i] = static_cast<char>(show >> (8 * i));
+    bytes.resize(size);
+    return bytes;
+  };
+  const std::pair<std::string, std::optional<int>> cases[] = {
+      {header(7), 7},
+      {header(3), 3},
+      {header(1), 1},
+      // Anything else counts as normal.
+      {header(2), 1},
+      {header(0), 1},
+      {header(0x107), 1},
+      {header(7, 0x4B), std::nullopt},
+      {"this is not a shortcut", std::nullopt},
+      {std::string(0x4C, '\0'), std::nullopt},
+  };
+  for (const auto& [bytes, show] : cases) EXPECT_EQ(showCommandOfShortcutHeader(bytes), show);
+  std::string otherClass = header(7);
+  otherClass[19] = 0x47;
+  EXPECT_EQ(showCommandOfShortcutHeader(otherClass), std::nullopt);
+}
+
 TEST_F(LaunchPlanTest, TheWorkdirLimitCountsTheDirectoryTheProgramReallyGets) {
   // 250 + "\\sub" = 254; + "\\subdir" = 257: a relative workdir is short
   // only as written.
@@ -148,6 +246,7 @@ TEST(ExpandVariables, SetNamesAreReplacedAndEverythingElseStaysAsWritten) {
       {"%User%%User%", "meme"},  // two variables, side by side
       {"%User%-%LOCALAPPDATA%", "me-C:\\Users\\me\\AppData\\Local"},
       {"%%", "%%"},
+      {"%%User%", "%me"},   // an empty name's closing "%" opens the next name
       {"a%EMPTY%b", "ab"},  // set to the empty value
       // An unset name keeps its "%"s; its closing one may open the next name.
       {"50% of %User%", "50% of me"},
@@ -170,7 +269,12 @@ TEST_F(LaunchPlanTest, VariablesAreExpandedBeforeTheSearchAndShownExpanded) {
        R"(C:\bin\tool.exe C:/work/in.txt %UNSET% => C:\bin\tool.exe | tool C:/work/in.txt %UNSET% | )"},
       {entry("%APPS%/app.exe", {}, "%WORK%"),
        "C:/apps/app.exe => C:/apps/app.exe | C:/apps/app.exe | C:/work"},
+      // A shortcut is read at its expanded path; its working directory is
+      // expanded too.
+      {entry("%APPS%/Tool.lnk", {"%WORK%"}),
+       R"(C:\bin\tool.exe -v C:/work => C:\bin\tool.exe | C:\bin\tool.exe -v C:/work | C:/work)"},
   };
+  system.shortcuts["C:/apps/Tool.lnk"] = {"C:\\bin\\tool.exe", "-v", "%WORK%", 1};
   for (const auto& [e, out] : cases) EXPECT_EQ(planned(e), out) << e.Path;
 }
 

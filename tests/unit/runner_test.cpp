@@ -114,6 +114,39 @@ TEST_F(RunnerTest, FailedStartLogsErrorRunsPostPhaseAndExitsFour) {
   EXPECT_EQ(desktop.totalSleep(), 0);
 }
 
+// The path check sees the shortcut file; the start sees what it points at,
+// and a shortcut that cannot be read is that entry's start failure. The
+// shortcut is read at its path with the variables expanded.
+TEST_F(RunnerTest, ShortcutStartsItsTargetAndAnUnreadableOneFailsTheStart) {
+  desktop.env.push_back("LINKS=C:/s");
+  configure(desktop, R"({"entries":[
+      {"name":"Link","path":"%LINKS%/Link.lnk","flags":["x y"]},
+      {"name":"Broken","path":"C:/s/Broken.lnk"}]})",
+            {"C:/s/Link.lnk", "C:/s/Broken.lnk"});
+  desktop.files["C:/t"] = FileKind::directory;
+  desktop.shortcuts["C:/s/Link.lnk"] = {"C:\\t\\tool.exe", "--from-link", "C:/t", 7};
+  desktop.shortcutFailures["C:/s/Broken.lnk"] = "Unspecified error";
+  RunOutput run = runStartlets(desktop);
+  EXPECT_EQ(run.status, kExitRunnerErrors);
+  const auto lines = entryLines(run, "Link");
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.begin() + 5),
+            (std::vector<std::string>{
+                kY + "Not running, starting with command 'C:\\t\\tool.exe --from-link x y'" + kR,
+                "Shortcut C:/s/Link.lnk resolves to 'C:\\t\\tool.exe'",
+                "Changing workdir to: C:/t",
+                "Workdir changed to: C:/t",
+            }));
+  ASSERT_EQ(desktop.launches().size(), 1u);
+  EXPECT_EQ(desktop.launches()[0].program, "C:\\t\\tool.exe");
+  EXPECT_EQ(desktop.launches()[0].commandLine, "C:\\t\\tool.exe --from-link \"x y\"");
+  EXPECT_EQ(desktop.launches()[0].workdir, "C:/t");
+  EXPECT_EQ(desktop.launches()[0].showWindow, std::optional<std::uint16_t>(7));
+  EXPECT_EQ(run.errLines(),
+            std::vector<std::string>{kError + "Error starting process: shortcut C:/s/Broken.lnk: "
+                                              "Unspecified error"});
+}
+
 TEST_F(RunnerTest, EmptyPathPassesTheCheckAndFailsAtStart) {
   configure(desktop, R"({"entries":[null]})");
   RunOutput run = runStartlets(desktop);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -19,6 +20,8 @@
 #include "startlets/win32/handle.hpp"
 #include "startlets/win32/win32_text.hpp"
 #include "startlets/win32/windows_api.hpp"
+// The process snapshot declarations need <windows.h> first.
+#include <tlhelp32.h>
 
 namespace startlets::e2e {
 
@@ -80,6 +83,18 @@ inline std::string forwardSlashes(std::string path) {
     if (c == '\\') c = '/';
   }
   return path;
+}
+
+// `text` as the fixtures' records write it: each backslash doubled.
+inline std::string escaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\\')
+      out += "\\\\";
+    else
+      out.push_back(c);
+  }
+  return out;
 }
 
 // A fresh directory under the temporary directory, one per test.
@@ -174,6 +189,64 @@ inline bool waitForLine(const std::string& recordPath, const std::string& prefix
     Sleep(100);
   }
   return false;
+}
+
+// The handle that a window fixture's record names for the window titled
+// `title`.
+inline std::string handleTitled(const std::string& record, const std::string& title) {
+  for (const std::string& line : splitLines(readWhole(record))) {
+    std::istringstream fields(line);
+    std::string kind, handle;
+    fields >> kind >> handle;
+    if (kind == "title" && line.substr(kind.size() + handle.size() + 2) == title) return handle;
+  }
+  return "<no window titled " + title + ">";
+}
+
+// How many lines of a record are exactly `line`.
+inline int recordCount(const std::string& record, const std::string& line) {
+  int count = 0;
+  for (const std::string& l : splitLines(readWhole(record))) count += l == line;
+  return count;
+}
+
+// Posts the window fixture's marker message to `window` (a handle as its
+// record writes it) and waits for the "ping" line that answers it: by then
+// the fixture has handled every message sent or posted to it before, and the
+// mouse and keyboard input queued for it, so its record shows whatever those
+// did. False when the window is gone or no
+// answer came.
+inline bool pingAndWait(const std::string& record, const std::string& window,
+                        int timeoutMs = 15000) {
+  const std::string answer = "ping " + window;
+  const int before = recordCount(record, answer);
+  const auto handle = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::stoull(window)));
+  if (!PostMessageW(handle, WM_APP, 0, 0)) return false;
+  for (int waited = 0; waited <= timeoutMs; waited += 50) {
+    if (recordCount(record, answer) > before) return true;
+    Sleep(50);
+  }
+  return false;
+}
+
+// The IDs of the running processes whose executable is named `exeName`
+// (the file name, as the process list shows it).
+inline std::vector<DWORD> processesNamed(const std::string& exeName) {
+  std::vector<DWORD> found;
+  OwnedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot.valid()) {
+    ADD_FAILURE() << "CreateToolhelp32Snapshot failed: " << GetLastError();
+    return found;
+  }
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32FirstW(snapshot.get(), &entry); more;
+       more = Process32NextW(snapshot.get(), &entry)) {
+    if (lstrcmpiW(entry.szExeFile, widen(exeName).c_str()) == 0) {
+      found.push_back(entry.th32ProcessID);
+    }
+  }
+  return found;
 }
 
 inline std::vector<std::string> linesStartingWith(const std::string& text,

@@ -22,18 +22,6 @@ std::string first(const std::multimap<std::string, std::string>& record, const s
   return it == record.end() ? "<missing>" : it->second;
 }
 
-// The probe escapes backslashes in its record.
-std::string escaped(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\\')
-      out += "\\\\";
-    else
-      out.push_back(c);
-  }
-  return out;
-}
-
 TEST(LaunchE2e, ProbeReceivesQuotedArgumentsDirectoryEnvironmentAndNullHandles) {
   Scratch dir;
   const std::string probe = dir.copyOf(consoleProbeExe(), "probe one.exe");

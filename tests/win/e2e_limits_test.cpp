@@ -5,6 +5,10 @@
 namespace startlets::e2e {
 namespace {
 
+// A console probe that startlets started by mistake would stay in the
+// process list for a minute after its record is written.
+const std::string kLingering = "PROBE_LINGER_MS=60000";
+
 TEST(LimitsE2e, OverlongWorkdirFailsThatEntryOnlyAndNamesTheLimit) {
   Scratch dir;
   // 259 characters or more: the system refuses it, Wine's process creation
@@ -87,10 +91,11 @@ TEST(LimitsE2e, NulCharactersAreRefusedWhereTheSystemWouldCutTheText) {
   Scratch dir;
   const std::string probe = dir.copyOf(consoleProbeExe(), "nul_probe.exe");
   const std::string record = dir / "p.txt";
+  const std::vector<std::string> lingeringProbe = {"PROBE_RECORD=" + record, kLingering};
   // In a path: the system would test and start "<probe>" and ignore the rest.
   writeWhole(dir / "startlets.json",
              R"({"entries":[{"name":"P","path":")" + forwardSlashes(probe) + R"(\u0000.txt"}]})");
-  Output run = runStartlets(dir.path(), {"PROBE_RECORD=" + record});
+  Output run = runStartlets(dir.path(), lingeringProbe);
   EXPECT_EQ(run.status, 3);
   EXPECT_NE(run.err.find("Error checking path: stat " + forwardSlashes(probe) +
                          "\\u0000.txt: the path contains a NUL character"),
@@ -99,7 +104,7 @@ TEST(LimitsE2e, NulCharactersAreRefusedWhereTheSystemWouldCutTheText) {
   // In an argument: the program would get "a" and never see " --x" or "after".
   writeWhole(dir / "startlets.json", R"({"entries":[{"name":"F","path":")" + forwardSlashes(probe) +
                                          R"(","flags":["a\u0000 --x","after"]}]})");
-  run = runStartlets(dir.path(), {"PROBE_RECORD=" + record});
+  run = runStartlets(dir.path(), lingeringProbe);
   EXPECT_EQ(run.status, 4);
   EXPECT_NE(run.err.find("argument 1 (a\\u0000 --x) contains a NUL character"), std::string::npos)
       << run.err;
@@ -107,12 +112,12 @@ TEST(LimitsE2e, NulCharactersAreRefusedWhereTheSystemWouldCutTheText) {
   writeWhole(dir / "startlets.json", R"({"entries":[{"name":"W","path":")" + forwardSlashes(probe) +
                                          R"(","workdir":")" + forwardSlashes(dir.path()) +
                                          R"(\u0000/x"}]})");
-  run = runStartlets(dir.path(), {"PROBE_RECORD=" + record});
+  run = runStartlets(dir.path(), lingeringProbe);
   EXPECT_EQ(run.status, 4);
   EXPECT_NE(run.err.find("the working directory contains a NUL character"), std::string::npos)
       << run.err;
-  Sleep(1000);
-  EXPECT_EQ(readWhole(record), "");  // the probe never ran
+  EXPECT_EQ(processesNamed("nul_probe.exe"), std::vector<DWORD>{});  // the probe never started
+  EXPECT_EQ(readWhole(record), "");
 }
 
 TEST(LimitsE2e, CommandLineOverTheSystemsLimitFailsWithTheFigures) {
@@ -120,7 +125,7 @@ TEST(LimitsE2e, CommandLineOverTheSystemsLimitFailsWithTheFigures) {
   const std::string probe = dir.copyOf(consoleProbeExe(), "cmd_probe.exe");
   writeWhole(dir / "startlets.json", R"({"entries":[{"name":"C","path":")" + forwardSlashes(probe) +
                                          R"(","flags":[")" + std::string(33000, 'x') + R"("]}]})");
-  Output run = runStartlets(dir.path(), {"PROBE_RECORD=" + (dir / "p.txt")});
+  Output run = runStartlets(dir.path(), {"PROBE_RECORD=" + (dir / "p.txt"), kLingering});
   EXPECT_EQ(run.status, 4);
   const std::size_t length = forwardSlashes(probe).size() + 1 + 33000;
   EXPECT_NE(run.err.find("Error starting process: CreateProcess " + forwardSlashes(probe) +
@@ -128,7 +133,7 @@ TEST(LimitsE2e, CommandLineOverTheSystemsLimitFailsWithTheFigures) {
                          " characters long; the system accepts at most 32766"),
             std::string::npos)
       << run.err.substr(0, 300);
-  Sleep(1000);
+  EXPECT_EQ(processesNamed("cmd_probe.exe"), std::vector<DWORD>{});  // the probe never started
   EXPECT_EQ(readWhole(dir / "p.txt"), "");
 }
 

@@ -29,7 +29,9 @@ TEST(OptionsE2e, CheckPrintsThePlanStartsNothingAndKeepsTheLog) {
   const std::string oldLog = "an earlier run's log\r\nkept byte for byte\r\n";
   writeWhole(dir / "main.log", oldLog);
 
-  Output check = runStartlets(dir.path(), {"PROBE_RECORD=" + (dir / "probe.txt")}, {}, "--check");
+  // A probe started by mistake would linger, so the process list would show it.
+  Output check = runStartlets(
+      dir.path(), {"PROBE_RECORD=" + (dir / "probe.txt"), "PROBE_LINGER_MS=60000"}, {}, "--check");
   EXPECT_EQ(check.status, 0) << check.err;
   EXPECT_EQ(check.err, "");
   EXPECT_NE(check.out.find("Entry 1 'Starts': not running, would start '" + forwardSlashes(probe) +
@@ -44,11 +46,12 @@ TEST(OptionsE2e, CheckPrintsThePlanStartsNothingAndKeepsTheLog) {
       std::string::npos)
       << check.out;
   EXPECT_EQ(check.log, oldLog);  // main.log neither emptied nor written
-  Sleep(2000);                   // a started probe would have written its record by now
+  EXPECT_EQ(processesNamed(name), std::vector<DWORD>{fixturePid});  // the list shows what runs
+  EXPECT_EQ(processesNamed("checked probe.exe"), std::vector<DWORD>{});
   EXPECT_FALSE(fileExists(dir / "probe.txt"));
-  for (const std::string& line : splitLines(readWhole(fixtureRecord))) {
-    EXPECT_NE(line.rfind("close", 0), 0u) << "a window was touched: " << line;
-  }
+  // A close request would have been handled before the answer to this ping.
+  ASSERT_TRUE(pingAndWait(fixtureRecord, handleTitled(fixtureRecord, "fixture 1")));
+  EXPECT_EQ(linesStartingWith(readWhole(fixtureRecord), "close"), std::vector<std::string>{});
   TerminateProcess(running.get(), 0);
 }
 

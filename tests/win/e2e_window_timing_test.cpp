@@ -11,23 +11,6 @@ std::string unique(const std::string& stem) {
   return stem + std::to_string(GetTickCount()) + "_" + std::to_string(++counter) + ".exe";
 }
 
-// The handles a fixture's record names for each window title.
-std::string handleTitled(const std::string& record, const std::string& title) {
-  for (const std::string& line : splitLines(readWhole(record))) {
-    std::istringstream fields(line);
-    std::string kind, handle;
-    fields >> kind >> handle;
-    if (kind == "title" && line.substr(kind.size() + handle.size() + 2) == title) return handle;
-  }
-  return "<no window titled " + title + ">";
-}
-
-int recordCount(const std::string& record, const std::string& line) {
-  int count = 0;
-  for (const std::string& l : splitLines(readWhole(record))) count += l == line;
-  return count;
-}
-
 // Waits until `line` is in the record `count` times.
 bool waitForCount(const std::string& record, const std::string& line, int count,
                   int timeoutMs = 10000) {
@@ -67,7 +50,7 @@ TEST(WindowTimingE2e, WaitCatchesAWindowThatAppearsLateAndWithoutItTheWindowIsMi
       EXPECT_TRUE(hasMessage(run.out, "Waiting up to 10.00 seconds for a matching window"));
       EXPECT_TRUE(waitForLine(record, "minimized " + window, 5000)) << run.out;
     } else {
-      Sleep(1500);
+      ASSERT_TRUE(pingAndWait(record, window));
       EXPECT_EQ(recordCount(record, "minimized " + window), 0) << run.out;
     }
   }
@@ -85,7 +68,9 @@ TEST(WindowTimingE2e, AWaitThatRunsOutWarnsAndStillEndsWell) {
   EXPECT_TRUE(hasMessage(run.out, kY + "No matching window appeared within 1.50 seconds" + kR))
       << run.out;
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(recordCount(record, "close " + handleTitled(record, "fixture 1")), 0);
+  const std::string window = handleTitled(record, "fixture 1");
+  ASSERT_TRUE(pingAndWait(record, window));
+  EXPECT_EQ(recordCount(record, "close " + window), 0);
 }
 
 TEST(WindowTimingE2e, TitleAndClassFiltersChooseTheWindows) {
@@ -117,9 +102,18 @@ TEST(WindowTimingE2e, TitleAndClassFiltersChooseTheWindows) {
                                            R"(","procname":")" + name + R"(","action":"close",")" +
                                            c.key + R"(":")" + c.pattern + "\"}]}");
     Output run = runStartlets(dir.path());
-    Sleep(500);
     const std::string first = handleTitled(record, "What's new — Ärger");
     const std::string second = handleTitled(record, "Main");
+    // A window that matches gets its close request; one that does not is
+    // still there to answer a ping, which comes after any close request.
+    for (const auto& [window, matches] :
+         {std::pair{first, c.firstMatches}, {second, c.secondMatches}}) {
+      if (matches) {
+        EXPECT_TRUE(waitForLine(record, "close " + window)) << c.pattern;
+      } else {
+        EXPECT_TRUE(pingAndWait(record, window)) << c.pattern;
+      }
+    }
     EXPECT_EQ(recordCount(record, "close " + first), c.firstMatches ? 1 : 0) << c.pattern;
     EXPECT_EQ(recordCount(record, "close " + second), c.secondMatches ? 1 : 0) << c.pattern;
     if (!c.secondMatches) {
@@ -181,6 +175,7 @@ TEST(WindowTimingE2e, ChildrenReachTheWindowsOfAProgramStartedByALauncher) {
     } else {
       EXPECT_TRUE(hasMessage(run.out, kY + "No matching window appeared within 10.00 seconds" + kR))
           << run.out;
+      ASSERT_TRUE(pingAndWait(childRecord, window));
       EXPECT_EQ(recordCount(childRecord, "minimized " + window), 0);
     }
   }
@@ -188,24 +183,29 @@ TEST(WindowTimingE2e, ChildrenReachTheWindowsOfAProgramStartedByALauncher) {
 
 TEST(WindowTimingE2e, ChildrenFollowAChainOfLaunchersToTheProgram) {
   Scratch dir;
-  // Three launchers, each starting the next and ending, then the program.
-  // (Under Wine an ended process stays in the process list for a moment, so
-  // with fewer launchers the program can be found as a child of a launcher
-  // that has just ended.)
+  // Three launchers, each starting the next and ending 0.5 s later, then the
+  // program. (The process list is taken about every 150 ms, so a launcher
+  // must live a moment to be seen; under Wine an ended process stays in the
+  // list for a moment, so with fewer launchers the program could be found as
+  // a child of a launcher that has just ended.)
   const std::string exe = dir.copyOf(windowFixtureExe(), unique("chain"));
   const std::string record = dir / "r.txt";
   writeWhole(
       dir / "startlets.json",
-      startingEntry(exe,
-                    recordFlag(record) +
-                        R"(,"--spawn-child","--spawn-child","--spawn-child","--visible","1")",
-                    R"("action":"hide","waitwindow":10000,"children":true)"));
+      startingEntry(
+          exe,
+          recordFlag(record) +
+              R"(,"--spawn-child","--spawn-child","--spawn-child","--linger","500","--visible","1")",
+          R"("action":"hide","waitwindow":10000,"children":true)"));
   Output run = runStartlets(dir.path());
   EXPECT_EQ(run.status, 0) << run.err;
   const std::string programRecord = record + ".child.child.child";
   ASSERT_TRUE(waitForLine(programRecord, "ready"));
   const std::string window = handleTitled(programRecord, "fixture 1");
-  EXPECT_TRUE(waitForLine(programRecord, "minimized " + window, 5000)) << run.out;
+  const std::string chain = readWhole(record) + "--\n" + readWhole(record + ".child") + "--\n" +
+                            readWhole(record + ".child.child") + "--\n" + readWhole(programRecord);
+  EXPECT_TRUE(waitForLine(programRecord, "minimized " + window, 5000))
+      << run.out << chain << run.err;
   EXPECT_NE(run.out.find("Window " + window + " appeared after "), std::string::npos) << run.out;
 }
 
@@ -224,17 +224,61 @@ TEST(WindowTimingE2e, WatchMinimisesRestoredAndLaterWindowsUntilItEnds) {
   EXPECT_EQ(run.status, 0) << run.err;
   const std::string first = handleTitled(record, "fixture 1");
   const std::string second = handleTitled(record, "fixture 2");
+  ASSERT_TRUE(pingAndWait(record, first));
   EXPECT_EQ(recordCount(record, "restored " + first), 1) << readWhole(record);
   EXPECT_EQ(recordCount(record, "minimized " + first), 2) << readWhole(record);
   EXPECT_GE(recordCount(record, "minimized " + second), 1) << readWhole(record);
   EXPECT_TRUE(hasMessage(run.out, "Watch: window " + first + " was restored, minimising it again"))
       << run.out;
   EXPECT_EQ(messages(run.out).back().rfind("Finished in ", 0), 0u);
-  // Window 2 was restored after its minimise too, but by then the watch had
-  // ended or not: either way nothing acts after the "Watch ended" line.
-  const int minimisedSecond = recordCount(record, "minimized " + second);
-  Sleep(1500);
-  EXPECT_EQ(recordCount(record, "minimized " + second), minimisedSecond);
+}
+
+TEST(WindowTimingE2e, NothingActsOnceTheWatchHasEnded) {
+  Scratch dir;
+  // Entry W: its window is minimised, then watched for 1 s; the program
+  // restores it 3 s after the minimise, when the watch has ended. Entry K
+  // keeps startlets running meanwhile: it adopts a program without visible
+  // windows and waits for a window of a further program that the test
+  // starts only once it has seen that restore.
+  const std::string exe = dir.copyOf(windowFixtureExe(), unique("watched"));
+  const std::string record = dir / "w.txt";
+  const std::string anchorName = unique("anchor");
+  const std::string anchor = dir.copyOf(windowFixtureExe(), anchorName);
+  const std::string keeperName = unique("keeper");
+  const std::string keeper = dir.copyOf(windowFixtureExe(), keeperName);
+  OwnedHandle anchorProcess =
+      startProgram(anchor, "--record \"" + (dir / "anchor.txt") + "\" --lifetime 60000 --visible 0",
+                   dir.path(), environmentBlock({}));
+  ASSERT_TRUE(waitForLine(dir / "anchor.txt", "ready"));
+  writeWhole(dir / "startlets.json",
+             R"({"entries":[{"name":"W","path":")" + forwardSlashes(exe) + R"(","flags":[)" +
+                 recordFlag(record) + R"(,"--visible","1","--restore-after","3000"],)" +
+                 R"("action":"hide","waitwindow":10000,"watch":1000},)" +
+                 R"({"name":"K","path":")" + forwardSlashes(anchor) + R"(","procname":")" +
+                 anchorName + R"(","procs":[")" + keeperName +
+                 R"("],"procsaction":"hide","waitwindow":30000}]})");
+  OwnedHandle startlets = startProgram(startletsExe(), "", dir.path(), environmentBlock({}),
+                                       dir / "stdout.txt", dir / "stderr.txt");
+  ASSERT_TRUE(waitForLine(record, "ready"));
+  const std::string window = handleTitled(record, "fixture 1");
+  ASSERT_TRUE(waitForLine(record, "restored " + window, 20000)) << readWhole(record);
+  // The premises: the watch ended before the restore, and startlets still
+  // runs, so a watch that went on would minimise the window again now.
+  ASSERT_TRUE(hasMessage(readWhole(dir / "stdout.txt"), "Watch ended"));
+  ASSERT_EQ(WaitForSingleObject(startlets.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  const std::string keeperRecord = dir / "keeper.txt";
+  OwnedHandle keeperProcess =
+      startProgram(keeper, "--record \"" + keeperRecord + "\" --lifetime 30000", dir.path(),
+                   environmentBlock({}));
+  ASSERT_EQ(WaitForSingleObject(startlets.get(), 60000), WAIT_OBJECT_0);
+  DWORD status = 99;
+  GetExitCodeProcess(startlets.get(), &status);
+  EXPECT_EQ(status, 0u) << readWhole(dir / "stderr.txt");
+  EXPECT_TRUE(waitForLine(keeperRecord, "minimized "));  // K saw its window: the run went on
+  ASSERT_TRUE(pingAndWait(record, window));
+  EXPECT_EQ(recordCount(record, "minimized " + window), 1) << readWhole(record);
+  TerminateProcess(keeperProcess.get(), 0);
+  TerminateProcess(anchorProcess.get(), 0);
 }
 
 TEST(WindowTimingE2e, WatchMinimisesAgainAWindowThatIsRestoredBeforeItLooksAgain) {

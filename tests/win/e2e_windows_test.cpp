@@ -288,7 +288,8 @@ TEST(WindowsE2e, ClickBeyondThe32BitScreenIsRefusedNotWrappedIntoTheWindow) {
             std::string::npos)
       << run.err;
   EXPECT_EQ(run.out.find("Clicking window " + first + " at"), std::string::npos) << run.out;
-  Sleep(500);
+  // Once the window has answered a ping, a click pressed before it would be in the record.
+  ASSERT_TRUE(pingAndWait(fixture.record(), first));
   EXPECT_TRUE(linesStartingWith(readWhole(fixture.record()), "lbuttondown").empty());
 }
 

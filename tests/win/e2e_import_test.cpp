@@ -1,0 +1,289 @@
+// --import against the test bed's real registry and shell: values added
+// with reg.exe to the user's and the machine's Run keys (both views), a
+// shortcut made through the shell's link object and a plain file in the
+// user's Startup folder, items switched off through StartupApproved. The
+// output names each item with the right fields, is a configuration that
+// --check passes, and leaves the logon registration out; items that cannot
+// be read are lines on standard error with exit status 4. A shortcut as an
+// entry's path starts its target with the shortcut's arguments, working
+// directory and show command.
+#include <objbase.h>
+#include <shlobj.h>
+
+#include "program_runs.hpp"
+#include "startlets/config/config_writer.hpp"
+#include "startlets/config/decode.hpp"
+
+namespace startlets::e2e {
+namespace {
+
+constexpr const char* kUserRun =
+    R"(HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Run)";
+constexpr const char* kMachineRun =
+    R"(HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Run)";
+constexpr const char* kMachineRun32 =
+    R"(HKEY_LOCAL_MACHINE\Software\WOW6432Node\Microsoft\Windows\CurrentVersion\Run)";
+constexpr const char* kApproved =
+    R"(\Software\Microsoft\Windows\CurrentVersion\Explorer\StartupApproved\)";
+// What the shell's link object of the test bed (Wine's) says of a file
+// that is no shortcut.
+constexpr const char* kBrokenShortcutMessage = "Call failed.";
+constexpr const char* kOn = "020000000000000000000000";
+constexpr const char* kOff = "030000000000000000000000";
+
+std::string knownFolder(const KNOWNFOLDERID& id) {
+  PWSTR path = nullptr;
+  const HRESULT result = SHGetKnownFolderPath(id, KF_FLAG_CREATE, nullptr, &path);
+  EXPECT_TRUE(SUCCEEDED(result)) << result;
+  const std::string text = SUCCEEDED(result) ? narrow(path) : "";
+  CoTaskMemFree(path);
+  return text;
+}
+
+// Runs reg.exe as a user would type it; the test fails when it does.
+void reg(const std::vector<std::string>& arguments) {
+  Scratch dir;
+  Output run = runProgram("C:\\windows\\system32\\reg.exe", arguments, dir.path());
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+}
+
+void addValue(const std::string& key, const std::string& name, const std::string& type,
+              const std::string& data, const char* view = "/reg:64") {
+  reg({"add", key, "/v", name, "/t", type, "/d", data, "/f", view});
+}
+
+void deleteFilesIn(const std::string& folder) {
+  WIN32_FIND_DATAW data;
+  HANDLE search = FindFirstFileW(widen(folder + "\\*").c_str(), &data);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      DeleteFileW(widen(folder + "\\" + narrow(data.cFileName)).c_str());
+    }
+  } while (FindNextFileW(search, &data));
+  FindClose(search);
+}
+
+// The test bed's prefix is the tests' own: each test starts with empty Run
+// keys, StartupApproved keys and Startup folders, and leaves them so.
+class ImportE2e : public ::testing::Test {
+ protected:
+  void SetUp() override { clear(); }
+  void TearDown() override { clear(); }
+  static void clear() {
+    for (const char* run : {kUserRun, kMachineRun, kMachineRun32}) {
+      RegDeleteTreeW(rootOf(run), widen(subkeyOf(run)).c_str());
+    }
+    for (const char* hive : {"HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE"}) {
+      const std::string approved = std::string(hive) + kApproved;
+      RegDeleteTreeW(rootOf(approved), widen(subkeyOf(approved)).c_str());
+    }
+    deleteFilesIn(knownFolder(FOLDERID_Startup));
+    deleteFilesIn(knownFolder(FOLDERID_CommonStartup));
+  }
+  static HKEY rootOf(const std::string& key) {
+    return key.rfind("HKEY_CURRENT_USER", 0) == 0 ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+  }
+  static std::string subkeyOf(const std::string& key) { return key.substr(key.find('\\') + 1); }
+
+  void makeShortcut(const std::string& file, const std::string& target,
+                    const std::vector<std::string>& options = {}) {
+    std::vector<std::string> arguments = {file, target};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    Output made =
+        runProgram(testDirectory() + "\\fixtures\\make_shortcut.exe", arguments, dir.path());
+    ASSERT_EQ(made.status, 0) << made.err;
+  }
+
+  Scratch dir;
+  const std::string startup = knownFolder(FOLDERID_Startup);
+};
+
+std::string entryText(const std::vector<std::pair<std::string, std::string>>& fields) {
+  std::string text = "    {";
+  const char* separator = "\n";
+  for (const auto& [key, value] : fields) {
+    text += separator + std::string("      \"") + key + "\": " + value;
+    separator = ",\n";
+  }
+  return text + "\n    }";
+}
+
+TEST_F(ImportE2e, EveryLogonItemBecomesAnEntryThatTheCheckPasses) {
+  const std::string output = testDirectory() + "\\import-output.json";
+  DeleteFileW(widen(output).c_str());
+  const std::string apps = dir / "My Apps";
+  ASSERT_TRUE(CreateDirectoryW(widen(apps).c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW(widen(dir / "work").c_str(), nullptr));
+  const std::string probeApp = dir.copyOf(consoleProbeExe(), "My Apps\\probe app.exe");
+  const std::string tool = dir.copyOf(consoleProbeExe(), "tool.exe");
+  const std::string plain = startup + "\\plain tool.exe";
+  ASSERT_TRUE(CopyFileW(widen(consoleProbeExe()).c_str(), widen(plain).c_str(), FALSE));
+  makeShortcut(startup + "\\Probe.lnk", probeApp,
+               {"--arguments", R"(--from-link "x y")", "--workdir", dir / "work", "--show", "7"});
+
+  addValue(kUserRun, "Quoted", "REG_SZ", "\"" + probeApp + "\" --from-run \"a b\"");
+  addValue(kUserRun, "Unquoted", "REG_SZ", probeApp + " --unquoted");
+  addValue(kUserRun, "Expand", "REG_EXPAND_SZ", "\"" + tool + "\" --dir %TEMP%");
+  addValue(kUserRun, "startlets", "REG_SZ", "\"C:\\Tools\\startletsw.exe\" --config x.json");
+  addValue(kMachineRun, "Machine64", "REG_SZ", "\"" + tool + "\" --machine 64");
+  addValue(kMachineRun32, "Machine32", "REG_SZ", "\"" + tool + "\" --machine 32", "/reg:32");
+  const std::string userApproved = std::string("HKEY_CURRENT_USER") + kApproved;
+  const std::string machineApproved = std::string("HKEY_LOCAL_MACHINE") + kApproved;
+  addValue(userApproved + "Run", "Quoted", "REG_BINARY", kOn);
+  addValue(userApproved + "Run", "Unquoted", "REG_BINARY", kOff);
+  addValue(machineApproved + "Run32", "Machine32", "REG_BINARY", kOff);
+  addValue(userApproved + "StartupFolder", "Probe.lnk", "REG_BINARY", kOn);
+
+  Output imported = runProgram(startletsExe(), {"--import"}, dir.path());
+  EXPECT_EQ(imported.status, 0) << imported.err;
+  EXPECT_EQ(imported.err, "");
+  const auto from = [](const std::string& where) { return jsonString("Imported from " + where); };
+  const std::string off = "; switched off in the Startup tab";
+  const std::string expected =
+      "{\n  \"$schema\": \"./startlets.schema.json\",\n  \"entries\": [\n" +
+      entryText({{"name", "\"Expand\""},
+                 {"path", jsonString(tool)},
+                 {"procname", "\"tool.exe\""},
+                 {"flags", R"(["--dir", "%TEMP%"])"},
+                 {"comment", from("the value 'Expand' of " + std::string(kUserRun))}}) +
+      ",\n" +
+      entryText({{"name", "\"Quoted\""},
+                 {"path", jsonString(probeApp)},
+                 {"procname", "\"probe app.exe\""},
+                 {"flags", R"(["--from-run", "a b"])"},
+                 {"comment", from("the value 'Quoted' of " + std::string(kUserRun))}}) +
+      ",\n" +
+      entryText({{"name", "\"Unquoted\""},
+                 {"path", jsonString(probeApp)},
+                 {"disabled", "true"},
+                 {"procname", "\"probe app.exe\""},
+                 {"flags", R"(["--unquoted"])"},
+                 {"comment", from("the value 'Unquoted' of " + std::string(kUserRun) + off)}}) +
+      ",\n" +
+      entryText({{"name", "\"Machine64\""},
+                 {"path", jsonString(tool)},
+                 {"procname", "\"tool.exe\""},
+                 {"flags", R"(["--machine", "64"])"},
+                 {"comment", from("the value 'Machine64' of " + std::string(kMachineRun))}}) +
+      ",\n" +
+      entryText(
+          {{"name", "\"Machine32\""},
+           {"path", jsonString(tool)},
+           {"disabled", "true"},
+           {"procname", "\"tool.exe\""},
+           {"flags", R"(["--machine", "32"])"},
+           {"comment", from("the value 'Machine32' of " + std::string(kMachineRun32) + off)}}) +
+      ",\n" +
+      entryText({{"name", "\"plain tool.exe\""},
+                 {"path", jsonString(plain)},
+                 {"procname", "\"plain tool.exe\""},
+                 {"comment", from("plain tool.exe in the Startup folder " + startup)}}) +
+      ",\n" +
+      entryText({{"name", "\"Probe\""},
+                 {"path", jsonString(startup + "\\Probe.lnk")},
+                 {"procname", "\"probe app.exe\""},
+                 {"startstate", "\"minimized\""},
+                 {"comment", from("Probe.lnk in the Startup folder " + startup)}}) +
+      "\n  ]\n}\n";
+  EXPECT_EQ(imported.out, expected);
+  // For the schema test, which runs after this program (tests/CMakeLists.txt).
+  writeWhole(output, imported.out);
+
+  // Nothing changed: the registration is still there.
+  EXPECT_EQ(runProgram("C:\\windows\\system32\\reg.exe", {"query", kUserRun, "/v", "startlets"},
+                       dir.path())
+                .status,
+            0);
+
+  // The imported file passes the check, which shows what the shortcut resolves to.
+  writeWhole(dir / "startlets.json", imported.out);
+  Output check = runProgram(startletsExe(), {"--check", "--config", "startlets.json"}, dir.path());
+  EXPECT_EQ(check.status, 0) << check.err;
+  EXPECT_EQ(check.err, "");
+  const std::string shortcutLines =
+      "Entry 7 'Probe': not running, would start '" + probeApp +
+      " --from-link \"x y\"'\n"
+      "    shortcut '" +
+      startup +
+      "\\Probe.lnk' resolves to\n"
+      "        target: " +
+      probeApp +
+      "\n"
+      "        arguments: --from-link \"x y\"\n"
+      "        working directory: " +
+      (dir / "work") +
+      "\n"
+      "        show command: minimised (the entry's startstate applies)\n"
+      "    program: " +
+      probeApp + "\n";
+  EXPECT_NE(check.out.find(shortcutLines), std::string::npos) << check.out;
+  EXPECT_NE(check.out.find("Entry 3 'Unquoted': disabled\n"), std::string::npos) << check.out;
+  EXPECT_NE(check.out.find("Entry 6 'plain tool.exe': not running, would start '" + plain + "'\n"),
+            std::string::npos)
+      << check.out;
+}
+
+TEST_F(ImportE2e, UnreadableItemsGoToStandardErrorAndTheRestIsStillAConfiguration) {
+  const std::string tool = dir.copyOf(consoleProbeExe(), "tool.exe");
+  writeWhole(startup + "\\Broken.lnk", "this is not a shortcut");
+  addValue(kUserRun, "Empty", "REG_SZ", "");
+  addValue(kUserRun, "Number", "REG_DWORD", "5");
+  addValue(kUserRun, "Tool", "REG_SZ", "\"" + tool + "\"");
+
+  Output imported = runProgram(startletsExe(), {"--import"}, dir.path());
+  EXPECT_EQ(imported.status, 4);
+  EXPECT_EQ(splitLines(imported.err),
+            (std::vector<std::string>{
+                "startlets: left out the value 'Empty' of " + std::string(kUserRun) +
+                    ": the value is empty",
+                "startlets: left out the value 'Number' of " + std::string(kUserRun) +
+                    ": it is not a text value",
+                "startlets: left out Broken.lnk in the Startup folder " + startup + ": shortcut " +
+                    startup + "\\Broken.lnk: " + kBrokenShortcutMessage,
+            }));
+  Result<Startlets> decoded = decodeStartlets(imported.out);
+  ASSERT_TRUE(decoded) << decoded.error().message << "\n" << imported.out;
+  ASSERT_TRUE(decoded.value().Entries);
+  ASSERT_EQ(decoded.value().Entries->size(), 1u) << imported.out;
+  EXPECT_EQ(decoded.value().Entries->at(0).Path, tool);
+}
+
+// The shortcut's target starts with the shortcut's arguments before the
+// flags, in its working directory, asked to show minimised; one that
+// cannot be read fails that entry's start only. The shortcut is named
+// through a variable, and so is its working directory: both are expanded.
+TEST_F(ImportE2e, ShortcutEntryStartsTheTargetWithTheShortcutsSettings) {
+  ASSERT_TRUE(CreateDirectoryW(widen(dir / "work").c_str(), nullptr));
+  const std::string probe = dir.copyOf(consoleProbeExe(), "linked probe.exe");
+  makeShortcut(
+      dir / "Probe.lnk", probe,
+      {"--arguments", R"(--from-link "x y")", "--workdir", "%LINKS%\\work", "--show", "7"});
+  writeWhole(dir / "Broken.lnk", "this is not a shortcut");
+  const std::string record = dir / "probe.txt";
+  writeWhole(dir / "startlets.json",
+             R"({"entries":[{"name":"Link","path":"%LINKS%\\Probe.lnk","flags":["--flag","a b"]},)"
+             R"({"name":"Broken","path":"Broken.lnk"}]})");
+  Output run = runStartlets(dir.path(), {"PROBE_RECORD=" + record, "LINKS=" + dir.path()});
+  EXPECT_EQ(run.status, 4) << run.out << run.err;
+  ASSERT_TRUE(waitForLine(record, "done")) << run.out;
+  const std::string text = readWhole(record);
+  EXPECT_EQ(linesStartingWith(text, "cmdline "),
+            std::vector<std::string>{
+                "cmdline " + escaped("\"" + probe + "\" --from-link \"x y\" --flag \"a b\"")});
+  EXPECT_EQ(linesStartingWith(text, "arg "),
+            (std::vector<std::string>{"arg 0 " + escaped(probe), "arg 1 --from-link", "arg 2 x y",
+                                      "arg 3 --flag", "arg 4 a b"}));
+  EXPECT_EQ(linesStartingWith(text, "cwd "),
+            std::vector<std::string>{"cwd " + escaped(dir / "work")});
+  EXPECT_EQ(linesStartingWith(text, "showwindow "), std::vector<std::string>{"showwindow 7"});
+  EXPECT_TRUE(
+      hasMessage(run.out, "Shortcut " + (dir / "Probe.lnk") + " resolves to '" + probe + "'"))
+      << run.out;
+  EXPECT_TRUE(hasMessage(run.err, "Error starting process: shortcut Broken.lnk: " +
+                                      std::string(kBrokenShortcutMessage)))
+      << run.err;
+}
+
+}  // namespace
+}  // namespace startlets::e2e
