@@ -177,13 +177,13 @@ void moveThenShow(Desktop& desktop, WindowHandle window, WindowShow was, bool mo
 
 }  // namespace
 
-Result<PlacementSpec> placementSpecOf(const Entry& entry) {
-  PlacementSpec spec;
+Result<PlacementRequest> placementRequestOf(const Entry& entry) {
+  PlacementRequest request;
   if (entry.Monitor < 0) {
     return Error{concat("monitor: ", entry.Monitor,
                         " is negative (1 is the primary monitor, 0 the monitor the window is on)")};
   }
-  spec.monitor = entry.Monitor;
+  request.monitor = entry.Monitor;
   if (entry.Position) {
     const std::vector<std::string>& values = *entry.Position;
     if (values.size() != 4) {
@@ -196,19 +196,19 @@ Result<PlacementSpec> placementSpecOf(const Entry& entry) {
       if (!value) return value.error();
       position[static_cast<std::size_t>(i)] = value.value();
     }
-    spec.position = position;
+    request.position = position;
   }
-  if (entry.WindowState == "normal") {
-    spec.state = WindowStateChoice::normal;
-  } else if (entry.WindowState == "maximized") {
-    spec.state = WindowStateChoice::maximized;
-  } else if (entry.WindowState == "minimized") {
-    spec.state = WindowStateChoice::minimized;
-  } else if (!entry.WindowState.empty()) {
-    return Error{concat("windowstate: '", entry.WindowState,
-                        R"(' is not "normal", "maximized" or "minimized")")};
+  if (entry.WindowState.empty()) return request;
+  // The names are those windowStateName gives.
+  for (const WindowStateChoice state :
+       {WindowStateChoice::normal, WindowStateChoice::maximized, WindowStateChoice::minimized}) {
+    if (windowStateName(state) == entry.WindowState) {
+      request.state = state;
+      return request;
+    }
   }
-  return spec;
+  return Error{concat("windowstate: '", entry.WindowState,
+                      R"(' is not "normal", "maximized" or "minimized")")};
 }
 
 std::string_view windowStateName(WindowStateChoice state) {
@@ -277,22 +277,23 @@ Rect rectFromPosition(const std::array<PositionValue, 4>& position, const Rect& 
   return Rect{clamp32(left), clamp32(top), clamp32(left + width), clamp32(top + height)};
 }
 
-PlacementTarget planPlacement(const PlacementSpec& spec, const std::vector<MonitorInfo>& monitors,
-                              const Rect& normalFrame, int currentMonitor, WindowShow show) {
+PlacementTarget planPlacement(const PlacementRequest& request,
+                              const std::vector<MonitorInfo>& monitors, const Rect& normalFrame,
+                              int currentMonitor, WindowShow show) {
   PlacementTarget target;
   const int count = static_cast<int>(monitors.size());
   const int current = currentMonitor >= 1 && currentMonitor <= count ? currentMonitor : 1;
-  if (spec.monitor == 0) {
+  if (request.monitor == 0) {
     target.monitorNumber = current;
-  } else if (spec.monitor > count) {
+  } else if (request.monitor > count) {
     target.monitorMissing = true;
     target.monitorNumber = 1;  // the primary monitor comes first
   } else {
-    target.monitorNumber = static_cast<int>(spec.monitor);
+    target.monitorNumber = static_cast<int>(request.monitor);
   }
   const Rect& work = monitors[static_cast<std::size_t>(target.monitorNumber - 1)].workArea;
-  if (spec.position) {
-    target.frame = rectFromPosition(*spec.position, work);
+  if (request.position) {
+    target.frame = rectFromPosition(*request.position, work);
   } else if (target.monitorNumber != current) {
     const Rect& from = monitors[static_cast<std::size_t>(current - 1)].workArea;
     const std::int64_t width = std::min(widthOf(normalFrame), widthOf(work));
@@ -305,7 +306,7 @@ PlacementTarget planPlacement(const PlacementSpec& spec, const std::vector<Monit
   } else {
     target.frame = normalFrame;
   }
-  switch (spec.state) {
+  switch (request.state) {
     case WindowStateChoice::leave:
       target.show = show;
       break;
@@ -327,7 +328,7 @@ Rect currentFrame(Desktop& desktop, WindowHandle window) {
 }
 
 Result<PlacementDone, PlacementFailure> placeWindowOnDesktop(Desktop& desktop, WindowHandle window,
-                                                             const PlacementSpec& spec) {
+                                                             const PlacementRequest& request) {
   if (!desktop.isWindowResponding(window, kPlacementAnswerMs)) {
     return PlacementFailure{PlacementFailure::Kind::notResponding, ""};
   }
@@ -340,7 +341,7 @@ Result<PlacementDone, PlacementFailure> placeWindowOnDesktop(Desktop& desktop, W
   // may lie on another.
   const Rect whereNow = was.show == WindowShow::maximized ? desktop.windowRect(window) : was.normal;
   PlacementDone done;
-  done.target = planPlacement(spec, monitors, shrink(was.normal, borders),
+  done.target = planPlacement(request, monitors, shrink(was.normal, borders),
                               monitorNumberOf(monitors, whereNow), was.show);
   const Rect outer = grow(done.target.frame, borders);
   const bool moves = !sameRect(outer, was.normal);
