@@ -30,7 +30,7 @@ struct PositionValue {
 };
 
 // The placement an entry asks for.
-struct PlacementSpec {
+struct PlacementRequest {
   std::int64_t monitor = 0;  // 0: the monitor the window is on
   std::optional<std::array<PositionValue, 4>> position;
   WindowStateChoice state = WindowStateChoice::leave;
@@ -44,7 +44,7 @@ struct PlacementSpec {
 // Reads `monitor`, `position` and `windowstate`. The error is
 // "<key>: <what is wrong>", for example
 // "position: the width '0' must be more than 0".
-Result<PlacementSpec> placementSpecOf(const Entry& entry);
+Result<PlacementRequest> placementRequestOf(const Entry& entry);
 
 // "normal", "maximized" or "minimized"; "" for leave.
 std::string_view windowStateName(WindowStateChoice state);
@@ -79,8 +79,9 @@ struct PlacementTarget {
 // it, on another monitor, the same offset from the work area's top-left
 // corner and the same size, both kept inside the work area; else the frame
 // unchanged. `monitors` must not be empty.
-PlacementTarget planPlacement(const PlacementSpec& spec, const std::vector<MonitorInfo>& monitors,
-                              const Rect& normalFrame, int currentMonitor, WindowShow show);
+PlacementTarget planPlacement(const PlacementRequest& request,
+                              const std::vector<MonitorInfo>& monitors, const Rect& normalFrame,
+                              int currentMonitor, WindowShow show);
 
 // What a placement did, for the entry line.
 struct PlacementDone {
@@ -104,13 +105,13 @@ struct PlacementFailure {
 // handling messages would stop the runner for good.
 inline constexpr std::int64_t kPlacementAnswerMs = 1000;
 
-// Places the window as `spec` asks: the placement call first (it keeps the
+// Places the window as `request` asks: the placement call first (it keeps the
 // normal rectangle across minimising and maximising), and where the system
 // refuses it, moving the window and then setting its state. The visible
 // frame is placed: the invisible borders that the window manager adds are
 // added around it. Waits up to about a second for the window to get there.
 Result<PlacementDone, PlacementFailure> placeWindowOnDesktop(Desktop& desktop, WindowHandle window,
-                                                             const PlacementSpec& spec);
+                                                             const PlacementRequest& request);
 
 // The visible frame of a window as it is now: the window manager's frame,
 // or the outer rectangle where the window manager does not tell.

@@ -41,9 +41,9 @@ void appendRefusedProcesses(TextBuilder& out, const Entry& entry,
 // its work area, now {...}; then maximized", or nothing without placement.
 void appendPlacement(TextBuilder& out, const Entry& entry,
                      const std::vector<MonitorInfo>& monitors) {
-  const auto spec = placementSpecOf(entry);  // checked at start-up
-  if (!spec || !spec.value().active()) return;
-  const PlacementSpec& place = spec.value();
+  const auto request = placementRequestOf(entry);  // checked at start-up
+  if (!request || !request.value().active()) return;
+  const PlacementRequest& place = request.value();
   out << "    place windows: ";
   std::optional<std::size_t> monitor;
   if (place.monitor == 0) {
@@ -101,10 +101,11 @@ void appendActions(TextBuilder& out, const Entry& entry, bool started,
   appendPlacement(out, entry, monitors);
   out << "    windows: " << actionText(entry.Action, entry) << "\n";
   if (entry.Watch > 0) {
-    const auto spec = placementSpecOf(entry);
+    const auto request = placementRequestOf(entry);
     out << "    then watch " << delaySecondsText(entry.Watch)
         << " seconds for new and restored windows"
-        << (spec && spec.value().active() ? ", and windows that leave their place" : "") << "\n";
+        << (request && request.value().active() ? ", and windows that leave their place" : "")
+        << "\n";
   }
 }
 

@@ -23,7 +23,7 @@ std::string counted(std::uint64_t count, std::string_view one, std::string_view 
 }  // namespace
 
 std::optional<Error> windowKeysError(const Entry& entry) {
-  if (auto spec = placementSpecOf(entry); !spec) return spec.error();
+  if (auto request = placementRequestOf(entry); !request) return request.error();
   if (auto show = startShowCommand(entry.StartState); !show) return show.error();
   return std::nullopt;
 }

@@ -49,7 +49,7 @@ Startlet::Startlet(const Entry& entry, std::shared_ptr<const ProcessMap> snapsho
                    CompletionCounter& counter, RunnerServices& services)
     : Entry(entry), processes(std::move(snapshot)), completion(counter), services_(services) {
   // Checked at start-up: an entry with wrong values never gets a runner.
-  if (auto spec = placementSpecOf(entry)) placement_ = spec.value();
+  if (auto request = placementRequestOf(entry)) placement_ = request.value();
 }
 
 void Startlet::Init() {

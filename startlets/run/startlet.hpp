@@ -189,7 +189,7 @@ struct Startlet : Entry {
   // `stateFromAction`: the window's action sets its state itself (it
   // minimises), so the state is not compared.
   void keepInPlace(WindowHandle window, bool stateFromAction);
-  PlacementSpec placement_;
+  PlacementRequest placement_;
   std::map<WindowHandle, PlacedWindow> placed_;
   bool monitorWarned_ = false;
   // ---- end of placement ----

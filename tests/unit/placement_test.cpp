@@ -64,21 +64,21 @@ TEST(PlacementKeys, WrongValuesNameTheKeyAndWhatIsWrong) {
        R"(windowstate: 'Maximized' is not "normal", "maximized" or "minimized")"},
   };
   for (const auto& [entry, message] : cases) {
-    auto spec = placementSpecOf(entry);
-    ASSERT_FALSE(spec.ok()) << message;
-    EXPECT_EQ(spec.error().message, message);
+    auto request = placementRequestOf(entry);
+    ASSERT_FALSE(request.ok()) << message;
+    EXPECT_EQ(request.error().message, message);
   }
 
-  auto spec = placementSpecOf(entryWith(2, List{"-8", "+0", "33.5%", "100%"}, "minimized"));
-  ASSERT_TRUE(spec.ok()) << spec.error().message;
-  EXPECT_EQ(spec.value().monitor, 2);
-  EXPECT_EQ(spec.value().state, WindowStateChoice::minimized);
-  const auto& position = *spec.value().position;
+  auto request = placementRequestOf(entryWith(2, List{"-8", "+0", "33.5%", "100%"}, "minimized"));
+  ASSERT_TRUE(request.ok()) << request.error().message;
+  EXPECT_EQ(request.value().monitor, 2);
+  EXPECT_EQ(request.value().state, WindowStateChoice::minimized);
+  const auto& position = *request.value().position;
   EXPECT_EQ(position[0].pixels, -8);
   EXPECT_FALSE(position[0].percent);
   EXPECT_TRUE(position[2].percent);
   EXPECT_DOUBLE_EQ(position[2].percentage, 33.5);
-  EXPECT_FALSE(placementSpecOf(Entry{}).value().active());
+  EXPECT_FALSE(placementRequestOf(Entry{}).value().active());
 }
 
 TEST(PlacementKeys, StartStateGivesTheShowCommandOfAStartedProgram) {
@@ -125,9 +125,9 @@ TEST(MonitorNumbers, PositionsArePixelsOrPercentagesOfTheWorkArea) {
       {{"10", "10", "100", "100"}, kLeft.workArea, {-1270, 66, -1170, 166}},
   };
   for (const auto& [values, work, expected] : cases) {
-    const auto spec = placementSpecOf(entryWith(0, values, ""));
-    ASSERT_TRUE(spec.ok()) << spec.error().message;
-    EXPECT_EQ(rectText(rectFromPosition(*spec.value().position, work)), rectText(expected))
+    const auto request = placementRequestOf(entryWith(0, values, ""));
+    ASSERT_TRUE(request.ok()) << request.error().message;
+    EXPECT_EQ(rectText(rectFromPosition(*request.value().position, work)), rectText(expected))
         << values[0] << " " << values[1] << " " << values[2] << " " << values[3];
   }
 }

@@ -63,12 +63,12 @@ TEST_F(PlacementDesktopTest, ThePlacementCallKeepsTheNormalRectangleAcrossMaximi
 }
 
 TEST_F(PlacementDesktopTest, PlacingTheOwnWindowTakesThePlacementCall) {
-  PlacementSpec spec;
-  spec.monitor = 1;
-  spec.position =
+  PlacementRequest request;
+  request.monitor = 1;
+  request.position =
       std::array<PositionValue, 4>{PositionValue{false, 10, 0}, PositionValue{false, 20, 0},
                                    PositionValue{true, 0, 50}, PositionValue{true, 0, 50}};
-  auto placed = placeWindowOnDesktop(desktop(), handle(), spec);
+  auto placed = placeWindowOnDesktop(desktop(), handle(), request);
   ASSERT_TRUE(placed.ok());
   EXPECT_FALSE(placed.value().refusal.has_value()) << *placed.value().refusal;
   EXPECT_EQ(text(desktop().windowRect(handle())), "{Left:10 Top:20 Right:650 Bottom:532}");
