@@ -70,7 +70,8 @@ Result<std::optional<std::uint16_t>> startShowCommand(std::string_view startStat
 // the expansion; the shortcut's target then takes the place of the path,
 // its arguments come before the flags, and its working directory and show
 // command apply when the entry sets no working directory and no start state.
-LaunchPlan planLaunch(System& system, const Entry& entry);
+// `startShow` is the entry's "startstate" as startShowCommand read it.
+LaunchPlan planLaunch(System& system, const Entry& entry, std::optional<std::uint16_t> startShow);
 
 // `text` with every NUL character written as "\u0000", for messages about a
 // value that holds one.

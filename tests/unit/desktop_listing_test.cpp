@@ -7,6 +7,7 @@
 #include "startlets/config/decode.hpp"
 #include "startlets/launch/command_line.hpp"
 #include "startlets/run/desktop_listing.hpp"
+#include "startlets/run/entry_plan.hpp"
 #include "startlets/run/driver.hpp"
 
 namespace startlets::testing {
@@ -124,9 +125,8 @@ TEST_F(DesktopListing, CaptureWritesOneEntryPerProgramWithItsLargestWindow) {
   auto decoded = decodeStartlets(capture.value().configuration);
   ASSERT_TRUE(decoded.ok()) << decoded.error().message;
   ASSERT_EQ(decoded.value().Entries->size(), 2u);
-  for (const Entry& entry : *decoded.value().Entries) {
-    EXPECT_FALSE(windowKeysError(entry).has_value()) << entry.Name;
-  }
+  const auto plans = planEntries(*decoded.value().Entries, {});
+  EXPECT_TRUE(plans.ok()) << plans.error().message;
   EXPECT_EQ((*decoded.value().Entries)[0].Flags,
             (OptionalList{{"--restore", "my notes\\", "x\"y"}}));
 }
