@@ -106,9 +106,12 @@ int runDriver(RunnerServices& services, const std::string& path) {
   services.logs.general.print("Processing startlets");
   const RunSummary summary = processStartlets(*prepared, services);
   const std::uint64_t errors = services.logs.error.lineCount();
-  services.logs.general.print(
-      summaryText(summary, services.desktop.steadyMilliseconds() - begin, errors));
-  return errors == 0 ? kExitCompleted : kExitRunnerErrors;
+  const std::uint64_t missing = services.logFile ? services.logFile->failedWrites() : 0;
+  std::string last = summaryText(summary, services.desktop.steadyMilliseconds() - begin, errors);
+  // Only a log that lost lines says so: the line is otherwise as it was.
+  if (missing > 0) last += concat("; ", counted(missing, "line", "lines"), " missing from main.log");
+  services.logs.general.print(last);
+  return errors == 0 && missing == 0 ? kExitCompleted : kExitRunnerErrors;
 }
 
 RunSummary processStartlets(const PreparedRun& prepared, RunnerServices& services) {

@@ -22,7 +22,7 @@ enum ExitStatus : int {
   kExitLogFileFailed = 1,       // "main.log" could not be created
   kExitBindingFailed = 2,       // the windowing functions could not be bound
   kExitDriverFailed = 3,        // configuration, path check or snapshot failed
-  kExitRunnerErrors = 4,        // the run completed but some error line was written
+  kExitRunnerErrors = 4,        // the run completed but an error line was written (or main.log missed lines)
   kExitUsage = 5,               // the command line was not understood
   kExitRegistrationFailed = 6,  // the logon registration could not be changed
 };

@@ -20,6 +20,7 @@
 #include "startlets/desktop/process_map.hpp"
 #include "startlets/launch/launch_plan.hpp"
 #include "startlets/log/log_channel.hpp"
+#include "startlets/log/watched_sink.hpp"
 #include "startlets/platform.hpp"
 #include "startlets/run/click_offset.hpp"
 #include "startlets/run/completion_counter.hpp"
@@ -36,6 +37,9 @@ struct RunnerServices {
   Clock& clock;
   Logs logs;
   std::vector<LogSink*> entryLogSinks;  // standard output
+  // "main.log", when the run writes one: its refused lines are counted in
+  // the run's last line.
+  const WatchedSink* logFile = nullptr;
 };
 
 // How far a runner got with its program, for the run's summary.
