@@ -110,6 +110,9 @@ void Startlet::adoptOrLaunch() {
   if (!started) {
     services_.logs.error.print(concat("Error starting process: ", started.error().message));
     outcome = RunnerOutcome::startFailed;
+    // The entries that wait for this one go on now, not after the window
+    // wait and the actions on further processes that still follow.
+    turn.markReady(true);
     return;
   }
   const std::uint32_t pid = started.value();
