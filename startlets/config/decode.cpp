@@ -384,7 +384,8 @@ Result<Startlets> decodeStartlets(std::string_view text, std::vector<UnknownKey>
 std::optional<std::string_view> likelyKey(std::string_view key, bool topLevel) {
   if (key.size() > kLongestKey + 2) return std::nullopt;
   std::string folded;
-  for (const char c : key) folded.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+  for (const char c : key)
+    folded.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
   std::vector<std::string_view> candidates{kCommentKey};
   if (topLevel) {
     candidates.push_back(kEntriesKey);

@@ -109,7 +109,8 @@ int runDriver(RunnerServices& services, const std::string& path) {
   const std::uint64_t missing = services.logFile ? services.logFile->failedWrites() : 0;
   std::string last = summaryText(summary, services.desktop.steadyMilliseconds() - begin, errors);
   // Only a log that lost lines says so: the line is otherwise as it was.
-  if (missing > 0) last += concat("; ", counted(missing, "line", "lines"), " missing from main.log");
+  if (missing > 0)
+    last += concat("; ", counted(missing, "line", "lines"), " missing from main.log");
   services.logs.general.print(last);
   return errors == 0 && missing == 0 ? kExitCompleted : kExitRunnerErrors;
 }

@@ -18,12 +18,13 @@
 namespace startlets {
 
 enum ExitStatus : int {
-  kExitCompleted = 0,           // the run completed and no error line was written
-  kExitLogFileFailed = 1,       // "main.log" could not be created
-  kExitBindingFailed = 2,       // the windowing functions could not be bound
-  kExitDriverFailed = 3,        // configuration, path check or snapshot failed
-  kExitRunnerErrors = 4,        // the run completed but an error line was written (or main.log missed lines)
-  kExitUsage = 5,               // the command line was not understood
+  kExitCompleted = 0,      // the run completed and no error line was written
+  kExitLogFileFailed = 1,  // "main.log" could not be created
+  kExitBindingFailed = 2,  // the windowing functions could not be bound
+  kExitDriverFailed = 3,   // configuration, path check or snapshot failed
+  kExitRunnerErrors =
+      4,           // the run completed but an error line was written (or main.log missed lines)
+  kExitUsage = 5,  // the command line was not understood
   kExitRegistrationFailed = 6,  // the logon registration could not be changed
 };
 

@@ -60,8 +60,8 @@ std::optional<std::string> actionFault(std::string_view key, const ActionPlan& p
   if (!plan.action) {
     return concat(key, " '", visibleControls(plan.name), "' is not ", actionNamesText());
   }
-  return concat(key, " '", plan.name, "': ",
-                paramsErrorText(*plan.action, plan.offset.error(), "").checkNote);
+  return concat(key, " '", plan.name,
+                "': ", paramsErrorText(*plan.action, plan.offset.error(), "").checkNote);
 }
 
 }  // namespace
@@ -74,8 +74,8 @@ Result<std::vector<EntryPlan>> planEntries(const std::vector<Entry>& entries,
     auto plan =
         planEntry(entries[index], index < order.size() ? order[index] : std::vector<std::size_t>{});
     if (!plan) {
-      return Error{visibleControls(concat("entry ", index + 1, " '", entries[index].Name,
-                                          "': ", plan.error().message))};
+      return Error{visibleControls(
+          concat("entry ", index + 1, " '", entries[index].Name, "': ", plan.error().message))};
     }
     plans.push_back(std::move(plan.value()));
   }

@@ -241,17 +241,27 @@ TEST(CheckReport, WarnsOfUnknownKeysWithTheKeyTheyLikelyMisspell) {
   EXPECT_EQ(result.status, 0) << result.report;
   const std::string y = std::string(kYellow), r = std::string(kReset);
   const std::vector<std::string> expected = {
-      y + "warning: unknown key 'entires' at line 1, column 16 is ignored; did you mean "
-          "'entries'?" + r,
-      y + "warning: unknown key 'name' at line 1, column 29 is ignored; it is a key of an "
-          "entry, inside \"entries\"" + r,
-      y + "    warning: unknown key 'actoin' at line 3, column 39 is ignored; did you mean "
-          "'action'?" + r,
-      y + "    warning: unknown key 'WorkDri' at line 3, column 55 is ignored; did you mean "
-          "'workdir'?" + r,
+      y +
+          "warning: unknown key 'entires' at line 1, column 16 is ignored; did you mean "
+          "'entries'?" +
+          r,
+      y +
+          "warning: unknown key 'name' at line 1, column 29 is ignored; it is a key of an "
+          "entry, inside \"entries\"" +
+          r,
+      y +
+          "    warning: unknown key 'actoin' at line 3, column 39 is ignored; did you mean "
+          "'action'?" +
+          r,
+      y +
+          "    warning: unknown key 'WorkDri' at line 3, column 55 is ignored; did you mean "
+          "'workdir'?" +
+          r,
       y + "    warning: unknown key 'colour' at line 4, column 18 is ignored" + r,
-      y + "    warning: unknown key 'procsaciton' at line 5, column 55 is ignored; did you mean "
-          "'procsaction'?" + r,
+      y +
+          "    warning: unknown key 'procsaciton' at line 5, column 55 is ignored; did you mean "
+          "'procsaction'?" +
+          r,
   };
   std::vector<std::string> warnings;
   for (const std::string& line : messages(result.report)) {
