@@ -137,8 +137,8 @@ TEST(StartOrderE2e, AFailedPrerequisiteLetsTheNextEntryStartAtOnce) {
                                          R"({"name":"Next","path":")" + probe +
                                          R"(","after":["Broken"]}]})");
   Output run = runStartlets(dir.path());
-  EXPECT_EQ(run.status, kExitRunnerErrors) << run.out << run.err;
-  const std::vector<std::string> lines = messages(run.out);
+  EXPECT_EQ(run.status, 4) << run.out << run.err;  // the failed start's error line
+  const std::vector<std::string> lines = splitLines(run.out);
   const auto lineWith = [&](const std::string& text) {
     return static_cast<std::size_t>(
         std::find_if(lines.begin(), lines.end(),
