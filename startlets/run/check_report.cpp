@@ -149,10 +149,13 @@ void appendTurn(TextBuilder& out, const PreparedRun& prepared, std::size_t index
 
 std::string checkReport(const std::string& configPath, const PreparedRun& prepared,
                         Desktop& desktop) {
-  const std::vector<MonitorInfo> monitors = numberedMonitors(desktop.monitors());
+  const auto listed = desktop.monitors();
+  const std::vector<MonitorInfo> monitors =
+      numberedMonitors(listed ? listed.value() : std::vector<MonitorInfo>{});
   TextBuilder out;
   out << "Configuration " << configPath << ": " << prepared.entries.size()
       << (prepared.entries.size() == 1 ? " entry" : " entries") << "\n";
+  if (!listed) out << "The monitors could not be read: " << listed.error().message << "\n";
   for (std::size_t index = 0; index < prepared.entries.size(); ++index) {
     const Entry& entry = prepared.entries[index];
     out << "Entry " << index + 1 << " " << quoted(entry.Name) << ": ";
