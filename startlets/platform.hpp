@@ -247,20 +247,26 @@ class Desktop : public System {
   virtual Result<std::uint32_t> startProcess(const ProcessLaunch& launch) = 0;
 
   // ---- Window placement and desktop listings ----
-  // Every monitor, in the system's order.
-  virtual std::vector<MonitorInfo> monitors() = 0;
+  // Every monitor, in the system's order. A monitor that cannot be read
+  // fails the whole list (a list without it would number the others wrong);
+  // the error names the call and gives the system's message.
+  virtual Result<std::vector<MonitorInfo>> monitors() = 0;
   // The window's visible frame in screen coordinates: its outer rectangle
   // without the invisible resize borders that the window manager may draw
-  // around it. nullopt where the window manager does not tell.
+  // around it. nullopt where the window manager does not tell (no such
+  // call, or it fails): callers then take the outer rectangle, which is
+  // the frame wherever no invisible borders are drawn.
   virtual std::optional<Rect> visibleFrame(WindowHandle window) = 0;
-  virtual WindowPlacement windowPlacement(WindowHandle window) = 0;
+  // The window's state and normal rectangle; the error (the window has
+  // gone...) names the call and gives the system's message.
+  virtual Result<WindowPlacement> windowPlacement(WindowHandle window) = 0;
   // Sets the window's normal outer rectangle (screen coordinates) and shows
   // it with `showCommand`, in the one call that keeps the normal rectangle
   // across minimising and maximising. The system may refuse it for another
   // program's window; the error is the system's message.
   virtual Status setWindowPlacement(WindowHandle window, const Rect& normal, int showCommand) = 0;
   // Moves and sizes the window to the outer rectangle without waiting for
-  // its owner.
+  // its owner: the owner carries it out when it next handles its messages.
   virtual Status moveWindow(WindowHandle window, const Rect& outer) = 0;
   // Whether the window's owner handles a message within `milliseconds`.
   virtual bool isWindowResponding(WindowHandle window, std::int64_t milliseconds) = 0;

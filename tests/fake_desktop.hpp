@@ -52,6 +52,9 @@ struct FakeWindow {
   Rect normalRect = {};  // the normal rectangle while minimised or maximised
   bool hung = false;     // does not answer messages
   WindowHandle ownerWindow = 0;
+  // The smallest outer size the program lets the window take (0: none).
+  std::int32_t minWidth = 0;
+  std::int32_t minHeight = 0;
 };
 
 class FakeDesktop : public Desktop {
@@ -87,6 +90,12 @@ class FakeDesktop : public Desktop {
   std::vector<MonitorInfo> monitorList = {{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, true, 96}};
   std::string placementRefusal;  // non-empty: SetWindowPlacement fails with it
   std::string moveRefusal;       // non-empty: SetWindowPos fails with it
+  std::string monitorsFailure;   // non-empty: reading the monitors fails with it
+  // Moves are carried out at the next sleep, as a window's owner handles
+  // them when it next reads its messages, and a show command that comes
+  // while a move is still to be carried out is lost (as Wine loses a
+  // maximise right after a move).
+  bool lateMoves = false;
   std::map<std::uint32_t, std::string> imagePaths, commandLines;
   std::vector<WindowHandle> shellWindowList;
   std::uint32_t ownPid = 1;
@@ -233,7 +242,7 @@ class FakeDesktop : public Desktop {
     calls_.push_back(concat("ShowWindow ", window, " ", command));
     if (refusingWindows.count(window)) return Error{kAccessDenied};
     for (FakeWindow& w : windows) {
-      if (w.handle == window) show(w, command);
+      if (w.handle == window && !pendingMoves_.count(window)) show(w, command);
     }
     return Ok();
   }
@@ -361,12 +370,17 @@ class FakeDesktop : public Desktop {
       calls_.push_back(concat("Sleep ", milliseconds));
       if (milliseconds > 0) totalSleep_ += milliseconds;
       now = totalSleep_;
+      for (const auto& [handle, outer] : pendingMoves_) {
+        if (FakeWindow* w = find(handle)) move(*w, outer);
+      }
+      pendingMoves_.clear();
     }
     if (onSleep) onSleep(now);
   }
   // ---- placement and listings ----
-  std::vector<MonitorInfo> monitors() override {
+  Result<std::vector<MonitorInfo>> monitors() override {
     std::lock_guard<std::mutex> guard(lock_);
+    if (!monitorsFailure.empty()) return Error{monitorsFailure};
     return monitorList;
   }
   std::optional<Rect> visibleFrame(WindowHandle window) override {
@@ -377,34 +391,40 @@ class FakeDesktop : public Desktop {
     return Rect{w->rect.Left + b.Left, w->rect.Top + b.Top, w->rect.Right - b.Right,
                 w->rect.Bottom - b.Bottom};
   }
-  WindowPlacement windowPlacement(WindowHandle window) override {
+  Result<WindowPlacement> windowPlacement(WindowHandle window) override {
     std::lock_guard<std::mutex> guard(lock_);
     const FakeWindow* w = find(window);
-    if (!w) return {};
-    if (w->minimized) return {WindowShow::minimized, w->normalRect};
-    if (w->maximized) return {WindowShow::maximized, w->normalRect};
-    return {WindowShow::normal, w->rect};
+    if (!w) return Error{concat("GetWindowPlacement: ", kInvalidHandle)};
+    if (w->minimized) return WindowPlacement{WindowShow::minimized, w->normalRect};
+    if (w->maximized) return WindowPlacement{WindowShow::maximized, w->normalRect};
+    return WindowPlacement{WindowShow::normal, w->rect};
   }
   Status setWindowPlacement(WindowHandle window, const Rect& normal, int showCommand) override {
     std::lock_guard<std::mutex> guard(lock_);
     calls_.push_back(
         concat("SetWindowPlacement ", window, " ", rectText(normal), " ", showCommand));
     if (!placementRefusal.empty()) return Error{placementRefusal};
-    if (FakeWindow* w = find(window)) {
-      if (w->minimized || w->maximized) {
-        w->normalRect = normal;
-      } else {
-        w->rect = normal;
-      }
-      show(*w, showCommand);
+    FakeWindow* w = find(window);
+    if (!w) return Error{concat("SetWindowPlacement: ", kInvalidHandle)};
+    if (w->minimized || w->maximized) {
+      w->normalRect = sized(*w, normal);
+    } else {
+      w->rect = sized(*w, normal);
     }
+    show(*w, showCommand);
     return Ok();
   }
   Status moveWindow(WindowHandle window, const Rect& outer) override {
     std::lock_guard<std::mutex> guard(lock_);
     calls_.push_back(concat("SetWindowPos ", window, " ", rectText(outer)));
     if (!moveRefusal.empty()) return Error{moveRefusal};
-    if (FakeWindow* w = find(window)) w->rect = outer;
+    FakeWindow* w = find(window);
+    if (!w) return Error{concat("SetWindowPos: ", kInvalidHandle)};
+    if (lateMoves) {
+      pendingMoves_[window] = outer;
+    } else {
+      move(*w, outer);
+    }
     return Ok();
   }
   bool isWindowResponding(WindowHandle window, std::int64_t) override {
@@ -452,6 +472,17 @@ class FakeDesktop : public Desktop {
 
  private:
   static constexpr const char* kAccessDenied = "Access is denied.";
+  static constexpr const char* kInvalidHandle = "Invalid window handle.";
+  // The rectangle grown to the window's smallest size, from its top-left
+  // corner, as the system lets the program limit it.
+  static Rect sized(const FakeWindow& w, Rect r) {
+    r.Right = std::max(r.Right, r.Left + w.minWidth);
+    r.Bottom = std::max(r.Bottom, r.Top + w.minHeight);
+    return r;
+  }
+  // A move as the system carries it out: the window's rectangle, in
+  // whatever state it is in.
+  static void move(FakeWindow& w, const Rect& outer) { w.rect = sized(w, outer); }
   static bool contains(const Rect& rect, ScreenPoint point) {
     return point.x >= rect.Left && point.x < rect.Right && point.y >= rect.Top &&
            point.y < rect.Bottom;
@@ -512,6 +543,7 @@ class FakeDesktop : public Desktop {
   }
 
   std::mutex lock_;
+  std::map<WindowHandle, Rect> pendingMoves_;  // lateMoves: carried out at the next sleep
   std::vector<std::string> calls_;
   std::vector<ProcessLaunch> launches_;
   std::int64_t totalSleep_ = 0;

@@ -12,9 +12,17 @@ namespace {
 
 constexpr const char* kPositionNames[4] = {"left", "top", "width", "height"};
 
-// How often and how long a placement looks whether the window got there.
-constexpr std::int64_t kSettlePollMs = 50;
+// How often and how long each step of a placement looks whether the window
+// got there: a window whose owner handles its messages gets there within a
+// few looks; one that never does costs a second per step.
+constexpr std::int64_t kSettlePollMs = 25;
 constexpr std::int64_t kSettleMs = 1000;
+// How long after it was seen in place a window is looked at once more
+// before it counts as placed: a state lost after a move shows only then.
+constexpr std::int64_t kStayMs = 100;
+// The pause before the second try, for the window's owner to finish what
+// the first one started.
+constexpr std::int64_t kRetryPauseMs = 250;
 
 bool sameRect(const Rect& a, const Rect& b) {
   return a.Left == b.Left && a.Top == b.Top && a.Right == b.Right && a.Bottom == b.Bottom;
@@ -143,36 +151,138 @@ Borders invisibleBorders(Desktop& desktop, WindowHandle window, WindowShow show)
   return borders;
 }
 
-bool inPlace(Desktop& desktop, WindowHandle window, const PlacementTarget& target) {
-  const WindowPlacement now = desktop.windowPlacement(window);
-  if (now.show != target.show) return false;
-  return target.show != WindowShow::normal || sameRect(currentFrame(desktop, window), target.frame);
+// Looks whether `reached` holds, at once and then every kSettlePollMs for up
+// to kSettleMs; whether it did.
+template <class Check>
+bool settle(Desktop& desktop, Check reached) {
+  for (std::int64_t waited = 0;; waited += kSettlePollMs) {
+    if (reached()) return true;
+    if (waited >= kSettleMs) return false;
+    desktop.sleepMilliseconds(kSettlePollMs);
+  }
 }
 
-// Moves the window and then sets its state, with calls that do not wait for
-// the window's owner; for where the placement call is refused.
-void moveThenShow(Desktop& desktop, WindowHandle window, WindowShow was, bool moves,
-                  const Rect& outer, WindowShow show, Status& moved) {
-  bool restored = false;
-  if (moves) {
-    // A minimised or maximised window is moved in its normal state.
-    if (was != WindowShow::normal) {
-      desktop.showWindow(window, kShowRestore);
-      restored = true;
-    }
-    moved = desktop.moveWindow(window, outer);
-  }
+// Where a window is to go, in the terms that the checks need.
+struct Goal {
+  PlacementTarget target;
+  Rect outer;     // the normal outer rectangle: the frame with the borders around it
+  Rect workArea;  // of the monitor asked for: a window maximised there covers it
+};
+
+bool covers(const Rect& outer, const Rect& area) {
+  return outer.Left <= area.Left && outer.Top <= area.Top && outer.Right >= area.Right &&
+         outer.Bottom >= area.Bottom;
+}
+
+// The window's state; nullopt when it cannot be read (the window has gone).
+std::optional<WindowShow> stateOf(Desktop& desktop, WindowHandle window) {
+  const auto placement = desktop.windowPlacement(window);
+  if (!placement) return std::nullopt;
+  return placement.value().show;
+}
+
+// Whether the window is in the normal state at the frame asked.
+bool atFrame(Desktop& desktop, WindowHandle window, const Goal& goal) {
+  return stateOf(desktop, window) == WindowShow::normal &&
+         sameRect(currentFrame(desktop, window), goal.target.frame);
+}
+
+// Whether the window is in the state asked: maximised, it must cover the
+// work area of the monitor asked for (the system maximises a window on the
+// monitor that holds most of it).
+bool inState(Desktop& desktop, WindowHandle window, const Goal& goal) {
+  if (stateOf(desktop, window) != goal.target.show) return false;
+  return goal.target.show != WindowShow::maximized ||
+         covers(desktop.windowRect(window), goal.workArea);
+}
+
+// Whether the window is where and as asked. A normal window shows its
+// frame; for a maximised or minimised one `normalPlaced` says whether its
+// normal rectangle is the one asked, nullopt: as the system reports it,
+// which is true where the placement call works (Wine reports another
+// program's current rectangle instead).
+bool inPlace(Desktop& desktop, WindowHandle window, const Goal& goal,
+             std::optional<bool> normalPlaced) {
+  if (!inState(desktop, window, goal)) return false;
+  if (goal.target.show == WindowShow::normal) return atFrame(desktop, window, goal);
+  if (normalPlaced) return *normalPlaced;
+  const auto placement = desktop.windowPlacement(window);
+  return placement && sameRect(placement.value().normal, goal.outer);
+}
+
+// Whether the window is still in place a moment later.
+template <class Check>
+bool stays(Desktop& desktop, Check inPlaceNow) {
+  desktop.sleepMilliseconds(kStayMs);
+  return inPlaceNow();
+}
+
+int showCommandFor(WindowShow show) {
   switch (show) {
-    case WindowShow::normal:
-      if (!restored && was != WindowShow::normal) desktop.showWindow(window, kShowRestore);
-      break;
     case WindowShow::maximized:
-      if (restored || was != WindowShow::maximized) desktop.showWindow(window, kShowMaximized);
-      break;
+      return kShowMaximized;
     case WindowShow::minimized:
-      if (restored || was != WindowShow::minimized) desktop.showWindow(window, kShowMinNoActive);
+      return kShowMinNoActive;
+    case WindowShow::normal:
       break;
   }
+  return kShowRestore;
+}
+
+// A step of the placement that the system refused: what was being done
+// ("moving it") and the system's message.
+struct StepFailure {
+  std::string step;
+  std::string message;
+};
+
+// The placement in steps, each waited for, with calls that do not wait for
+// the window's owner: back to the normal state (a maximised or minimised
+// window keeps its state through a move), the move, then the state (a state
+// asked for while a move is still under way can be lost). Returns whether
+// the normal frame is the one asked.
+Result<bool, StepFailure> placeInSteps(Desktop& desktop, WindowHandle window, const Goal& goal) {
+  const auto was = desktop.windowPlacement(window);
+  if (!was) return StepFailure{"reading its placement", was.error().message};
+  bool normalPlaced = sameRect(was.value().normal, goal.outer);
+  if (!normalPlaced) {
+    if (was.value().show != WindowShow::normal) {
+      if (Status shown = desktop.showWindow(window, kShowRestore); !shown) {
+        return StepFailure{"restoring it", shown.error().message};
+      }
+      settle(desktop, [&] { return stateOf(desktop, window) == WindowShow::normal; });
+    }
+    if (Status moved = desktop.moveWindow(window, goal.outer); !moved) {
+      return StepFailure{"moving it", moved.error().message};
+    }
+    normalPlaced = settle(desktop, [&] { return atFrame(desktop, window, goal); });
+  }
+  if (!inState(desktop, window, goal)) {
+    if (Status shown = desktop.showWindow(window, showCommandFor(goal.target.show)); !shown) {
+      return StepFailure{"setting its state", shown.error().message};
+    }
+    settle(desktop, [&] { return inState(desktop, window, goal); });
+  }
+  return normalPlaced;
+}
+
+// Where the window is now, for a window that is not where it was asked to
+// be: a minimised window by the frame it comes back to.
+WindowSpot spotOf(Desktop& desktop, WindowHandle window) {
+  const auto placement = desktop.windowPlacement(window);
+  if (placement && placement.value().show == WindowShow::minimized) {
+    return WindowSpot{placement.value().normal, WindowShow::minimized};
+  }
+  return WindowSpot{currentFrame(desktop, window),
+                    placement ? placement.value().show : WindowShow::normal};
+}
+
+// A call failed: the window has gone, or the message says what failed.
+PlacementFailure failure(Desktop& desktop, WindowHandle window, std::string message) {
+  if (desktop.windowProcessId(window) == 0) {
+    return PlacementFailure{PlacementFailure::Kind::gone, ""};
+  }
+  return PlacementFailure{PlacementFailure::Kind::failed, std::move(message)};
 }
 
 }  // namespace
@@ -195,6 +305,17 @@ Result<PlacementRequest> placementRequestOf(const Entry& entry) {
       auto value = parsePositionValue(values[static_cast<std::size_t>(i)], i);
       if (!value) return value.error();
       position[static_cast<std::size_t>(i)] = value.value();
+    }
+    // The right and bottom edges in pixels must be screen coordinates too.
+    for (const std::size_t start : {std::size_t{0}, std::size_t{1}}) {
+      const PositionValue& corner = position[start];
+      const PositionValue& size = position[start + 2];
+      if (!corner.percent && !size.percent &&
+          corner.pixels + size.pixels > std::numeric_limits<std::int32_t>::max()) {
+        return Error{concat("position: the ", kPositionNames[start], " '", values[start],
+                            "' plus the ", kPositionNames[start + 2], " '", values[start + 2],
+                            "' is outside the screen's 32-bit coordinates")};
+      }
     }
     request.position = position;
   }
@@ -329,49 +450,88 @@ Rect currentFrame(Desktop& desktop, WindowHandle window) {
 
 Result<PlacementDone, PlacementFailure> placeWindowOnDesktop(Desktop& desktop, WindowHandle window,
                                                              const PlacementRequest& request) {
+  if (desktop.windowProcessId(window) == 0)
+    return PlacementFailure{PlacementFailure::Kind::gone, ""};
   if (!desktop.isWindowResponding(window, kPlacementAnswerMs)) {
     return PlacementFailure{PlacementFailure::Kind::notResponding, ""};
   }
-  const std::vector<MonitorInfo> monitors = numberedMonitors(desktop.monitors());
+  const auto listed = desktop.monitors();
+  if (!listed) {
+    return PlacementFailure{PlacementFailure::Kind::failed,
+                            concat("reading the monitors failed (", listed.error().message, ")")};
+  }
+  const std::vector<MonitorInfo> monitors = numberedMonitors(listed.value());
   if (monitors.empty()) return PlacementFailure{PlacementFailure::Kind::noMonitors, ""};
 
-  const WindowPlacement was = desktop.windowPlacement(window);
+  const auto read = desktop.windowPlacement(window);
+  if (!read) {
+    return failure(desktop, window,
+                   concat("reading its placement failed (", read.error().message, ")"));
+  }
+  const WindowPlacement& was = read.value();
   const Borders borders = invisibleBorders(desktop, window, was.show);
   // A maximised window is on the monitor it covers; its normal rectangle
   // may lie on another.
   const Rect whereNow = was.show == WindowShow::maximized ? desktop.windowRect(window) : was.normal;
-  PlacementDone done;
-  done.target = planPlacement(request, monitors, shrink(was.normal, borders),
+  Goal goal;
+  goal.target = planPlacement(request, monitors, shrink(was.normal, borders),
                               monitorNumberOf(monitors, whereNow), was.show);
-  const Rect outer = grow(done.target.frame, borders);
-  const bool moves = !sameRect(outer, was.normal);
+  goal.outer = grow(goal.target.frame, borders);
+  goal.workArea = monitors[static_cast<std::size_t>(goal.target.monitorNumber - 1)].workArea;
+  const bool moves = !sameRect(goal.outer, was.normal);
 
   int command = kShowNoActivate;
-  if (done.target.show == WindowShow::maximized) command = kShowMaximized;
-  if (done.target.show == WindowShow::minimized) command = kShowMinNoActive;
-  if (done.target.show == WindowShow::normal && was.show != WindowShow::normal) {
+  if (goal.target.show == WindowShow::maximized) command = kShowMaximized;
+  if (goal.target.show == WindowShow::minimized) command = kShowMinNoActive;
+  if (goal.target.show == WindowShow::normal && was.show != WindowShow::normal) {
     command = kShowNormal;
   }
   Status placed = Ok();
   // A window maximised already stays maximised where it is: it is restored
   // on its new place first and maximised there.
-  if (was.show == WindowShow::maximized && done.target.show == WindowShow::maximized && moves) {
-    placed = desktop.setWindowPlacement(window, outer, kShowNormal);
+  if (was.show == WindowShow::maximized && goal.target.show == WindowShow::maximized && moves) {
+    placed = desktop.setWindowPlacement(window, goal.outer, kShowNormal);
   }
-  if (placed) placed = desktop.setWindowPlacement(window, outer, command);
-  if (!placed) {
+  if (placed) placed = desktop.setWindowPlacement(window, goal.outer, command);
+
+  PlacementDone done;
+  done.target = goal.target;
+  auto placedBy = [&](std::optional<bool> normalPlaced) {
+    return [&desktop, window, &goal, normalPlaced] {
+      return inPlace(desktop, window, goal, normalPlaced);
+    };
+  };
+  auto inSteps = [&]() -> Result<bool, PlacementFailure> {
+    const auto steps = placeInSteps(desktop, window, goal);
+    if (steps) return stays(desktop, placedBy(steps.value()));
+    const StepFailure& step = steps.error();
+    return failure(desktop, window,
+                   done.refusal ? concat("the placement call failed (", *done.refusal,
+                                         ") and so did ", step.step, " (", step.message, ")")
+                                : concat(step.step, " failed (", step.message, ")"));
+  };
+  bool there = false;
+  if (placed) {
+    there = settle(desktop, placedBy(std::nullopt)) && stays(desktop, placedBy(std::nullopt));
+  } else {
     done.refusal = placed.error().message;
-    Status moved = Ok();
-    moveThenShow(desktop, window, was.show, moves, outer, done.target.show, moved);
-    if (!moved) {
-      return PlacementFailure{PlacementFailure::Kind::refused,
-                              concat("the placement call failed (", placed.error().message,
-                                     ") and so did moving it (", moved.error().message, ")")};
-    }
+    const auto first = inSteps();
+    if (!first) return first.error();
+    there = first.value();
   }
-  for (std::int64_t waited = 0; waited < kSettleMs && !inPlace(desktop, window, done.target);
-       waited += kSettlePollMs) {
-    desktop.sleepMilliseconds(kSettlePollMs);
+  if (!there) {
+    // The second try, in steps after a pause.
+    done.retried = true;
+    desktop.sleepMilliseconds(kRetryPauseMs);
+    const auto second = inSteps();
+    if (!second) return second.error();
+    there = second.value();
+  }
+  if (!there) {
+    if (desktop.windowProcessId(window) == 0) {
+      return PlacementFailure{PlacementFailure::Kind::gone, ""};
+    }
+    done.missed = spotOf(desktop, window);
   }
   return done;
 }
@@ -379,7 +539,9 @@ Result<PlacementDone, PlacementFailure> placeWindowOnDesktop(Desktop& desktop, W
 std::optional<std::string> placementDrift(Desktop& desktop, WindowHandle window,
                                           const Rect& placedFrame, WindowShow placedShow,
                                           bool checkState) {
-  const WindowPlacement now = desktop.windowPlacement(window);
+  const auto read = desktop.windowPlacement(window);
+  if (!read) return std::nullopt;
+  const WindowPlacement& now = read.value();
   if (checkState && now.show != placedShow) {
     return concat("is ", windowShowName(now.show), " instead of ", windowShowName(placedShow));
   }

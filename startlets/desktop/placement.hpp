@@ -1,8 +1,9 @@
 // Putting windows in their place: the entry's `monitor`, `position` and
 // `windowstate` read and checked, monitors numbered as `monitor` counts them,
 // the rectangle worked out on the monitor's work area, and the placement
-// carried out through the desktop seam (the placement call first; moving
-// the window and then setting its state where the system refuses that call).
+// carried out through the desktop seam and checked (the placement call first;
+// moving the window and then setting its state, each waited for, where the
+// system refuses that call or the window did not get there).
 #pragma once
 
 #include <array>
@@ -83,19 +84,31 @@ PlacementTarget planPlacement(const PlacementRequest& request,
                               const std::vector<MonitorInfo>& monitors, const Rect& normalFrame,
                               int currentMonitor, WindowShow show);
 
+// Where a window is: its visible frame (for a minimised window, the frame
+// it comes back to) and its state.
+struct WindowSpot {
+  Rect frame;
+  WindowShow show = WindowShow::normal;
+};
+
 // What a placement did, for the entry line.
 struct PlacementDone {
   PlacementTarget target;
   // Set when the placement call was refused and the window was moved and
   // then shown instead: the system's message.
   std::optional<std::string> refusal;
+  // Whether the window got there only on the second try.
+  bool retried = false;
+  // Set when the window was not seen where and as asked after the second
+  // try either: where it is instead.
+  std::optional<WindowSpot> missed;
 };
 
 // Why a window was not placed: its owner does not answer, the system names
-// no monitor, or the system refused both the placement call and the move
-// (`message` says what the system said).
+// no monitor, the window no longer exists, or a call that the placement
+// needs failed (`message` says which and what the system said).
 struct PlacementFailure {
-  enum class Kind { notResponding, noMonitors, refused };
+  enum class Kind { notResponding, noMonitors, gone, failed };
   Kind kind;
   std::string message;
 };
@@ -105,11 +118,17 @@ struct PlacementFailure {
 // handling messages would stop the runner for good.
 inline constexpr std::int64_t kPlacementAnswerMs = 1000;
 
-// Places the window as `request` asks: the placement call first (it keeps the
-// normal rectangle across minimising and maximising), and where the system
-// refuses it, moving the window and then setting its state. The visible
-// frame is placed: the invisible borders that the window manager adds are
-// added around it. Waits up to about a second for the window to get there.
+// Places the window as `request` asks and checks that it got there. First
+// the placement call (it keeps the normal rectangle across minimising and
+// maximising); where the system refuses it, or the window is not where and
+// as asked afterwards, the placement goes in steps, each waited for: back
+// to the normal state, the move, then the state (a state set while a move
+// is still under way can be lost). A window not in place after that is
+// placed in steps once more after a short pause; `missed` then says where
+// it is if it still is not. Each step waits up to a second for the window
+// to get there, looking every few milliseconds. The visible frame is
+// placed: the invisible borders that the window manager adds are added
+// around it.
 Result<PlacementDone, PlacementFailure> placeWindowOnDesktop(Desktop& desktop, WindowHandle window,
                                                              const PlacementRequest& request);
 
@@ -121,7 +140,8 @@ Rect currentFrame(Desktop& desktop, WindowHandle window);
 // placing again, or nullopt when it is still in place. The state counts only
 // when `checkState` (the entry asks for a state and its action does not
 // change the state itself); the rectangle only while the window is in the
-// normal state and that is where it was placed.
+// normal state and that is where it was placed. A window whose placement
+// cannot be read has gone: nullopt, and the next look no longer lists it.
 std::optional<std::string> placementDrift(Desktop& desktop, WindowHandle window,
                                           const Rect& placedFrame, WindowShow placedShow,
                                           bool checkState);

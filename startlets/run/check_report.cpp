@@ -195,11 +195,14 @@ void appendLaunch(TextBuilder& out, const PreparedRun& prepared, std::size_t ind
 
 CheckReport checkReport(const std::string& configPath, const PreparedRun& prepared,
                         Desktop& desktop) {
-  const std::vector<MonitorInfo> monitors = numberedMonitors(desktop.monitors());
+  const auto listed = desktop.monitors();
+  const std::vector<MonitorInfo> monitors =
+      numberedMonitors(listed ? listed.value() : std::vector<MonitorInfo>{});
   CheckReport report;
   TextBuilder out;
   out << "Configuration " << configPath << ": " << prepared.plans.size()
       << (prepared.plans.size() == 1 ? " entry" : " entries") << "\n";
+  if (!listed) out << "The monitors could not be read: " << listed.error().message << "\n";
   appendUnknownKeys(out, prepared.unknownKeys, std::nullopt, "");
   for (std::size_t index = 0; index < prepared.plans.size(); ++index) {
     const EntryPlan& plan = prepared.plans[index];

@@ -38,7 +38,9 @@ WindowFacts factsOf(Desktop& desktop, const ProcessMap& processes,
   const auto node = processes.Map->find(window.ownerPid);
   facts.exe = node == processes.Map->end() ? std::string() : node->second->Name;
   facts.outer = desktop.windowRect(window.handle);
-  const WindowPlacement placement = desktop.windowPlacement(window.handle);
+  // A window closed since the enumeration is listed by its outer rectangle.
+  const auto read = desktop.windowPlacement(window.handle);
+  const WindowPlacement placement = read ? read.value() : WindowPlacement{{}, facts.outer};
   facts.show = placement.show;
   // The frame correction is known only in the normal state (see placement).
   facts.normalFrame = placement.show == WindowShow::normal ? currentFrame(desktop, window.handle)
@@ -76,7 +78,9 @@ std::string programName(const std::string& exe) {
 Result<std::string> windowsListing(Desktop& desktop, const std::optional<std::string>& pattern) {
   auto processes = BuildProcessMap(desktop);
   if (!processes) return Error{concat("Error building process map: ", processes.error().message)};
-  const std::vector<MonitorInfo> monitors = numberedMonitors(desktop.monitors());
+  const auto listed = desktop.monitors();
+  if (!listed) return Error{concat("Error reading the monitors: ", listed.error().message)};
+  const std::vector<MonitorInfo> monitors = numberedMonitors(listed.value());
   TextBuilder out;
   out << "Monitors, numbered as \"monitor\" counts them:\n";
   for (std::size_t i = 0; i < monitors.size(); ++i) {
@@ -106,7 +110,9 @@ Result<std::string> windowsListing(Desktop& desktop, const std::optional<std::st
 Result<Capture> captureConfiguration(Desktop& desktop) {
   auto processes = BuildProcessMap(desktop);
   if (!processes) return Error{concat("Error building process map: ", processes.error().message)};
-  const std::vector<MonitorInfo> monitors = numberedMonitors(desktop.monitors());
+  const auto listed = desktop.monitors();
+  if (!listed) return Error{concat("Error reading the monitors: ", listed.error().message)};
+  const std::vector<MonitorInfo> monitors = numberedMonitors(listed.value());
   const std::vector<WindowHandle> shell = desktop.shellWindows();
   const std::uint32_t self = desktop.currentProcessId();
 

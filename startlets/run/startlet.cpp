@@ -462,7 +462,15 @@ void Startlet::actOn(const WindowAction* action, const ClickOffset& offset, Wind
   // Placed before its first action, so that a click lands at its offset from
   // the window where it was put and a minimised window comes back there;
   // afterwards the watch keeps it in place (keepInPlace).
-  if (!placed_.count(window)) placeWindow(window);
+  if (!placed_.count(window) && !placeWindow(window)) {
+    // Gone while it was placed: nothing is left to act on.
+    if (action) {
+      log->print(concat(kYellow, "Window ", window, " no longer exists, nothing to ", action->name,
+                        kReset));
+    }
+    handled_[window] = HandledWindow{};
+    return;
+  }
   if (!action) {
     handled_[window] = HandledWindow{};
     return;
@@ -482,8 +490,8 @@ void Startlet::actOn(const WindowAction* action, const ClickOffset& offset, Wind
   }
 }
 
-void Startlet::placeWindow(WindowHandle window) {
-  if (!placement_.active()) return;
+bool Startlet::placeWindow(WindowHandle window) {
+  if (!placement_.active()) return true;
   PlacedWindow& placed = placed_[window];
   auto done = placeWindowOnDesktop(services_.desktop, window, placement_);
   if (!done) {
@@ -497,12 +505,15 @@ void Startlet::placeWindow(WindowHandle window) {
         log->print(
             concat(kYellow, "The system names no monitor, window ", window, " not placed", kReset));
         break;
-      case PlacementFailure::Kind::refused:
+      case PlacementFailure::Kind::gone:
+        log->print(concat(kYellow, "Window ", window, " no longer exists, not placed", kReset));
+        return false;
+      case PlacementFailure::Kind::failed:
         services_.logs.error.print(
             concat("Error placing window ", window, ": ", done.error().message));
         break;
     }
-    return;
+    return true;
   }
   const PlacementTarget& target = done.value().target;
   if (target.monitorMissing && !monitorWarned_) {
@@ -511,15 +522,31 @@ void Startlet::placeWindow(WindowHandle window) {
                       " is not connected, windows go to the primary monitor", kReset));
   }
   const Rect& frame = target.frame;
-  log->print(concat(
-      "Placed window ", window, " on monitor ", target.monitorNumber, " at ",
-      rectFieldsText(frame.Left, frame.Top, frame.Right, frame.Bottom), ", ",
-      windowShowName(target.show),
-      done.value().refusal
-          ? concat(" (moved, then shown: the placement call failed: ", *done.value().refusal, ")")
-          : std::string()));
+  if (const auto& missed = done.value().missed) {
+    // It was tried twice: the watch leaves it where it is.
+    placed.leftAlone = true;
+    const Rect& is = missed->frame;
+    log->print(concat(kYellow, "Window ", window, " did not stay: asked ",
+                      rectFieldsText(frame.Left, frame.Top, frame.Right, frame.Bottom), " ",
+                      windowShowName(target.show), ", is ",
+                      rectFieldsText(is.Left, is.Top, is.Right, is.Bottom), " ",
+                      windowShowName(missed->show), kReset));
+    return true;
+  }
+  // How it got there, when not by the placement call at the first try.
+  std::string how;
+  auto note = [&how](const std::string& part) { how += concat(how.empty() ? " (" : "; ", part); };
+  if (done.value().refusal) {
+    note(concat("moved, then shown: the placement call failed: ", *done.value().refusal));
+  }
+  if (done.value().retried) note("on the second try");
+  if (!how.empty()) how += ")";
+  log->print(concat("Placed window ", window, " on monitor ", target.monitorNumber, " at ",
+                    rectFieldsText(frame.Left, frame.Top, frame.Right, frame.Bottom), ", ",
+                    windowShowName(target.show), how));
   placed.frame = frame;
   placed.show = target.show;
+  return true;
 }
 
 void Startlet::keepInPlace(WindowHandle window, bool stateFromAction) {

@@ -187,12 +187,14 @@ struct Startlet : Entry {
     Rect frame;
     WindowShow show = WindowShow::normal;
     int replacements = 0;
-    bool leftAlone = false;  // not placed, or placed again too often
+    bool leftAlone = false;  // not placed, did not stay, or placed again too often
   };
   // Places the window as the entry asks, right before its action (nothing
   // when the entry asks for no placement), with an entry line, and keeps
-  // where it went for the watch.
-  void placeWindow(WindowHandle window);
+  // where it went for the watch. A window that did not get there, or could
+  // not be placed, is left alone by the watch. Returns false when the
+  // window no longer exists.
+  bool placeWindow(WindowHandle window);
   // The watch's look at a window acted on before: places again one that
   // left its place or state, up to kMaxReplacements times.
   // `stateFromAction`: the window's action sets its state itself (it

@@ -107,13 +107,17 @@ struct MonitorCollection {
   const WindowFunctions& functions;
   const OptionalFunctions& optional;
   std::vector<MonitorInfo> monitors;
+  std::optional<Error> failure;  // a monitor that could not be read ends the list
 };
 
 BOOL CALLBACK collectMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM context) {
   auto* collection = reinterpret_cast<MonitorCollection*>(context);
   MONITORINFO info{};
   info.cbSize = sizeof info;
-  if (!collection->functions.GetMonitorInfoW(monitor, &info)) return TRUE;
+  if (!collection->functions.GetMonitorInfoW(monitor, &info)) {
+    collection->failure = Error{concat("GetMonitorInfoW: ", systemMessage(GetLastError()))};
+    return FALSE;
+  }
   MonitorInfo found{toRect(info.rcMonitor), toRect(info.rcWork),
                     (info.dwFlags & MONITORINFOF_PRIMARY) != 0, 96};
   UINT dpiX = 0, dpiY = 0;
@@ -130,10 +134,12 @@ BOOL CALLBACK collectMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM context) {
 }  // namespace
 
 // ---- placement and desktop listings ----
-std::vector<MonitorInfo> Win32Desktop::monitors() {
-  MonitorCollection collection{functions_, optional_, {}};
-  functions_.EnumDisplayMonitors(nullptr, nullptr, collectMonitor,
-                                 reinterpret_cast<LPARAM>(&collection));
+Result<std::vector<MonitorInfo>> Win32Desktop::monitors() {
+  MonitorCollection collection{functions_, optional_, {}, std::nullopt};
+  const BOOL listed = functions_.EnumDisplayMonitors(nullptr, nullptr, collectMonitor,
+                                                     reinterpret_cast<LPARAM>(&collection));
+  if (collection.failure) return *collection.failure;
+  if (!listed) return Error{concat("EnumDisplayMonitors: ", systemMessage(GetLastError()))};
   return std::move(collection.monitors);
 }
 
@@ -147,30 +153,34 @@ std::optional<Rect> Win32Desktop::visibleFrame(WindowHandle window) {
   return toRect(frame);
 }
 
-POINT Win32Desktop::workspaceOffset(WindowHandle window, const RECT& rect) {
+Result<POINT> Win32Desktop::workspaceOffset(WindowHandle window, const RECT& rect) {
   // Workspace coordinates start at the top-left corner of the work area of
   // the monitor that the rectangle is on, except for tool windows, whose
   // are screen coordinates.
-  if (functions_.GetWindowLongPtrW(toHwnd(window), GWL_EXSTYLE) & WS_EX_TOOLWINDOW) return {0, 0};
+  if (functions_.GetWindowLongPtrW(toHwnd(window), GWL_EXSTYLE) & WS_EX_TOOLWINDOW) {
+    return POINT{0, 0};
+  }
+  // The nearest monitor always exists; reading it fails only when it went
+  // away in between, and then the offset is unknown.
   MONITORINFO info{};
   info.cbSize = sizeof info;
   if (!functions_.GetMonitorInfoW(functions_.MonitorFromRect(&rect, MONITOR_DEFAULTTONEAREST),
                                   &info)) {
-    return {0, 0};
+    return Error{concat("GetMonitorInfoW: ", systemMessage(GetLastError()))};
   }
-  return {info.rcWork.left - info.rcMonitor.left, info.rcWork.top - info.rcMonitor.top};
+  return POINT{info.rcWork.left - info.rcMonitor.left, info.rcWork.top - info.rcMonitor.top};
 }
 
-WindowPlacement Win32Desktop::windowPlacement(WindowHandle window) {
+Result<WindowPlacement> Win32Desktop::windowPlacement(WindowHandle window) {
   WINDOWPLACEMENT placement{};
   placement.length = sizeof placement;
   if (!functions_.GetWindowPlacement(toHwnd(window), &placement)) {
-    return WindowPlacement{isWindowMinimized(window) ? WindowShow::minimized : WindowShow::normal,
-                           windowRect(window)};
+    return Error{concat("GetWindowPlacement: ", systemMessage(GetLastError()))};
   }
   RECT normal = placement.rcNormalPosition;
-  const POINT offset = workspaceOffset(window, normal);
-  OffsetRect(&normal, offset.x, offset.y);
+  const auto offset = workspaceOffset(window, normal);
+  if (!offset) return offset.error();
+  OffsetRect(&normal, offset.value().x, offset.value().y);
   WindowShow show = WindowShow::normal;
   if (placement.showCmd == SW_SHOWMINIMIZED || functions_.IsIconic(toHwnd(window))) {
     show = WindowShow::minimized;
@@ -187,8 +197,9 @@ Status Win32Desktop::setWindowPlacement(WindowHandle window, const Rect& normal,
     return Error{concat("GetWindowPlacement: ", systemMessage(GetLastError()))};
   }
   RECT rect{normal.Left, normal.Top, normal.Right, normal.Bottom};
-  const POINT offset = workspaceOffset(window, rect);
-  OffsetRect(&rect, -offset.x, -offset.y);
+  const auto offset = workspaceOffset(window, rect);
+  if (!offset) return offset.error();
+  OffsetRect(&rect, -offset.value().x, -offset.value().y);
   placement.rcNormalPosition = rect;
   placement.showCmd = static_cast<UINT>(showCommand);
   placement.flags &= ~static_cast<UINT>(WPF_SETMINPOSITION);

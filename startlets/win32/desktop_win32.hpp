@@ -51,9 +51,9 @@ class Win32Desktop : public Desktop {
   void sleepMilliseconds(std::int64_t milliseconds) override;
   Result<std::uint32_t> startProcess(const ProcessLaunch& launch) override;
   // ---- placement and desktop listings ----
-  std::vector<MonitorInfo> monitors() override;
+  Result<std::vector<MonitorInfo>> monitors() override;
   std::optional<Rect> visibleFrame(WindowHandle window) override;
-  WindowPlacement windowPlacement(WindowHandle window) override;
+  Result<WindowPlacement> windowPlacement(WindowHandle window) override;
   Status setWindowPlacement(WindowHandle window, const Rect& normal, int showCommand) override;
   Status moveWindow(WindowHandle window, const Rect& outer) override;
   bool isWindowResponding(WindowHandle window, std::int64_t milliseconds) override;
@@ -65,8 +65,9 @@ class Win32Desktop : public Desktop {
 
  private:
   // The offset of screen coordinates from the workspace coordinates of the
-  // placement calls, for a window whose normal rectangle is `rect`.
-  POINT workspaceOffset(WindowHandle window, const RECT& rect);
+  // placement calls, for a window whose normal rectangle is `rect`; the
+  // error names the call that failed.
+  Result<POINT> workspaceOffset(WindowHandle window, const RECT& rect);
 
   const WindowFunctions functions_;
   const OptionalFunctions optional_;

@@ -143,6 +143,18 @@ TEST_F(DesktopListing, CaptureLeavesOutAProgramWhosePathIsUnknownWithANote) {
   EXPECT_TRUE(decodeStartlets(capture.value().configuration).ok());
 }
 
+TEST_F(DesktopListing, MonitorsThatCannotBeReadFailTheListingAndTheCapture) {
+  // A list without the monitor that failed would number the others wrong.
+  desktop.monitorsFailure = "GetMonitorInfoW: Invalid monitor handle.";
+  const std::string error = "Error reading the monitors: GetMonitorInfoW: Invalid monitor handle.";
+  const auto listing = windowsListing(desktop, std::nullopt);
+  ASSERT_FALSE(listing.ok());
+  EXPECT_EQ(listing.error().message, error);
+  const auto capture = captureConfiguration(desktop);
+  ASSERT_FALSE(capture.ok());
+  EXPECT_EQ(capture.error().message, error);
+}
+
 TEST(CommandLineWords, SplitReadsBackWhatTheQuotingWrote) {
   const std::vector<std::string> words = {"",           "plain",     "two words",    "tab\there",
                                           "say \"hi\"", "C:\\dir\\", "C:\\my dir\\", "\\\\\"",

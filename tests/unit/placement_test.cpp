@@ -60,6 +60,14 @@ TEST(PlacementKeys, WrongValuesNameTheKeyAndWhatIsWrong) {
        "position: the width '.5%' is neither pixels (\"120\") nor a percentage (\"50%\")"},
       {entryWith(0, List{"2147483648", "0", "10", "10"}, ""),
        "position: the left '2147483648' is outside the screen's 32-bit coordinates"},
+      // The right and bottom edges too: a left of 2147483647 and a width of
+      // 100 would wrap round to a rectangle of no width.
+      {entryWith(0, List{"2147483647", "0", "100", "100"}, ""),
+       "position: the left '2147483647' plus the width '100' is outside the screen's 32-bit "
+       "coordinates"},
+      {entryWith(0, List{"0", "2147483600", "100", "+48"}, ""),
+       "position: the top '2147483600' plus the height '+48' is outside the screen's 32-bit "
+       "coordinates"},
       {entryWith(0, std::nullopt, "Maximized"),
        R"(windowstate: 'Maximized' is not "normal", "maximized" or "minimized")"},
   };
@@ -68,6 +76,11 @@ TEST(PlacementKeys, WrongValuesNameTheKeyAndWhatIsWrong) {
     ASSERT_FALSE(request.ok()) << message;
     EXPECT_EQ(request.error().message, message);
   }
+
+  // Right up to the last coordinate, and a percentage next to pixels (its
+  // pixels depend on the monitor), pass.
+  EXPECT_TRUE(placementRequestOf(entryWith(0, List{"2147483547", "0", "100", "10"}, "")).ok());
+  EXPECT_TRUE(placementRequestOf(entryWith(0, List{"2147483547", "0", "50%", "10"}, "")).ok());
 
   auto request = placementRequestOf(entryWith(2, List{"-8", "+0", "33.5%", "100%"}, "minimized"));
   ASSERT_TRUE(request.ok()) << request.error().message;
@@ -142,6 +155,18 @@ std::vector<std::string> windowCalls(FakeDesktop& desktop) {
     }
   }
   return out;
+}
+
+// From the first fake time at which `when` holds, `change` is made to the
+// windows once.
+void onceWhen(FakeDesktop& desktop, std::function<bool(std::int64_t now)> when,
+              std::function<void(std::vector<FakeWindow>&)> change) {
+  desktop.onSleep = [&desktop, when = std::move(when), change = std::move(change),
+                     done = false](std::int64_t now) mutable {
+    if (done || !when(now)) return;
+    done = true;
+    desktop.changeWindows(change);
+  };
 }
 
 class PlacementRun : public ::testing::Test {
@@ -287,6 +312,178 @@ TEST_F(PlacementRun, AMaximisedWindowIsRestoredBeforeItMovesInBothWays) {
   EXPECT_EQ(rectText(window(1001).rect), rectText(kRight.workArea));
 }
 
+TEST_F(PlacementRun, AStateAskedRightAfterAMoveWaitsUntilTheMoveIsDone) {
+  // The window's owner carries out a move only when it next reads its
+  // messages, and a state asked for before then is lost (as under Wine):
+  // the state is asked for once the window is seen at its new place.
+  auto maximise = [](std::vector<FakeWindow>& windows) {
+    windows[0].maximized = true;
+    windows[0].normalRect = windows[0].rect;
+    windows[0].rect = kPrimary.workArea;
+  };
+  const std::tuple<std::string, bool, std::string, bool> cases[] = {
+      {R"("position":["200","100","400","300"],"windowstate":"maximized")", false,
+       "1 at {Left:200 Top:100 Right:600 Bottom:400}, maximized", true},
+      {R"("position":["200","100","400","300"],"windowstate":"normal")", true,
+       "1 at {Left:200 Top:100 Right:600 Bottom:400}, normal", false},
+      {R"("monitor":2,"windowstate":"maximized")", false,
+       "2 at {Left:2020 Top:50 Right:2820 Bottom:650}, maximized", true},
+  };
+  for (const auto& [keys, maximisedBefore, where, maximisedAfter] : cases) {
+    SetUp();
+    desktop().placementRefusal = "SetWindowPlacement: refused";
+    desktop().lateMoves = true;
+    if (maximisedBefore) desktop().changeWindows(maximise);
+    const RunOutput out = run(keys + R"(,"action":"")");
+    EXPECT_TRUE(
+        contains(entryLines(out, "E"), "Placed window 1001 on monitor " + where +
+                                           " (moved, then shown: the placement call failed: "
+                                           "SetWindowPlacement: refused)"))
+        << keys << out.out;
+    const FakeWindow placed = window(1001);
+    EXPECT_EQ(placed.maximized, maximisedAfter) << keys;
+    EXPECT_EQ(rectText(maximisedAfter ? placed.normalRect : placed.rect),
+              where.substr(5, where.find('}') - 4))
+        << keys;
+  }
+}
+
+TEST_F(PlacementRun, AWindowNotWhereAndAsAskedDidNotStayAndTheWatchLeavesItAlone) {
+  struct Case {
+    std::string keys;
+    std::function<void(FakeDesktop&)> program;
+    std::string line;
+  };
+  const Case cases[] = {
+      // The program does not let its window be smaller than 300x200.
+      {R"("position":["0","0","10","10"])",
+       [](FakeDesktop& d) {
+         d.windows[0].minWidth = 300;
+         d.windows[0].minHeight = 200;
+       },
+       "asked {Left:0 Top:0 Right:10 Bottom:10} normal, is {Left:0 Top:0 Right:300 Bottom:200} "
+       "normal"},
+      // The program puts its window back at once, every time.
+      {R"("position":["0","0","800","600"])",
+       [](FakeDesktop& d) {
+         d.onSleep = [&d](std::int64_t) {
+           d.changeWindows([](std::vector<FakeWindow>& w) { w[0].rect = Rect{100, 50, 900, 650}; });
+         };
+       },
+       "asked {Left:0 Top:0 Right:800 Bottom:600} normal, is {Left:100 Top:50 Right:900 "
+       "Bottom:650} normal"},
+      // The program restores its window at once whenever it is maximised.
+      {R"("monitor":2,"windowstate":"maximized")",
+       [](FakeDesktop& d) {
+         d.onSleep = [&d](std::int64_t) {
+           d.changeWindows([](std::vector<FakeWindow>& w) {
+             if (!w[0].maximized) return;
+             w[0].maximized = false;
+             w[0].rect = w[0].normalRect;
+           });
+         };
+       },
+       "asked {Left:2020 Top:50 Right:2820 Bottom:650} maximized, is {Left:2020 Top:50 "
+       "Right:2820 Bottom:650} normal"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    c.program(desktop());
+    const RunOutput out = run(c.keys + R"(,"action":"hide","watch":1000)");
+    EXPECT_EQ(out.status, 0) << out.err;
+    const auto lines = entryLines(out, "E");
+    EXPECT_TRUE(contains(lines, kY + "Window 1001 did not stay: " + c.line + kR)) << out.out;
+    for (const std::string& line : lines) {
+      EXPECT_NE(line.rfind("Placed window", 0), 0u) << out.out;
+      EXPECT_NE(line.rfind("Watch: window", 0), 0u) << out.out;
+    }
+    // Tried twice, and the action still comes.
+    const auto calls = windowCalls(desktop());
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                            [](const std::string& call) {
+                              return call.rfind("SetWindowPlacement", 0) == 0 ||
+                                     call.rfind("SetWindowPos", 0) == 0 ||
+                                     call == "ShowWindow 1001 3";
+                            }),
+              2)
+        << c.keys;
+    EXPECT_EQ(calls.back(), "ShowWindow 1001 6") << c.keys;
+  }
+}
+
+TEST_F(PlacementRun, AStateTheProgramUndidOnceIsSetAgainOnTheSecondTry) {
+  onceWhen(
+      desktop(), [](std::int64_t) { return true; },
+      [](std::vector<FakeWindow>& windows) {
+        windows[0].maximized = false;
+        windows[0].rect = windows[0].normalRect;
+      });
+  const RunOutput out = run(R"("windowstate":"maximized","action":"")");
+  EXPECT_TRUE(contains(entryLines(out, "E"),
+                       "Placed window 1001 on monitor 1 at {Left:100 Top:50 Right:900 "
+                       "Bottom:650}, maximized (on the second try)"))
+      << out.out;
+  EXPECT_TRUE(window(1001).maximized);
+  EXPECT_EQ(windowCalls(desktop()), (std::vector<std::string>{
+                                        "SetWindowPlacement 1001 100 50 900 650 3",
+                                        "ShowWindow 1001 3",
+                                    }));
+}
+
+TEST_F(PlacementRun, AWindowClosedDuringItsPlacementIsNeitherPlacedNorActedOn) {
+  // The window goes while startlets waits to see it in place.
+  onceWhen(
+      desktop(), [](std::int64_t) { return true; },
+      [](std::vector<FakeWindow>& windows) { windows.erase(windows.begin()); });
+  const RunOutput out = run(R"("position":["0","0","800","600"],"action":"close","watch":500)");
+  EXPECT_EQ(out.status, 0) << out.err;
+  const auto lines = entryLines(out, "E");
+  EXPECT_TRUE(contains(lines, kY + "Window 1001 no longer exists, not placed" + kR)) << out.out;
+  EXPECT_TRUE(contains(lines, kY + "Window 1001 no longer exists, nothing to close" + kR))
+      << out.out;
+  for (const std::string& line : lines) EXPECT_NE(line.rfind("Placed window", 0), 0u) << out.out;
+  EXPECT_EQ(windowCalls(desktop()),
+            std::vector<std::string>{"SetWindowPlacement 1001 0 0 800 600 4"});
+}
+
+TEST_F(PlacementRun, AFailedCallOfThePlacementIsAnErrorOfThatWindow) {
+  const std::tuple<std::string, std::function<void(FakeDesktop&)>, std::string> cases[] = {
+      {R"("position":["0","0","800","600"])",
+       [](FakeDesktop& d) { d.monitorsFailure = "EnumDisplayMonitors: Access is denied."; },
+       "reading the monitors failed (EnumDisplayMonitors: Access is denied.)"},
+      // Moved, but the state cannot be set.
+      {R"("position":["0","0","800","600"],"windowstate":"maximized")",
+       [](FakeDesktop& d) {
+         d.placementRefusal = "SetWindowPlacement: refused";
+         d.refusingWindows = {1001};
+       },
+       "the placement call failed (SetWindowPlacement: refused) and so did setting its state "
+       "(Access is denied.)"},
+      // A maximised window that cannot be restored before its move.
+      {R"("position":["0","0","800","600"],"windowstate":"normal")",
+       [](FakeDesktop& d) {
+         d.placementRefusal = "SetWindowPlacement: refused";
+         d.refusingWindows = {1001};
+         d.windows[0].maximized = true;
+         d.windows[0].normalRect = d.windows[0].rect;
+       },
+       "the placement call failed (SetWindowPlacement: refused) and so did restoring it (Access "
+       "is denied.)"},
+  };
+  for (const auto& [keys, setUp, error] : cases) {
+    SetUp();
+    setUp(desktop());
+    const RunOutput out = run(keys + R"(,"action":"")");
+    EXPECT_EQ(out.status, kExitRunnerErrors) << keys;
+    EXPECT_EQ(out.errLines(),
+              std::vector<std::string>{kError + "Error placing window 1001: " + error})
+        << keys;
+    for (const std::string& line : entryLines(out, "E")) {
+      EXPECT_NE(line.rfind("Placed window", 0), 0u) << out.out;
+    }
+  }
+}
+
 TEST_F(PlacementRun, AMissingMonitorWarnsOnceAndThePrimaryTakesTheWindows) {
   desktop().windows[1].visible = true;
   const RunOutput out = run(R"("monitor":3,"position":["0","0","800","600"],"action":"")");
@@ -341,10 +538,15 @@ TEST_F(PlacementRun, AWindowThatDoesNotRespondIsNotPlacedButStillGetsItsAction) 
 }
 
 TEST_F(PlacementRun, TheWatchPlacesAgainAWindowThatMovesAwayAFewTimesAtMost) {
-  // The program puts its window back where it was each time it is placed.
-  desktop().onSleep = [this](std::int64_t) {
-    desktop().changeWindows([](std::vector<FakeWindow>& windows) {
-      if (windows[0].rect.Left == 0) windows[0].rect = Rect{100, 50, 900, 650};
+  // The program puts its window back where it was 300 ms after each time it
+  // is placed.
+  desktop().onSleep = [this, placedAt = std::optional<std::int64_t>()](std::int64_t now) mutable {
+    desktop().changeWindows([&](std::vector<FakeWindow>& windows) {
+      if (windows[0].rect.Left != 0) return;
+      if (!placedAt) placedAt = now;
+      if (now - *placedAt < 300) return;
+      windows[0].rect = Rect{100, 50, 900, 650};
+      placedAt.reset();
     });
   };
   const RunOutput out = run(R"("position":["0","0","800","600"],"action":"","watch":2000)");
@@ -365,14 +567,12 @@ TEST_F(PlacementRun, TheWatchPlacesAgainAWindowThatMovesAwayAFewTimesAtMost) {
 }
 
 TEST_F(PlacementRun, TheWatchPlacesAgainAWindowWhoseStateChangesButNotOneItMinimised) {
-  desktop().onSleep = [this](std::int64_t now) {
-    if (now == 300) {
-      desktop().changeWindows([](std::vector<FakeWindow>& windows) {
+  onceWhen(
+      desktop(), [](std::int64_t now) { return now >= 300; },
+      [](std::vector<FakeWindow>& windows) {
         windows[0].maximized = false;
         windows[0].rect = windows[0].normalRect;
       });
-    }
-  };
   RunOutput out = run(R"("monitor":2,"windowstate":"maximized","action":"","watch":1000)");
   auto lines = entryLines(out, "E");
   EXPECT_TRUE(contains(lines,
@@ -398,14 +598,12 @@ TEST_F(PlacementRun, TheWatchPlacesAgainAWindowWhoseStateChangesButNotOneItMinim
   // Restored where it was placed, it is minimised again and not placed
   // again: the placement comes before a window's first action only.
   SetUp();
-  desktop().onSleep = [this](std::int64_t now) {
-    if (now == 300) {
-      desktop().changeWindows([](std::vector<FakeWindow>& windows) {
+  onceWhen(
+      desktop(), [](std::int64_t now) { return now >= 300; },
+      [](std::vector<FakeWindow>& windows) {
         windows[0].minimized = false;
         windows[0].rect = windows[0].normalRect;
       });
-    }
-  };
   out = run(R"("monitor":2,"action":"hide","watch":1000)");
   EXPECT_TRUE(
       contains(entryLines(out, "E"), "Watch: window 1001 was restored, minimising it again"))
@@ -440,6 +638,9 @@ TEST_F(PlacementRun, WrongValuesStopTheRunNamingTheEntryAndTheKey) {
        R"(Error checking entry 2 'E': windowstate: 'max' is not "normal", "maximized" or "minimized")"},
       {R"("startstate":"hidden","disabled":true)",
        R"(Error checking entry 2 'E': startstate: 'hidden' is not "normal", "minimized" or "maximized")"},
+      {R"("position":["2147483647","0","100","100"])",
+       "Error checking entry 2 'E': position: the left '2147483647' plus the width '100' is "
+       "outside the screen's 32-bit coordinates"},
   };
   for (const auto& [keys, error] : cases) {
     SetUp();
@@ -517,6 +718,21 @@ TEST_F(PlacementRun, CheckShowsThePlacementAndTheStartState) {
             "their place\n"
             "The configuration is valid and every path exists. Nothing was started.\n");
   EXPECT_TRUE(windowCalls(desktop()).empty());
+
+  // Monitors that cannot be read are said, and nothing is placed on them.
+  SetUp();
+  configure(desktop(),
+            R"({"entries":[{"name":"Left","path":"C:/e/editor.exe","monitor":1,
+                "position":["0","0","50%","100%"]}]})",
+            {"C:/e/editor.exe"});
+  desktop().env = {"SystemRoot=C:\\Windows"};
+  desktop().monitorsFailure = "EnumDisplayMonitors: Access is denied.";
+  const CheckOutput failed = checkConfiguration(desktop());
+  EXPECT_NE(failed.report.find("Configuration startlets.json: 1 entry\n"
+                               "The monitors could not be read: EnumDisplayMonitors: Access is "
+                               "denied.\n"),
+            std::string::npos)
+      << failed.report;
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 // the placement call itself is tested against the in-memory desktop. The
 // test bed has two monitors (a 1280x1024 primary and a 1024x768 second one,
 // both at 0, 0); the tests of monitor 2 are skipped on a bed with one.
+#include <optional>
+
 #include "e2e_harness.hpp"
 
 namespace startlets::e2e {
@@ -47,6 +49,33 @@ class Fixture {
   std::vector<std::string> handles_;
 };
 
+// The program `exeName` hands its windows to the window manager while this
+// lives, as programs do on a desktop that has one (a setting that Wine reads
+// per program; the test bed's windows are otherwise unmanaged). The bed has
+// no window manager, so Wine then maximises and restores such windows
+// itself, and loses a maximise that comes right after a move.
+class ManagedWindows {
+ public:
+  explicit ManagedWindows(const std::string& exeName)
+      : key_(L"Software\\Wine\\AppDefaults\\" + widen(exeName)) {
+    HKEY driver = nullptr;
+    EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, (key_ + L"\\X11 Driver").c_str(), 0, nullptr, 0,
+                              KEY_SET_VALUE, nullptr, &driver, nullptr),
+              ERROR_SUCCESS);
+    const wchar_t yes[] = L"Y";
+    EXPECT_EQ(RegSetValueExW(driver, L"Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>(yes),
+                             sizeof yes),
+              ERROR_SUCCESS);
+    RegCloseKey(driver);
+  }
+  ~ManagedWindows() { RegDeleteTreeW(HKEY_CURRENT_USER, key_.c_str()); }
+  ManagedWindows(const ManagedWindows&) = delete;
+  ManagedWindows& operator=(const ManagedWindows&) = delete;
+
+ private:
+  std::wstring key_;
+};
+
 std::string rectOf(HWND window) {
   RECT r{};
   GetWindowRect(window, &r);
@@ -86,6 +115,16 @@ bool placedLine(const Output& run, const std::string& handle, const std::string&
 }
 
 int monitorCount() { return GetSystemMetrics(SM_CMONITORS); }
+
+// Sets the window's state from here (another process, as a user would) and
+// waits until it holds.
+bool setState(HWND window, int command) {
+  ShowWindow(window, command);
+  return waitFor([&] {
+    return command == SW_SHOWMAXIMIZED ? IsZoomed(window) != 0
+                                       : !IsZoomed(window) && !IsIconic(window);
+  });
+}
 
 TEST(PlacementE2e, PixelsAndPercentagesOnThePrimaryMonitor) {
   const std::tuple<std::string, std::string> cases[] = {
@@ -164,6 +203,62 @@ TEST(PlacementE2e, TheWatchPlacesAgainAWindowThatMovesItselfBack) {
   EXPECT_EQ(rectOf(fixture.window(0)), "{Left:20 Top:30 Right:520 Bottom:430}");
 }
 
+TEST(PlacementE2e, TheStateAskedIsReachedWithAPositionFromEitherState) {
+  // From maximised to a normal window at a position, and from normal to
+  // maximised with the normal rectangle at the position, a few times over.
+  // The fixture's windows are managed, so a maximise right after the move
+  // would be lost.
+  Scratch dir;
+  const std::string name = unique("states");
+  const ManagedWindows managed(name);
+  Fixture fixture(dir, name, "--visible 1");
+  const HWND window = fixture.window(0);
+  const std::string rect = "{Left:200 Top:100 Right:600 Bottom:400}";
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_TRUE(setState(window, SW_SHOWMAXIMIZED));
+    writeWhole(
+        dir / "startlets.json",
+        adoptingEntry(dir, name, R"("position":["200","100","400","300"],"windowstate":"normal")"));
+    Output run = runStartlets(dir.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(placedLine(run, fixture.handle(0), "1 at " + rect + ", normal")) << run.out;
+    EXPECT_FALSE(IsZoomed(window)) << run.out;
+    EXPECT_EQ(rectOf(window), rect) << run.out;
+
+    ASSERT_TRUE(setState(window, SW_RESTORE));
+    ASSERT_TRUE(SetWindowPos(window, nullptr, 100, 50, 400, 300, SWP_NOZORDER | SWP_NOACTIVATE));
+    writeWhole(dir / "startlets.json",
+               adoptingEntry(dir, name,
+                             R"("position":["200","100","400","300"],"windowstate":"maximized")"));
+    run = runStartlets(dir.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(placedLine(run, fixture.handle(0), "1 at " + rect + ", maximized")) << run.out;
+    EXPECT_TRUE(IsZoomed(window)) << run.out;
+    ASSERT_TRUE(setState(window, SW_RESTORE));
+    EXPECT_EQ(rectOf(window), rect) << run.out;
+  }
+}
+
+TEST(PlacementE2e, ASizeBelowTheProgramsMinimumDidNotStayAndIsNotPlacedAgain) {
+  Scratch dir;
+  const std::string name = unique("minimum");
+  Fixture fixture(dir, name, "--visible 1 --min-size 300,200");
+  writeWhole(dir / "startlets.json",
+             adoptingEntry(dir, name, R"("position":["10","20","10","10"],"watch":1500)"));
+  const Output run = runStartlets(dir.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string& handle = fixture.handle(0);
+  EXPECT_TRUE(hasMessage(run.out, kY + "Window " + handle +
+                                      " did not stay: asked {Left:10 Top:20 Right:20 Bottom:30} "
+                                      "normal, is {Left:10 Top:20 Right:310 Bottom:220} normal" +
+                                      kR))
+      << run.out;
+  EXPECT_FALSE(placedLine(run, handle, "")) << run.out;
+  for (const std::string& m : messages(run.out)) {
+    EXPECT_EQ(m.find("Watch: window"), std::string::npos) << run.out;
+  }
+}
+
 TEST(PlacementE2e, AWindowThatNoLongerAnswersIsLeftAloneAndTheRunEnds) {
   Scratch dir;
   const std::string name = unique("hung");
@@ -201,16 +296,24 @@ TEST(PlacementE2e, StartStateReachesTheStartedProgram) {
 TEST(PlacementE2e, WrongValuesStopTheRunAndTheCheckNamesThem) {
   Scratch dir;
   const std::string exe = dir.copyOf(windowFixtureExe(), unique("wrong"));
-  writeWhole(dir / "startlets.json", R"({"entries":[{"name":"W","path":")" + forwardSlashes(exe) +
-                                         R"(","position":["0","0","150%","10"]}]})");
-  const std::string error =
-      "Error checking entry 1 'W': position: the width '150%' is more than 100%";
-  for (const std::string& arguments : {std::string(), std::string("--check")}) {
-    const Output run = runStartlets(dir.path(), {}, {}, arguments);
-    EXPECT_EQ(run.status, 3) << arguments;
-    EXPECT_EQ(messages(run.err), std::vector<std::string>{error}) << arguments << ": " << run.err;
-    EXPECT_EQ(run.err.rfind(kError, 0), 0u) << run.err;
-    EXPECT_EQ(run.out.find("Processing startlets"), std::string::npos) << run.out;
+  const std::pair<std::string, std::string> cases[] = {
+      {R"("0","0","150%","10")", "position: the width '150%' is more than 100%"},
+      // Each value fits, but the right edge lies beyond the 32-bit range.
+      {R"("2147483647","0","100","100")",
+       "position: the left '2147483647' plus the width '100' is outside the screen's 32-bit "
+       "coordinates"},
+  };
+  for (const auto& [position, error] : cases) {
+    writeWhole(dir / "startlets.json", R"({"entries":[{"name":"W","path":")" + forwardSlashes(exe) +
+                                           R"(","position":[)" + position + "]}]}");
+    for (const std::string& arguments : {std::string(), std::string("--check")}) {
+      const Output run = runStartlets(dir.path(), {}, {}, arguments);
+      EXPECT_EQ(run.status, 3) << arguments;
+      EXPECT_EQ(messages(run.err), std::vector<std::string>{"Error checking entry 1 'W': " + error})
+          << arguments << ": " << run.err;
+      EXPECT_EQ(run.err.rfind(kError, 0), 0u) << run.err;
+      EXPECT_EQ(run.out.find("Processing startlets"), std::string::npos) << run.out;
+    }
   }
 }
 
@@ -252,6 +355,45 @@ TEST(PlacementE2e, AMissingMonitorWarnsAndThePrimaryTakesTheWindow) {
 }
 
 // ---- two monitors: monitor 2 is 1024x768 at 0, 0, inside the primary ----
+
+TEST(PlacementE2e, MaximisedOnMonitorTwoFromWhereOnlyMonitorOneIs) {
+  if (monitorCount() < 2) GTEST_SKIP() << "the test bed has one monitor";
+  Scratch dir;
+  for (const std::string& how : {std::string("adopted"), std::string("started")}) {
+    const std::string name = unique("fromone");
+    const ManagedWindows managed(name);
+    // Right of and below monitor 2's 1024x768: only monitor 1 holds it.
+    const std::string at = "1030,780,200,200";
+    const std::string keys = R"("monitor":2,"windowstate":"maximized")";
+    std::optional<Fixture> adopted;
+    std::string record = dir / (name + ".txt");
+    if (how == "adopted") {
+      adopted.emplace(dir, name, "--visible 1 --at " + at);
+      record = adopted->record();
+      writeWhole(dir / "startlets.json", adoptingEntry(dir, name, keys));
+    } else {
+      const std::string exe = dir.copyOf(windowFixtureExe(), name);
+      writeWhole(dir / "startlets.json",
+                 R"({"entries":[{"name":"P","path":")" + forwardSlashes(exe) +
+                     R"(","flags":["--record",")" + forwardSlashes(record) +
+                     R"(","--visible","1","--at",")" + at +
+                     R"(","--lifetime","30000"],"waitwindow":10000,)" + keys + "}]}");
+    }
+    const Output run = runStartlets(dir.path());
+    EXPECT_EQ(run.status, 0) << how << run.err;
+    ASSERT_TRUE(waitForLine(record, "ready")) << how;
+    const std::string handle = linesStartingWith(readWhole(record), "window ").at(0).substr(7);
+    const HWND window = reinterpret_cast<HWND>(std::stoull(handle));
+    const std::string shortHandle = handle.substr(0, handle.find(' '));
+    // The same offset from the work area's corner, kept inside monitor 2.
+    const std::string rect = "{Left:824 Top:568 Right:1024 Bottom:768}";
+    EXPECT_TRUE(placedLine(run, shortHandle, "2 at " + rect + ", maximized")) << how << run.out;
+    EXPECT_TRUE(IsZoomed(window)) << how << run.out << rectOf(window);
+    ShowWindow(window, SW_RESTORE);
+    EXPECT_TRUE(waitForRect(window, rect)) << how << rectOf(window);
+    if (!adopted) PostMessageW(window, WM_CLOSE, 0, 0);
+  }
+}
 
 TEST(PlacementE2e, PixelsAndPercentagesOnMonitorTwo) {
   if (monitorCount() < 2) GTEST_SKIP() << "the test bed has one monitor";

@@ -46,20 +46,21 @@ TEST_F(PlacementDesktopTest, ThePlacementCallKeepsTheNormalRectangleAcrossMaximi
   const Rect normal{200, 100, 700, 500};
   ASSERT_TRUE(desktop().setWindowPlacement(handle(), normal, kShowMaximized).ok());
   EXPECT_TRUE(IsZoomed(window_));
-  WindowPlacement placement = desktop().windowPlacement(handle());
-  EXPECT_EQ(placement.show, WindowShow::maximized);
-  EXPECT_EQ(text(placement.normal), text(normal));
+  const auto placement = desktop().windowPlacement(handle());
+  ASSERT_TRUE(placement.ok()) << placement.error().message;
+  EXPECT_EQ(placement.value().show, WindowShow::maximized);
+  EXPECT_EQ(text(placement.value().normal), text(normal));
 
   ASSERT_TRUE(desktop().setWindowPlacement(handle(), normal, kShowMinNoActive).ok());
   EXPECT_TRUE(IsIconic(window_));
-  EXPECT_EQ(desktop().windowPlacement(handle()).show, WindowShow::minimized);
+  EXPECT_EQ(desktop().windowPlacement(handle()).value().show, WindowShow::minimized);
   // Minimised from maximised, the window comes back maximised first, then
   // at its normal rectangle.
   ShowWindow(window_, SW_RESTORE);
   EXPECT_TRUE(IsZoomed(window_));
   ShowWindow(window_, SW_RESTORE);
   EXPECT_EQ(text(desktop().windowRect(handle())), text(normal));
-  EXPECT_EQ(desktop().windowPlacement(handle()).show, WindowShow::normal);
+  EXPECT_EQ(desktop().windowPlacement(handle()).value().show, WindowShow::normal);
 }
 
 TEST_F(PlacementDesktopTest, PlacingTheOwnWindowTakesThePlacementCall) {
@@ -69,8 +70,10 @@ TEST_F(PlacementDesktopTest, PlacingTheOwnWindowTakesThePlacementCall) {
       std::array<PositionValue, 4>{PositionValue{false, 10, 0}, PositionValue{false, 20, 0},
                                    PositionValue{true, 0, 50}, PositionValue{true, 0, 50}};
   auto placed = placeWindowOnDesktop(desktop(), handle(), request);
-  ASSERT_TRUE(placed.ok());
+  ASSERT_TRUE(placed.ok()) << placed.error().message;
   EXPECT_FALSE(placed.value().refusal.has_value()) << *placed.value().refusal;
+  EXPECT_FALSE(placed.value().retried);
+  EXPECT_FALSE(placed.value().missed.has_value());
   EXPECT_EQ(text(desktop().windowRect(handle())), "{Left:10 Top:20 Right:650 Bottom:532}");
   // The move path gets there too, without waiting for the window's owner.
   ASSERT_TRUE(desktop().moveWindow(handle(), Rect{30, 40, 330, 240}).ok());
@@ -79,8 +82,32 @@ TEST_F(PlacementDesktopTest, PlacingTheOwnWindowTakesThePlacementCall) {
   EXPECT_EQ(text(desktop().windowRect(handle())), "{Left:30 Top:40 Right:330 Bottom:240}");
 }
 
+TEST_F(PlacementDesktopTest, EveryPlacementCallOnAClosedWindowFailsNamingTheCall) {
+  DestroyWindow(window_);
+  const auto placement = desktop().windowPlacement(handle());
+  ASSERT_FALSE(placement.ok());
+  EXPECT_EQ(placement.error().message.rfind("GetWindowPlacement: ", 0), 0u)
+      << placement.error().message;
+  const Status placed = desktop().setWindowPlacement(handle(), Rect{0, 0, 300, 200}, kShowNormal);
+  ASSERT_FALSE(placed.ok());
+  EXPECT_EQ(placed.error().message.rfind("GetWindowPlacement: ", 0), 0u) << placed.error().message;
+  const Status moved = desktop().moveWindow(handle(), Rect{0, 0, 300, 200});
+  ASSERT_FALSE(moved.ok());
+  EXPECT_EQ(moved.error().message.rfind("SetWindowPos: ", 0), 0u) << moved.error().message;
+  EXPECT_FALSE(desktop().showWindow(handle(), kShowMaximized).ok());
+  EXPECT_EQ(desktop().windowProcessId(handle()), 0u);
+  // Placing it says that it has gone rather than that a call failed.
+  PlacementRequest request;
+  request.state = WindowStateChoice::maximized;
+  const auto done = placeWindowOnDesktop(desktop(), handle(), request);
+  ASSERT_FALSE(done.ok());
+  EXPECT_EQ(done.error().kind, PlacementFailure::Kind::gone);
+}
+
 TEST_F(PlacementDesktopTest, MonitorsFrameAndProcessFacts) {
-  const auto monitors = numberedMonitors(desktop().monitors());
+  const auto listed = desktop().monitors();
+  ASSERT_TRUE(listed.ok()) << listed.error().message;
+  const auto monitors = numberedMonitors(listed.value());
   ASSERT_GE(monitors.size(), 1u);
   EXPECT_TRUE(monitors[0].primary);
   EXPECT_EQ(text(monitors[0].area), "{Left:0 Top:0 Right:1280 Bottom:1024}");
