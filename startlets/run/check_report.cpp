@@ -187,6 +187,10 @@ std::string checkReport(const std::string& configPath, const PreparedRun& prepar
       out << "    warning: working directory " << quoted(plan.workdir->cleaned)
           << " does not exist; the program would start in the current one\n";
     }
+    if (!entry.Commandline.empty()) {
+      out << "    commandline, passed as written: " << visibleNul(entry.Commandline) << "\n";
+    }
+    if (!entry.Expand) out << "    expand: false (%NAME% is passed as written)\n";
     if (plan.failure) {
       out << "    the start would fail: " << plan.failure->message << "\n";
     } else {
