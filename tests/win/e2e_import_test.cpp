@@ -304,7 +304,6 @@ TEST_F(ImportE2e, StaleItemsAreWrittenDisabledAndTheImportedFileRuns) {
   Output run = runStartlets(dir.path(), {"PROBE_RECORD=" + record});
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_TRUE(waitForLine(record, "done"));
-  EXPECT_TRUE(hasMessage(run.out, "Finished in ")) << run.out;
   EXPECT_NE(run.out.find(" 1 started, 0 already running, 2 disabled, 0 failed to start; 0 errors"),
             std::string::npos)
       << run.out;

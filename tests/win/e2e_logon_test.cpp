@@ -67,6 +67,13 @@ std::vector<std::string> argumentsOf(const std::string& commandLine) {
   return words;
 }
 
+// The lines of --check (on startlets.json in `dir`) about the registration.
+std::vector<std::string> registrationLines(const Scratch& dir) {
+  Output run = runProgram(startletsExe(), {"--check", "--config", "startlets.json"}, dir.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  return linesStartingWith(run.out, "Logon registration: ");
+}
+
 std::string quotedCommand(const std::string& program, const std::string& config) {
   return "\"" + program + "\" --config \"" + config + "\"";
 }
@@ -142,11 +149,7 @@ TEST_F(LogonE2e, RegisterReplacesCheckShowsUnregisterRemoves) {
   Scratch dir;
   writeWhole(dir / "startlets.json", R"({"entries":[]})");
   const std::string command = quotedCommand(windowless, dir / "startlets.json");
-  auto check = [&] {
-    Output run = runProgram(startletsExe(), {"--check", "--config", "startlets.json"}, dir.path());
-    EXPECT_EQ(run.status, 0) << run.err;
-    return linesStartingWith(run.out, "Logon registration: ");
-  };
+  auto check = [&] { return registrationLines(dir); };
   auto lines = [&](std::vector<std::string> arguments) {
     Output run = runProgram(startletsExe(), arguments, dir.path());
     EXPECT_EQ(run.status, 0) << run.err;
@@ -178,11 +181,7 @@ TEST_F(LogonE2e, ARegistrationSwitchedOffInTheStartupTabIsShownAndSwitchedOnAgai
   Scratch dir;
   writeWhole(dir / "startlets.json", R"({"entries":[]})");
   const std::string command = quotedCommand(windowless, dir / "startlets.json");
-  auto check = [&] {
-    Output run = runProgram(startletsExe(), {"--check", "--config", "startlets.json"}, dir.path());
-    EXPECT_EQ(run.status, 0) << run.err;
-    return linesStartingWith(run.out, "Logon registration: ");
-  };
+  auto check = [&] { return registrationLines(dir); };
   setRunValue(command);
   std::vector<BYTE> off(12, 0);
   off[0] = 3;
