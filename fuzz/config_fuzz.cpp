@@ -198,6 +198,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const Result<Startlets> first = startlets::decodeStartlets(text);
   if (!sameResult(first, startlets::decodeStartlets(text))) fail("not deterministic", text);
+  // Listing the unknown keys changes nothing of the result, and each key is
+  // placed where the text has it.
+  std::vector<startlets::UnknownKey> unknownKeys;
+  if (!sameResult(first, startlets::decodeStartlets(text, unknownKeys))) {
+    fail("listing unknown keys changes the result", text);
+  }
+  for (const startlets::UnknownKey& unknown : unknownKeys) {
+    (void)startlets::likelyKey(unknown.key, !unknown.entry);
+    const std::string message = "key" + unknown.place;
+    const std::optional<PlacedMessage> placed = splitPlace(message);
+    if (!placed || !offsetOf(text, placed->line, placed->column)) {
+      fail("unknown key placed wrongly", unknown.place);
+    }
+  }
 
   if (!first.ok()) {
     const std::string& message = first.error().message;

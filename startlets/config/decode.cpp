@@ -44,6 +44,10 @@ std::string_view kindName(TokenKind kind) {
 }
 
 constexpr std::string_view kEntriesKey = "entries";
+// Keys that are read by nothing and are no mistake: notes, and the schema
+// that editors read.
+constexpr std::string_view kCommentKey = "comment";
+constexpr std::string_view kSchemaKey = "$schema";
 
 // The most characters a member key can have and still name a field.
 constexpr std::size_t kLongestKey = [] {
@@ -136,7 +140,8 @@ struct FieldPath {
 // only be given validated text.
 class Decoder {
  public:
-  explicit Decoder(std::string_view text) : lexer_(text, json::TextState::kValidated) {}
+  Decoder(std::string_view text, std::vector<UnknownKey>* unknownKeys)
+      : lexer_(text, json::TextState::kValidated), unknownKeys_(unknownKeys) {}
 
   // Decodes the whole text into `config`; returns the first type error, at
   // the byte offset where its value starts.
@@ -159,20 +164,23 @@ class Decoder {
       return skipRest(value);
     }
     forEachMember([&](std::string_view rawKey, const Token& member) {
-      if (FoldedKey(rawKey).names(kEntriesKey)) {
+      const FoldedKey key(rawKey);
+      if (key.names(kEntriesKey)) {
         decodeEntryList(member, config.Entries);
       } else {
+        if (!key.names(kSchemaKey)) noteUnknownKey(rawKey, std::nullopt);
         skipRest(member);
       }
     });
   }
 
   void decodeEntryList(const Token& value, std::optional<std::vector<Entry>>& entries) {
+    std::size_t index = 0;
     decodeList(value, entries, FieldPath{{}, kEntriesKey}, "list of entries",
-               [&](const Token& item, Entry& entry) { decodeEntry(item, entry); });
+               [&](const Token& item, Entry& entry) { decodeEntry(item, entry, index++); });
   }
 
-  void decodeEntry(const Token& value, Entry& entry) {
+  void decodeEntry(const Token& value, Entry& entry, std::size_t index) {
     if (value.kind == TokenKind::kNull) return;
     if (value.kind != TokenKind::kBeginObject) {
       typeError(value, FieldPath{{}, kEntriesKey}, "entry");
@@ -180,7 +188,10 @@ class Decoder {
     }
     forEachMember([&](std::string_view rawKey, const Token& member) {
       const EntryField* field = findEntryField(rawKey);
-      if (field == nullptr) return skipRest(member);
+      if (field == nullptr) {
+        noteUnknownKey(rawKey, index);
+        return skipRest(member);
+      }
       const FieldPath path{kEntriesKey, field->key};
       std::visit([&](auto pointer) { decodeField(member, entry.*pointer, path); }, field->member);
     });
@@ -288,6 +299,21 @@ class Decoder {
     }
   }
 
+  // ---- Unknown keys ----------------------------------------------------------
+
+  // Lists a key that names no field, unless it is a free one: "comment", or
+  // one that starts with "_". The key token is the one before the value's.
+  void noteUnknownKey(std::string_view rawKey, std::optional<std::size_t> entry) {
+    if (unknownKeys_ == nullptr) return;
+    if (FoldedKey(rawKey).names(kCommentKey) || rawKey.starts_with('_')) return;
+    std::string key;
+    appendStringLiteralText(key, rawKey);
+    // The key's literal body lies inside the text: its opening quote is
+    // the character before it.
+    const std::size_t offset = static_cast<std::size_t>(rawKey.data() - lexer_.text().data()) - 1;
+    unknownKeys_->push_back(UnknownKey{std::move(key), entry, placeText(lexer_.text(), offset)});
+  }
+
   // ---- Type errors -----------------------------------------------------------
 
   // Records "cannot decode <kind> into field <path> of type <type>" for the
@@ -307,20 +333,76 @@ class Decoder {
   }
 
   json::Lexer lexer_;
+  std::vector<UnknownKey>* unknownKeys_;  // null: not listed
   std::optional<JsonError> firstTypeError_;
 };
 
 }  // namespace
 
-Result<Startlets> decodeStartlets(std::string_view text) {
+namespace {
+
+Result<Startlets> decode(std::string_view text, std::vector<UnknownKey>* unknownKeys) {
   // Lines and columns are counted only here, once an error has happened.
   const auto placed = [&](const JsonError& error) {
     return Error{error.message + placeText(text, error.offset)};
   };
   if (std::optional<JsonError> syntaxError = findSyntaxError(text)) return placed(*syntaxError);
   Startlets config;
-  if (std::optional<JsonError> typeError = Decoder(text).run(config)) return placed(*typeError);
+  if (std::optional<JsonError> typeError = Decoder(text, unknownKeys).run(config)) {
+    return placed(*typeError);
+  }
   return config;
+}
+
+// The edit distance of two keys, counting a swap of two neighbouring
+// letters as one edit; both are short (a key of the table is at most
+// kLongestKey long, and longer keys are not compared).
+std::size_t editDistance(std::string_view a, std::string_view b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+}  // namespace
+
+Result<Startlets> decodeStartlets(std::string_view text) { return decode(text, nullptr); }
+
+Result<Startlets> decodeStartlets(std::string_view text, std::vector<UnknownKey>& unknownKeys) {
+  return decode(text, &unknownKeys);
+}
+
+std::optional<std::string_view> likelyKey(std::string_view key, bool topLevel) {
+  if (key.size() > kLongestKey + 2) return std::nullopt;
+  std::string folded;
+  for (const char c : key)
+    folded.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+  std::vector<std::string_view> candidates{kCommentKey};
+  if (topLevel) {
+    candidates.push_back(kEntriesKey);
+  } else {
+    for (const EntryField& field : kEntryFields) candidates.push_back(field.key);
+  }
+  std::optional<std::string_view> best;
+  std::size_t bestDistance = 3;  // more than two edits is another word
+  for (const std::string_view candidate : candidates) {
+    const std::size_t distance = editDistance(folded, candidate);
+    // A short key two edits away is a guess, not a likely misspelling.
+    if (distance < bestDistance && distance * 3 <= candidate.size()) {
+      best = candidate;
+      bestDistance = distance;
+    }
+  }
+  return best;
 }
 
 }  // namespace startlets

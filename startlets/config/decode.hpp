@@ -1,7 +1,11 @@
 // Decoding of the configuration file's JSON text into the Startlets record.
 #pragma once
 
+#include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "startlets/result.hpp"
 #include "startlets/config/records.hpp"
@@ -21,5 +25,22 @@ namespace startlets {
 // value for a type error. Safe for any input, nesting included: only the
 // record's own shape is decoded recursively.
 Result<Startlets> decodeStartlets(std::string_view text);
+
+// A member key that names nothing the program reads: not a field, not
+// "comment" and not a key starting with "_" (those are free for the user's
+// notes), and at the top level not "$schema".
+struct UnknownKey {
+  std::string key;                   // decoded, as written
+  std::optional<std::size_t> entry;  // the entry's position; nullopt: top level
+  std::string place;                 // " at line L, column C"
+};
+
+// decodeStartlets that also lists the unknown keys, in document order.
+Result<Startlets> decodeStartlets(std::string_view text, std::vector<UnknownKey>& unknownKeys);
+
+// The known key that `key` most likely misspells (at most two letters
+// wrong, missing, extra or swapped, without regard to case), or nullopt.
+// `topLevel` chooses the keys of the file's top level or of an entry.
+std::optional<std::string_view> likelyKey(std::string_view key, bool topLevel);
 
 }  // namespace startlets

@@ -10,10 +10,11 @@ std::string exeNameToUtf8(const char16_t (&units)[260]) {
   return utf16ToUtf8(std::u16string_view(units, length));
 }
 
-void ProcessMap::add(const ProcessEntry32W& entry) {
-  if (!Map) Map = std::make_unique<std::map<std::uint32_t, ProcessMapNode*>>();
-  if (!NameIndex) NameIndex = std::make_unique<std::unordered_map<std::string, NodeList>>();
+ProcessMap::ProcessMap()
+    : Map(std::make_unique<std::map<std::uint32_t, ProcessMapNode*>>()),
+      NameIndex(std::make_unique<std::unordered_map<std::string, NodeList>>()) {}
 
+void ProcessMap::add(const ProcessEntry32W& entry) {
   auto node = std::make_unique<ProcessMapNode>();
   node->Proc = entry;
   node->Name = exeNameToUtf8(entry.szExeFile);
@@ -25,7 +26,7 @@ void ProcessMap::add(const ProcessEntry32W& entry) {
 }
 
 const ProcessMap::NodeList* ProcessMap::findByName(const std::string& name) const {
-  if (!NameIndex || name.empty()) return nullptr;
+  if (name.empty()) return nullptr;
   auto it = NameIndex->find(name);
   return it == NameIndex->end() ? nullptr : &it->second;
 }

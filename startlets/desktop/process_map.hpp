@@ -46,7 +46,9 @@ class ProcessMap {
  public:
   using NodeList = std::vector<ProcessMapNode*>;
 
-  ProcessMap() = default;
+  // Both indexes exist from the start, so that the map of an empty process
+  // list can be looked into like any other.
+  ProcessMap();
   ProcessMap(ProcessMap&&) = default;
   ProcessMap& operator=(ProcessMap&&) = default;
 

@@ -87,7 +87,8 @@ Result<std::optional<std::uint16_t>> startShowCommand(std::string_view startStat
       concat("startstate: '", startState, R"(' is not "normal", "minimized" or "maximized")")};
 }
 
-LaunchPlan planLaunch(System& system, const Entry& configured) {
+LaunchPlan planLaunch(System& system, const Entry& configured,
+                      std::optional<std::uint16_t> startShow) {
   // Everything below, the lines that show the plan included, works with the
   // values as expanded.
   const Entry entry = withVariablesExpanded(configured, system);
@@ -140,11 +141,10 @@ LaunchPlan planLaunch(System& system, const Entry& configured) {
   }
 
   // ---- Start state ----
-  // How the program's first window shows: the entry's "startstate" (checked
-  // at start-up; an unknown value leaves the system's default), else the
-  // shortcut's show command.
-  if (auto show = startShowCommand(entry.StartState); show && show.value()) {
-    plan.launch.showWindow = show.value();
+  // How the program's first window shows: the entry's "startstate", else
+  // the shortcut's show command.
+  if (startShow) {
+    plan.launch.showWindow = startShow;
   } else if (plan.shortcut && plan.shortcut->showCommandApplies) {
     plan.launch.showWindow = static_cast<std::uint16_t>(plan.shortcut->resolved.showCommand);
   }

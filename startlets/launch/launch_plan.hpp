@@ -75,7 +75,8 @@ Result<std::optional<std::uint16_t>> startShowCommand(std::string_view startStat
 // directory and show command apply when the entry sets no working directory
 // and no start state. A target that does not exist, is a folder or is
 // another shortcut is a failure of the plan (unstartableTarget).
-LaunchPlan planLaunch(System& system, const Entry& entry);
+// `startShow` is the entry's "startstate" as startShowCommand read it.
+LaunchPlan planLaunch(System& system, const Entry& entry, std::optional<std::uint16_t> startShow);
 
 // `text` with every NUL character written as "\u0000", for messages about a
 // value that holds one.

@@ -1,6 +1,7 @@
 #include "startlets/run/check_report.hpp"
 
 #include "startlets/desktop/integrity.hpp"
+#include "startlets/log/colors.hpp"
 #include "startlets/desktop/placement.hpp"
 #include "startlets/launch/launch_plan.hpp"
 #include "startlets/launch/shortcut.hpp"
@@ -14,19 +15,38 @@ namespace {
 std::string quoted(const std::string& text) { return concat("'", visibleNul(text), "'"); }
 
 // What the post-launch phase would do with the windows of one process.
-std::string actionText(const std::string& action, const Entry& entry) {
-  if (const WindowAction* known = findWindowAction(action)) {
-    return checkDescription(*known, entry.ActionParams);
+std::string actionText(const ActionPlan& action) {
+  if (action.action) return checkDescription(*action.action, action.offset);
+  if (action.name.empty()) return "nothing (no action)";
+  return concat("nothing (", quoted(action.name), " is not ", actionNamesText(), ")");
+}
+
+// "    warning: unknown key 'actoin' at line 5, column 7 is ignored; did you
+// mean 'action'?", in yellow.
+void appendUnknownKey(TextBuilder& out, const UnknownKey& unknown, std::string_view indent) {
+  const bool topLevel = !unknown.entry;
+  out << kYellow << indent << "warning: unknown key " << quoted(visibleControls(unknown.key))
+      << unknown.place << " is ignored";
+  if (const auto likely = likelyKey(unknown.key, topLevel)) {
+    out << "; did you mean '" << *likely << "'?";
+  } else if (topLevel && likelyKey(unknown.key, false) == unknown.key) {
+    out << "; it is a key of an entry, inside \"entries\"";
   }
-  if (action.empty()) return "nothing (no action)";
-  return concat("nothing (", quoted(action), " is not ", actionNamesText(), ")");
+  out << kReset << "\n";
+}
+
+void appendUnknownKeys(TextBuilder& out, const std::vector<UnknownKey>& keys,
+                       std::optional<std::size_t> entry, std::string_view indent) {
+  for (const UnknownKey& unknown : keys) {
+    if (unknown.entry == entry) appendUnknownKey(out, unknown, indent);
+  }
 }
 
 // The adopted processes whose windows the run would leave alone because
 // they run with higher rights: one line each.
-void appendRefusedProcesses(TextBuilder& out, const Entry& entry,
+void appendRefusedProcesses(TextBuilder& out, const EntryPlan& plan,
                             const ProcessMap::NodeList& running, Desktop& desktop) {
-  if (!findWindowAction(entry.Action)) return;
+  if (!plan.action.action) return;
   const auto own = desktop.ownIntegrityLevel();
   for (const ProcessMapNode* node : running) {
     const std::uint32_t pid = node->Proc.th32ProcessID;
@@ -39,11 +59,11 @@ void appendRefusedProcesses(TextBuilder& out, const Entry& entry,
 
 // "    place windows: on monitor 2 at left 0, top 0, width 50%, height 100% of
 // its work area, now {...}; then maximized", or nothing without placement.
-void appendPlacement(TextBuilder& out, const Entry& entry,
+void appendPlacement(TextBuilder& out, const EntryPlan& plan,
                      const std::vector<MonitorInfo>& monitors) {
-  const auto request = placementRequestOf(entry);  // checked at start-up
-  if (!request || !request.value().active()) return;
-  const PlacementRequest& place = request.value();
+  if (!plan.places()) return;
+  const Entry& entry = plan.entry;
+  const PlacementRequest& place = plan.placement;
   out << "    place windows: ";
   std::optional<std::size_t> monitor;
   if (place.monitor == 0) {
@@ -73,8 +93,9 @@ void appendPlacement(TextBuilder& out, const Entry& entry,
   }
 }
 
-void appendActions(TextBuilder& out, const Entry& entry, bool started,
+void appendActions(TextBuilder& out, const EntryPlan& plan, bool started,
                    const std::vector<MonitorInfo>& monitors) {
+  const Entry& entry = plan.entry;
   if (started && entry.ActionDelay < 0) {
     // A run does not wait then: it acts as soon as the program has started.
     out << "    then: no wait (actiondelay " << entry.ActionDelay << " is negative)\n";
@@ -98,14 +119,12 @@ void appendActions(TextBuilder& out, const Entry& entry, bool started,
     out << "    wait up to " << delaySecondsText(entry.WaitWindow)
         << " seconds for a matching window\n";
   }
-  appendPlacement(out, entry, monitors);
-  out << "    windows: " << actionText(entry.Action, entry) << "\n";
+  appendPlacement(out, plan, monitors);
+  out << "    windows: " << actionText(plan.action) << "\n";
   if (entry.Watch > 0) {
-    const auto request = placementRequestOf(entry);
     out << "    then watch " << delaySecondsText(entry.Watch)
         << " seconds for new and restored windows"
-        << (request && request.value().active() ? ", and windows that leave their place" : "")
-        << "\n";
+        << (plan.places() ? ", and windows that leave their place" : "") << "\n";
   }
 }
 
@@ -128,15 +147,16 @@ void appendShortcut(TextBuilder& out, const ShortcutPlan& shortcut) {
 // The lines of the keys that hold an entry back before it starts, each only
 // when given: the computers it is for, whom it waits for, its start delay.
 void appendTurn(TextBuilder& out, const PreparedRun& prepared, std::size_t index) {
-  const Entry& entry = prepared.entries[index];
+  const EntryPlan& plan = prepared.plans[index];
+  const Entry& entry = plan.entry;
   if (entry.Computers) {
     out << "    for computers " << listText(entry.Computers) << ": this one, "
         << quoted(prepared.computerName) << ", matches\n";
   }
-  if (index < prepared.order.size() && !prepared.order[index].empty()) {
+  if (!plan.after.empty()) {
     std::vector<std::string> names;
-    for (const std::size_t other : prepared.order[index]) {
-      names.push_back(quoted(prepared.entries[other].Name));
+    for (const std::size_t other : plan.after) {
+      names.push_back(quoted(prepared.plans[other].entry.Name));
     }
     out << "    first waits for " << namesText(names) << "\n";
   }
@@ -145,28 +165,64 @@ void appendTurn(TextBuilder& out, const PreparedRun& prepared, std::size_t index
   }
 }
 
+// The program a start would run, or why the start would fail.
+void appendLaunch(TextBuilder& out, const PreparedRun& prepared, std::size_t index,
+                  const LaunchPlan& plan) {
+  const Entry& entry = prepared.plans[index].entry;
+  out << "not running, would start " << quoted(plan.commandText) << "\n";
+  if (plan.shortcut) appendShortcut(out, *plan.shortcut);
+  appendTurn(out, prepared, index);
+  if (plan.workdir && plan.workdir->state == WorkdirPlan::State::missing) {
+    out << "    warning: working directory " << quoted(plan.workdir->cleaned)
+        << " does not exist; the program would start in the current one\n";
+  }
+  if (!entry.Commandline.empty()) {
+    out << "    commandline, passed as written: " << visibleNul(entry.Commandline) << "\n";
+  }
+  if (!entry.Expand) out << "    expand: false (%NAME% is passed as written)\n";
+  if (plan.failure) {
+    out << "    the start would fail: " << plan.failure->message << "\n";
+    return;
+  }
+  out << "    program: " << plan.launch.program << "\n";
+  out << "    command line: " << plan.launch.commandLine << "\n";
+  out << "    working directory: "
+      << (plan.launch.workdir.empty() ? std::string("(the current one)") : plan.launch.workdir)
+      << "\n";
+  if (!entry.StartState.empty() && plan.launch.showWindow) {
+    out << "    start state: " << entry.StartState << " (show command " << *plan.launch.showWindow
+        << ")\n";
+  }
+}
+
 }  // namespace
 
-std::string checkReport(const std::string& configPath, const PreparedRun& prepared,
+CheckReport checkReport(const std::string& configPath, const PreparedRun& prepared,
                         Desktop& desktop) {
   const std::vector<MonitorInfo> monitors = numberedMonitors(desktop.monitors());
+  CheckReport report;
   TextBuilder out;
-  out << "Configuration " << configPath << ": " << prepared.entries.size()
-      << (prepared.entries.size() == 1 ? " entry" : " entries") << "\n";
-  for (std::size_t index = 0; index < prepared.entries.size(); ++index) {
-    const Entry& entry = prepared.entries[index];
+  out << "Configuration " << configPath << ": " << prepared.plans.size()
+      << (prepared.plans.size() == 1 ? " entry" : " entries") << "\n";
+  appendUnknownKeys(out, prepared.unknownKeys, std::nullopt, "");
+  for (std::size_t index = 0; index < prepared.plans.size(); ++index) {
+    const EntryPlan& plan = prepared.plans[index];
+    const Entry& entry = plan.entry;
     out << "Entry " << index + 1 << " " << quoted(entry.Name) << ": ";
+    const bool runs = !entry.Disabled && runsOnComputer(entry, prepared.computerName);
     if (entry.Disabled) {
       out << "disabled\n";
-      continue;
-    }
-    if (!runsOnComputer(entry, prepared.computerName)) {
+    } else if (!runs) {
       out << "not for this computer (" << quoted(prepared.computerName) << " matches none of "
           << listText(entry.Computers) << ")\n";
+    }
+    if (!runs) {
+      appendUnknownKeys(out, prepared.unknownKeys, index, "    ");
       continue;
     }
-    const ProcessMap::NodeList* running = prepared.snapshot->findByName(entry.Procname);
-    if (running) {
+    const std::vector<std::string> faults = actionFaults(plan);
+    bool startFails = false;
+    if (const ProcessMap::NodeList* running = prepared.snapshot->findByName(entry.Procname)) {
       out << "already running with pids:";
       for (const ProcessMapNode* node : *running) out << ' ' << node->Proc.th32ProcessID;
       out << "\n";
@@ -175,49 +231,38 @@ std::string checkReport(const std::string& configPath, const PreparedRun& prepar
         out << "    start state: " << entry.StartState
             << " (no effect: the program runs already)\n";
       }
-      appendRefusedProcesses(out, entry, *running, desktop);
-      appendActions(out, entry, false, monitors);
-      continue;
-    }
-    const LaunchPlan plan = planLaunch(desktop, entry);
-    out << "not running, would start " << quoted(plan.commandText) << "\n";
-    if (plan.shortcut) appendShortcut(out, *plan.shortcut);
-    appendTurn(out, prepared, index);
-    if (plan.workdir && plan.workdir->state == WorkdirPlan::State::missing) {
-      out << "    warning: working directory " << quoted(plan.workdir->cleaned)
-          << " does not exist; the program would start in the current one\n";
-    }
-    if (!entry.Commandline.empty()) {
-      out << "    commandline, passed as written: " << visibleNul(entry.Commandline) << "\n";
-    }
-    if (!entry.Expand) out << "    expand: false (%NAME% is passed as written)\n";
-    if (plan.failure) {
-      out << "    the start would fail: " << plan.failure->message << "\n";
+      appendRefusedProcesses(out, plan, *running, desktop);
+      appendActions(out, plan, false, monitors);
     } else {
-      out << "    program: " << plan.launch.program << "\n";
-      out << "    command line: " << plan.launch.commandLine << "\n";
-      out << "    working directory: "
-          << (plan.launch.workdir.empty() ? std::string("(the current one)") : plan.launch.workdir)
-          << "\n";
-      if (!entry.StartState.empty() && plan.launch.showWindow) {
-        out << "    start state: " << entry.StartState << " (show command "
-            << *plan.launch.showWindow << ")\n";
-      }
+      const LaunchPlan launch = planLaunch(desktop, entry, plan.startShow);
+      appendLaunch(out, prepared, index, launch);
+      appendActions(out, plan, !launch.failure, monitors);
+      // "the start would fail" said why.
+      startFails = launch.failure.has_value();
     }
-    appendActions(out, entry, !plan.failure, monitors);
+    for (const std::string& fault : faults) out << "    would fail: " << fault << "\n";
+    appendUnknownKeys(out, prepared.unknownKeys, index, "    ");
+    if (startFails || !faults.empty()) ++report.failingEntries;
   }
-  return std::move(out).str();
+  report.text = std::move(out).str();
+  return report;
 }
 
 int runCheck(RunnerServices& services, const std::string& configPath, LogSink& out,
              const std::optional<std::string>& registration) {
   std::optional<PreparedRun> prepared = prepareRun(services, configPath, false);
   if (!prepared) return kExitDriverFailed;
-  std::string report = checkReport(configPath, *prepared, services.desktop);
-  if (registration) report += *registration + "\n";
-  report += "The configuration is valid and every path exists. Nothing was started.\n";
-  out.write(report);
-  return kExitCompleted;
+  CheckReport report = checkReport(configPath, *prepared, services.desktop);
+  std::string text = std::move(report.text);
+  if (registration) text += *registration + "\n";
+  if (report.failingEntries > 0) {
+    text += concat(report.failingEntries, report.failingEntries == 1 ? " entry" : " entries",
+                   " would fail. Nothing was started.\n");
+  } else {
+    text += "The configuration is valid and every path exists. Nothing was started.\n";
+  }
+  out.write(text);
+  return report.failingEntries > 0 ? kExitRunnerErrors : kExitCompleted;
 }
 
 }  // namespace startlets

@@ -20,13 +20,23 @@ namespace startlets {
 // for and its start delay have lines of their own when given. Adopted
 // processes that run with higher rights than startlets are named: the run
 // would leave their windows alone.
-std::string checkReport(const std::string& configPath, const PreparedRun& prepared,
+// An entry that would fail (its program would not start, its action is
+// unknown or its click offset cannot be read) gets "would fail" lines and is
+// counted; keys that name nothing get yellow warnings, each with the key it
+// most likely misspells.
+struct CheckReport {
+  std::string text;
+  int failingEntries = 0;
+};
+CheckReport checkReport(const std::string& configPath, const PreparedRun& prepared,
                         Desktop& desktop);
 
 // Runs the check: errors go to the error channel as a run would write them;
 // the report goes to `out`. `registration`, when given, is a line about the
 // logon registration to add at the end. Returns 0 when the configuration is
-// valid and every path exists, 3 otherwise.
+// valid, every path exists and no entry would fail; 4 when an entry would
+// fail ("N entries would fail" ends the report); 3 when the configuration
+// is not valid or a path is missing.
 int runCheck(RunnerServices& services, const std::string& configPath, LogSink& out,
              const std::optional<std::string>& registration);
 

@@ -22,12 +22,6 @@ std::string counted(std::uint64_t count, std::string_view one, std::string_view 
 
 }  // namespace
 
-std::optional<Error> windowKeysError(const Entry& entry) {
-  if (auto request = placementRequestOf(entry); !request) return request.error();
-  if (auto show = startShowCommand(entry.StartState); !show) return show.error();
-  return std::nullopt;
-}
-
 std::string configurationPath(System& system) {
   return system.getenv("STARTLETS_PATH").value_or("startlets.json");
 }
@@ -43,32 +37,31 @@ std::optional<PreparedRun> prepareRun(RunnerServices& services, const std::strin
     return std::nullopt;
   }
   if (progress) general.print(concat("Parsing startlets: ", text.value()));
-  auto startlets = decodeStartlets(text.value());
+  std::vector<UnknownKey> unknownKeys;
+  auto startlets = decodeStartlets(text.value(), unknownKeys);
   if (!startlets) {
     error.print(concat("Error parsing startlets file: ", startlets.error().message));
     return std::nullopt;
   }
-  PreparedRun prepared;
-  prepared.entries = startlets.value().Entries.value_or(std::vector<Entry>{});
-  auto order = resolveStartOrder(prepared.entries);
+  const std::vector<Entry> entries = startlets.value().Entries.value_or(std::vector<Entry>{});
+  auto order = resolveStartOrder(entries);
   if (!order) {
-    error.print(concat("Error checking order: ", order.error().message));
+    error.print(concat("Error checking order: ", visibleControls(order.error().message)));
     return std::nullopt;
   }
-  prepared.order = std::move(order.value());
-
-  // The window keys are checked before anything is started, disabled
+  // Every entry's values are checked before anything is started, disabled
   // entries too, as the paths are.
-  for (std::size_t i = 0; i < prepared.entries.size(); ++i) {
-    if (auto wrong = windowKeysError(prepared.entries[i])) {
-      error.print(concat("Error checking entry ", i + 1, " '", prepared.entries[i].Name,
-                         "': ", wrong->message));
-      return std::nullopt;
-    }
+  auto plans = planEntries(entries, order.value());
+  if (!plans) {
+    error.print(concat("Error checking ", plans.error().message));
+    return std::nullopt;
   }
+  PreparedRun prepared;
+  prepared.plans = std::move(plans.value());
+  prepared.unknownKeys = std::move(unknownKeys);
 
   if (progress) general.print("Validating paths of startlets");
-  for (const Entry& entry : prepared.entries) {
+  for (const Entry& entry : entries) {
     // The expanded and cleaned form serves this test only; the entry keeps
     // its path as written.
     const std::string path = cleanPath(expandedPath(entry, services.desktop));
@@ -85,7 +78,7 @@ std::optional<PreparedRun> prepareRun(RunnerServices& services, const std::strin
     }
   }
 
-  if (std::any_of(prepared.entries.begin(), prepared.entries.end(),
+  if (std::any_of(entries.begin(), entries.end(),
                   [](const Entry& entry) { return entry.Computers.has_value(); })) {
     auto name = services.desktop.computerName();
     if (!name) {
@@ -113,22 +106,28 @@ int runDriver(RunnerServices& services, const std::string& path) {
   services.logs.general.print("Processing startlets");
   const RunSummary summary = processStartlets(*prepared, services);
   const std::uint64_t errors = services.logs.error.lineCount();
-  services.logs.general.print(
-      summaryText(summary, services.desktop.steadyMilliseconds() - begin, errors));
-  return errors == 0 ? kExitCompleted : kExitRunnerErrors;
+  const std::uint64_t missing = services.logFile ? services.logFile->failedWrites() : 0;
+  std::string last = summaryText(summary, services.desktop.steadyMilliseconds() - begin, errors);
+  // Only a log that lost lines says so: the line is otherwise as it was.
+  if (missing > 0)
+    last += concat("; ", counted(missing, "line", "lines"), " missing from main.log");
+  services.logs.general.print(last);
+  return errors == 0 && missing == 0 ? kExitCompleted : kExitRunnerErrors;
 }
 
 RunSummary processStartlets(const PreparedRun& prepared, RunnerServices& services) {
-  const std::vector<Entry>& entries = prepared.entries;
   RunSummary summary;
-  summary.entries = static_cast<int>(entries.size());
+  summary.entries = static_cast<int>(prepared.plans.size());
   CompletionCounter wg;
   // Outlives every runner thread: they are all joined below.
-  ReadinessBoard board(entries, services.desktop);
+  std::vector<std::string> names;
+  for (const EntryPlan& plan : prepared.plans) names.push_back(plan.entry.Name);
+  ReadinessBoard board(std::move(names), services.desktop);
   std::vector<std::unique_ptr<Startlet>> runners;
   std::vector<std::thread> threads;
-  for (std::size_t index = 0; index < entries.size(); ++index) {
-    const Entry& entry = entries[index];
+  for (std::size_t index = 0; index < prepared.plans.size(); ++index) {
+    const EntryPlan& plan = prepared.plans[index];
+    const Entry& entry = plan.entry;
     if (entry.Disabled) {
       services.logs.general.print(
           concat(kYellow, "Startlet disabled: ", entryFieldsText(entry), kReset));
@@ -144,12 +143,10 @@ RunSummary processStartlets(const PreparedRun& prepared, RunnerServices& service
       board.markReady(index, Readiness::skipped);
       continue;
     }
-    runners.push_back(std::make_unique<Startlet>(entry, prepared.snapshot, wg, services));
+    runners.push_back(std::make_unique<Startlet>(plan, prepared.snapshot, wg, services));
     Startlet* runner = runners.back().get();
     runner->Init();
-    runner->turn = StartTurn{
-        &board, index,
-        index < prepared.order.size() ? prepared.order[index] : std::vector<std::size_t>{}};
+    runner->turn = StartTurn{&board, index, plan.after};
     wg.add(1);
     try {
       threads.emplace_back([runner] { runner->Run(); });

@@ -8,44 +8,44 @@
 #include <string>
 #include <vector>
 
+#include "startlets/config/decode.hpp"
 #include "startlets/config/records.hpp"
 #include "startlets/desktop/process_map.hpp"
+#include "startlets/run/entry_plan.hpp"
 #include "startlets/run/start_order.hpp"
 #include "startlets/run/startlet.hpp"
 
 namespace startlets {
 
 enum ExitStatus : int {
-  kExitCompleted = 0,           // the run completed and no error line was written
-  kExitLogFileFailed = 1,       // "main.log" could not be created
-  kExitBindingFailed = 2,       // the windowing functions could not be bound
-  kExitDriverFailed = 3,        // configuration, path check or snapshot failed
-  kExitRunnerErrors = 4,        // the run completed but some error line was written
-  kExitUsage = 5,               // the command line was not understood
+  kExitCompleted = 0,      // the run completed and no error line was written
+  kExitLogFileFailed = 1,  // "main.log" could not be created
+  kExitBindingFailed = 2,  // the windowing functions could not be bound
+  kExitDriverFailed = 3,   // configuration, path check or snapshot failed
+  kExitRunnerErrors =
+      4,           // the run completed but an error line was written (or main.log missed lines)
+  kExitUsage = 5,  // the command line was not understood
   kExitRegistrationFailed = 6,  // the logon registration could not be changed
 };
 
 // "STARTLETS_PATH" when set, even to an empty value; else "startlets.json".
 std::string configurationPath(System& system);
 
-// What is wrong with the entry's `monitor`, `position`, `windowstate` or
-// `startstate`, as "<key>: <what is wrong>"; nullopt when they are fine.
-std::optional<Error> windowKeysError(const Entry& entry);
-
-// A configuration that was read and decoded, whose order of starts is sound
-// and whose paths all exist, and the process snapshot taken after the check.
+// A configuration that was read and decoded, whose entries were checked
+// into their plans (the order of starts included) and whose paths all
+// exist, and the process snapshot taken after the check.
 struct PreparedRun {
-  std::vector<Entry> entries;
+  std::vector<EntryPlan> plans;
   std::shared_ptr<const ProcessMap> snapshot;
-  // Whom each entry waits for; may be shorter than `entries` (or empty),
-  // the rest waiting for nobody.
-  StartOrder order;
+  // The file's keys that name nothing the program reads (a run skips them;
+  // --check warns of them).
+  std::vector<UnknownKey> unknownKeys;
   // This computer's name, read only when some entry gives "computers".
   std::string computerName;
 };
 
 // Reads and decodes the configuration at `path`, checks the order of starts,
-// every entry's window keys and every entry's path (with its environment
+// every entry's values (into its plan) and every entry's path (with its environment
 // variables expanded), reads the computer name when an entry needs it, and
 // takes the snapshot. A failure writes its one line to the error channel and
 // gives nullopt. `progress` adds the general log's progress lines ("Parsing

@@ -7,22 +7,12 @@
 #include "startlets/text/format.hpp"
 
 namespace startlets {
-namespace {
 
-std::vector<std::string> namesOf(const std::vector<Entry>& entries) {
-  std::vector<std::string> names;
-  names.reserve(entries.size());
-  for (const Entry& entry : entries) names.push_back(entry.Name);
-  return names;
-}
-
-}  // namespace
-
-ReadinessBoard::ReadinessBoard(const std::vector<Entry>& entries, Desktop& clock)
+ReadinessBoard::ReadinessBoard(std::vector<std::string> names, Desktop& clock)
     : clock_(clock),
-      names_(namesOf(entries)),
+      names_(std::move(names)),
       startedAt_(clock.steadyMilliseconds()),
-      states_(entries.size()) {}
+      states_(names_.size()) {}
 
 void ReadinessBoard::markReady(std::size_t index, Readiness how) {
   const std::int64_t now = clock_.steadyMilliseconds();

@@ -31,11 +31,11 @@ enum class Readiness {
 
 class ReadinessBoard {
  public:
-  // One flag per entry of `entries`, whose names the waits' lines show; the
+  // One flag per entry, whose `names` the waits' lines show; the
   // time an entry gets ready is read from `clock`'s steady clock. Made just
   // before the runners start: its time of creation is where their waits
   // begin.
-  ReadinessBoard(const std::vector<Entry>& entries, Desktop& clock);
+  ReadinessBoard(std::vector<std::string> names, Desktop& clock);
 
   // Sets entry `index` ready; a second call for the same entry changes
   // nothing, so every path of a runner may call it.

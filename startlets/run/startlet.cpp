@@ -45,12 +45,14 @@ constexpr std::string_view kPlacingInvisibleNote = " hidden, nothing to place";
 
 }  // namespace
 
-Startlet::Startlet(const Entry& entry, std::shared_ptr<const ProcessMap> snapshot,
+Startlet::Startlet(const EntryPlan& plan, std::shared_ptr<const ProcessMap> snapshot,
                    CompletionCounter& counter, RunnerServices& services)
-    : Entry(entry), processes(std::move(snapshot)), completion(counter), services_(services) {
-  // Checked at start-up: an entry with wrong values never gets a runner.
-  if (auto request = placementRequestOf(entry)) placement_ = request.value();
-}
+    : Entry(plan.entry),
+      processes(std::move(snapshot)),
+      completion(counter),
+      plan_(plan),
+      placement_(plan.placement),
+      services_(services) {}
 
 void Startlet::Init() {
   const std::string color = GenerateRandomAnsiColor();
@@ -86,7 +88,7 @@ void Startlet::adoptOrLaunch() {
     return;
   }
 
-  const LaunchPlan plan = planLaunch(services_.desktop, *this);
+  const LaunchPlan plan = planLaunch(services_.desktop, *this, plan_.startShow);
   log->print(
       concat(kYellow, "Not running, starting with command '", plan.commandText, "'", kReset));
   if (plan.shortcut) {
@@ -108,6 +110,9 @@ void Startlet::adoptOrLaunch() {
   if (!started) {
     services_.logs.error.print(concat("Error starting process: ", started.error().message));
     outcome = RunnerOutcome::startFailed;
+    // The entries that wait for this one go on now, not after the window
+    // wait and the actions on further processes that still follow.
+    turn.markReady(true);
     return;
   }
   const std::uint32_t pid = started.value();
@@ -259,7 +264,7 @@ void Startlet::postStartlet() {
   refreshing_ = Procs || Children;
   if (WaitWindow > 0) waitForWindow();
   for (const ProcAction& target : pidActions) {
-    const WindowAction* action = findWindowAction(actionOf(target));
+    const WindowAction* action = actionOf(target).action;
     if (action || placesWithoutAction(target)) {
       actOnProcess(action, target);
     } else {
@@ -271,12 +276,12 @@ void Startlet::postStartlet() {
   if (Watch > 0) watchWindows();
 }
 
-const std::string& Startlet::actionOf(const ProcAction& target) const {
-  return target.Action.empty() ? Action : target.Action;
+const ActionPlan& Startlet::actionOf(const ProcAction& target) const {
+  return plan_.actionFor(target.Action);
 }
 
 bool Startlet::placesWithoutAction(const ProcAction& target) const {
-  return placement_.active() && actionOf(target).empty();
+  return placement_.active() && actionOf(target).name.empty();
 }
 
 bool Startlet::windowFiltersSet() const { return !WindowTitle.empty() || !WindowClass.empty(); }
@@ -353,7 +358,8 @@ void Startlet::watchWindows() {
       const auto known = handled_.find(window.handle);
       const bool isNew = known == handled_.end();
       if (isNew && !passesFilters(window.handle, Report::once)) continue;
-      const WindowAction* action = findWindowAction(actionOf(*owner));
+      const ActionPlan& planned = actionOf(*owner);
+      const WindowAction* action = planned.action;
       if ((!action && !placesWithoutAction(*owner)) || !mayActOn(window.ownerPid)) continue;
       // A window that its action minimises keeps its state through the
       // action's own rule; placement then looks at its rectangle only.
@@ -369,11 +375,10 @@ void Startlet::watchWindows() {
       }
       // Bad parameters were reported by the actions; the watch then leaves
       // the action out.
-      const auto offset = actionOffset(*action, ActionParams);
-      if (!offset) continue;
+      if (!planned.offset) continue;
       log->print(concat("Watch: ", action->watchVerb, " new window ", window.handle, " of process ",
                         window.ownerPid));
-      actOn(action, offset.value(), window.handle);
+      actOn(action, planned.offset.value(), window.handle);
     }
   }
   log->print("Watch ended");
@@ -430,7 +435,7 @@ std::string Startlet::processLabel(std::uint32_t pid) const {
 void Startlet::actOnProcess(const WindowAction* action, const ProcAction& target) {
   ClickOffset offset;
   if (action) {
-    const auto wanted = actionOffset(*action, ActionParams);
+    const auto& wanted = actionOf(target).offset;
     if (!wanted) {
       services_.logs.error.print(paramsErrorText(*action, wanted.error(), recordText()).line);
       return;

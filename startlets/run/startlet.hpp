@@ -20,9 +20,11 @@
 #include "startlets/desktop/process_map.hpp"
 #include "startlets/launch/launch_plan.hpp"
 #include "startlets/log/log_channel.hpp"
+#include "startlets/log/watched_sink.hpp"
 #include "startlets/platform.hpp"
 #include "startlets/run/click_offset.hpp"
 #include "startlets/run/completion_counter.hpp"
+#include "startlets/run/entry_plan.hpp"
 #include "startlets/run/readiness.hpp"
 #include "startlets/run/window_actions.hpp"
 
@@ -35,6 +37,9 @@ struct RunnerServices {
   Clock& clock;
   Logs logs;
   std::vector<LogSink*> entryLogSinks;  // standard output
+  // "main.log", when the run writes one: its refused lines are counted in
+  // the run's last line.
+  const WatchedSink* logFile = nullptr;
 };
 
 // How far a runner got with its program, for the run's summary.
@@ -43,7 +48,8 @@ enum class RunnerOutcome { notRun, adopted, started, startFailed };
 // The runner record: a copy of the entry (its fields are the runner's own),
 // the runner's log, its snapshot, the shared counter and its action list.
 struct Startlet : Entry {
-  Startlet(const Entry& entry, std::shared_ptr<const ProcessMap> snapshot,
+  // `plan` must outlive the runner (the driver's prepared run does).
+  Startlet(const EntryPlan& plan, std::shared_ptr<const ProcessMap> snapshot,
            CompletionCounter& counter, RunnerServices& services);
 
   // Gives the runner its colour and entry log (on the driver's thread).
@@ -100,8 +106,8 @@ struct Startlet : Entry {
   // process once: the first listing decides its action. `quiet` leaves out
   // the progress lines and logs only newcomers.
   bool rescan(bool quiet);
-  // The action name that applies to a process of the action list.
-  const std::string& actionOf(const ProcAction& target) const;
+  // The checked action that applies to a process of the action list.
+  const ActionPlan& actionOf(const ProcAction& target) const;
   // Whether the windows of a process that has no action are placed all the
   // same: the entry places windows and names no action for the process.
   bool placesWithoutAction(const ProcAction& target) const;
@@ -163,6 +169,9 @@ struct Startlet : Entry {
   std::shared_ptr<const ProcessMap> processes;
   // Counts the runners still at work; told when this one is done.
   CompletionCounter& completion;
+  // The entry's checked values: its actions with their click offsets, its
+  // placement and its start state.
+  const EntryPlan& plan_;
   // The processes to act on, in order, each with its action (empty: the
   // entry's own).
   std::vector<ProcAction> pidActions;

@@ -80,9 +80,9 @@ ParamsErrorText paramsErrorText(const WindowAction& action, const ClickOffsetErr
   return {};
 }
 
-std::string checkDescription(const WindowAction& action, const OptionalList& actionParams) {
+std::string checkDescription(const WindowAction& action,
+                             const Result<ClickOffset, ClickOffsetError>& offset) {
   if (action.params == ActionParams::none) return std::string(action.checkText);
-  const auto offset = actionOffset(action, actionParams);
   if (!offset) {
     return concat(action.checkText,
                   " (fails: ", paramsErrorText(action, offset.error(), "").checkNote, ")");

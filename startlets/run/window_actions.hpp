@@ -83,6 +83,8 @@ ParamsErrorText paramsErrorText(const WindowAction& action, const ClickOffsetErr
 
 // What --check says the action does with these parameters: "minimise",
 // "click at 85, 150 from the top-left corner", "click (fails: x: ...)".
-std::string checkDescription(const WindowAction& action, const OptionalList& actionParams);
+// `offset` is what actionOffset read for the action.
+std::string checkDescription(const WindowAction& action,
+                             const Result<ClickOffset, ClickOffsetError>& offset);
 
 }  // namespace startlets

@@ -74,3 +74,22 @@ std::string delaySecondsText(std::int64_t milliseconds) {
 }
 
 }  // namespace startlets
+
+namespace startlets {
+
+std::string visibleControls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) {
+      out += "\\u00";
+      appendHex(out, byte, 2);
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+}  // namespace startlets

@@ -79,3 +79,13 @@ void appendHex(std::string& out, std::uint64_t value, int minDigits);
 std::string delaySecondsText(std::int64_t milliseconds);
 
 }  // namespace startlets
+
+namespace startlets {
+
+// `text` with every control character (U+0000 to U+001F and U+007F) written
+// as "\u00XX", for messages that show values of the configuration: a NUL
+// would end the line early for some readers, a line break would fake a line
+// and an escape sequence would reach the terminal.
+std::string visibleControls(std::string_view text);
+
+}  // namespace startlets

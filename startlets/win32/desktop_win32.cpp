@@ -434,12 +434,19 @@ Result<std::vector<ProcessEntry32W>> Win32Desktop::processList() {
   PROCESSENTRY32W entry;
   std::memset(&entry, 0, sizeof entry);
   entry.dwSize = sizeof(PROCESSENTRY32W);
-  // Any failed fetch ends the list, the normal end included.
+  // Only "no more processes" ends the list: any other failed fetch, the
+  // first one included, is an error rather than a list cut short, which
+  // would make a running program look absent and be started twice.
+  const char* call = "Process32FirstW";
   for (BOOL fetched = Process32FirstW(snapshot.get(), &entry); fetched;
        fetched = Process32NextW(snapshot.get(), &entry)) {
     ProcessEntry32W copy;
     std::memcpy(&copy, &entry, sizeof copy);
     processes.push_back(copy);
+    call = "Process32NextW";
+  }
+  if (const DWORD failure = GetLastError(); failure != ERROR_NO_MORE_FILES) {
+    return Error{concat(call, ": ", systemMessage(failure))};
   }
   return processes;
 }

@@ -234,8 +234,12 @@ int main() {
     general.print(concat("Error creating log file: ", logFile.error().message));
     return kExitLogFileFailed;
   }
-  general.setSinks({&standardOutput, logFile.value().get()});
-  error.setSinks({logFile.value().get(), &standardError, &standardOutput});
-  if (kWindowless) services.entryLogSinks.push_back(logFile.value().get());
+  // A line that main.log refuses is reported once on standard error and
+  // counted in the run's last line.
+  WatchedSink watchedLog(*logFile.value(), "main.log", standardError);
+  services.logFile = &watchedLog;
+  general.setSinks({&standardOutput, &watchedLog});
+  error.setSinks({&watchedLog, &standardError, &standardOutput});
+  if (kWindowless) services.entryLogSinks.push_back(&watchedLog);
   return runDriver(services, configPath);
 }

@@ -97,7 +97,8 @@ ACCEPTED_DOCUMENTS = {
     "null item in entries": {"entries": [None]},
     "empty entry": {"entries": [{}]},
     "$schema key": {"$schema": "./startlets.schema.json", "entries": []},
-    "unknown keys": {"comment": [1, {"x": None}], "entries": [{"comment": 7, "action_delay": "x"}]},
+    "comments and keys starting with _": {"comment": [1, {"x": None}], "_note": 1,
+                                           "entries": [{"comment": 7, "_x": "y"}]},
     "int64 limits": {"entries": [{"actiondelay": 2**63 - 1, "waitwindow": -(2**63), "watch": 0}]},
     "empty actions": {"entries": [{"action": "", "procsaction": None}]},
     "placement": {"entries": [{"monitor": 0, "position": ["50%", "-8", "0.5%", "1"],
@@ -120,6 +121,9 @@ REJECTED_DOCUMENTS = {
     "empty third offset": {"entries": [{"actionparams": ["1", "2", ""]}]},
     "null offset": {"entries": [{"actionparams": [None, "2"]}]},
     "type error in a later entry": {"entries": [{"name": "ok"}, None, {"watch": "5"}]},
+    # Skipped by the decoder, flagged by the schema as --check warns of them.
+    "unknown key in an entry": {"entries": [{"action_delay": "x"}]},
+    "unknown key at the top level": {"entires": []},
     # Decoded, but stopped by the start-up checks.
     "negative monitor": {"entries": [{"monitor": -1}]},
     "three position values": {"entries": [{"position": ["0", "0", "10"]}]},
@@ -197,11 +201,13 @@ def check_schema_itself(checks, schema):
         schema.get("$schema") == "https://json-schema.org/draft/2020-12/schema",
         "schema does not declare draft 2020-12",
     )
-    described = {"entries": schema.get("properties", {}).get("entries", {})}
+    described = dict(schema.get("properties", {}))
     described.update(schema.get("$defs", {}).get("entry", {}).get("properties", {}))
+    # Besides the fields: the keys that are free for notes and for editors.
+    known = {"entries", "comment", "$schema", *ENTRY_KEYS}
     checks.check(
-        set(described) == {"entries", *ENTRY_KEYS},
-        f"schema keys {sorted(described)} differ from {sorted({'entries', *ENTRY_KEYS})}",
+        set(described) == known,
+        f"schema keys {sorted(described)} differ from {sorted(known)}",
     )
     for key, definition in described.items():
         checks.check(

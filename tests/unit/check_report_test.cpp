@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "run_harness.hpp"
+#include "startlets/log/colors.hpp"
 #include "startlets/run/check_report.hpp"
 
 namespace startlets::testing {
@@ -23,7 +24,7 @@ TEST(CheckReport, DescribesEveryEntryAndStartsNothing) {
             {"C:/w/notepad.exe", "C:/w/mines.exe"});
   desktop.files["C:/w"] = FileKind::directory;
   const CheckOutput result = checkConfiguration(desktop, std::string("Logon registration: none"));
-  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.status, 4) << result.err;
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.report,
             "Configuration startlets.json: 4 entries\n"
@@ -46,7 +47,7 @@ TEST(CheckReport, DescribesEveryEntryAndStartsNothing) {
             "    windows: nothing (no action)\n"
             "Entry 4 'Off': disabled\n"
             "Logon registration: none\n"
-            "The configuration is valid and every path exists. Nothing was started.\n");
+            "1 entry would fail. Nothing was started.\n");
   EXPECT_TRUE(desktop.launches().empty());
   for (const std::string& call : desktop.calls()) {
     EXPECT_EQ(call.rfind("ShowWindow", 0), std::string::npos) << call;
@@ -72,7 +73,7 @@ TEST(CheckReport, ShowsWhatAShortcutResolvesTo) {
   // working directory is expanded too, its arguments are passed on as written.
   desktop.shortcuts["C:/s/Var.lnk"] = {"C:\\t\\tool.exe", "%TOOLS%", "%TOOLS%", 3};
   const CheckOutput result = checkConfiguration(desktop);
-  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.status, 4) << result.err;
   EXPECT_EQ(result.report,
             "Configuration startlets.json: 4 entries\n"
             "Entry 1 'Link': not running, would start 'C:\\t\\tool.exe --a \"b c\"'\n"
@@ -112,7 +113,7 @@ TEST(CheckReport, ShowsWhatAShortcutResolvesTo) {
             "    working directory: C:/t\n"
             "    then: wait 0.00 seconds\n"
             "    windows: nothing (no action)\n"
-            "The configuration is valid and every path exists. Nothing was started.\n");
+            "1 entry would fail. Nothing was started.\n");
 }
 
 // A shortcut that the run could not start is no "would start" with exit 0
@@ -127,6 +128,7 @@ TEST(CheckReport, AShortcutWhoseTargetCannotStartWouldFail) {
   desktop.shortcuts["C:/s/Gone.lnk"] = {"C:\\t\\gone.exe", "", "", 1};
   desktop.shortcuts["C:/s/Chain.lnk"] = {"C:\\t\\Other.lnk", "", "", 1};
   const CheckOutput result = checkConfiguration(desktop);
+  EXPECT_EQ(result.status, kExitRunnerErrors) << result.err;
   const std::string& report = result.report;
   EXPECT_NE(report.find("Entry 1 'Gone': not running, would start 'C:\\t\\gone.exe'\n"
                         "    shortcut 'C:/s/Gone.lnk' resolves to\n"
@@ -182,7 +184,7 @@ TEST(CheckReport, DescribesEveryActionAndNamesProcessesWithHigherRights) {
       {"name":"Odd","path":"C:/w/a.exe","action":"Hide"}]})",
             {"C:/w/a.exe"});
   const CheckOutput result = checkConfiguration(desktop);
-  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.status, 4) << result.err;
   const std::string report = result.report;
   auto has = [&](const std::string& text) {
     EXPECT_NE(report.find(text), std::string::npos) << text << "\n" << report;
@@ -196,8 +198,12 @@ TEST(CheckReport, DescribesEveryActionAndNamesProcessesWithHigherRights) {
   // Without an action no window would be touched: nothing to say.
   has("Entry 2 'Quiet': already running with pids: 32 48 56\n    windows: nothing (no action)\n");
   has("    windows: post a click at 85, 150 from the top-left corner\n");
-  has("    windows: post a click (fails: fewer than 2 action params)\n");
-  has("    windows: nothing ('Hide' is not hide, close, click or postclick)\n");
+  has("    windows: post a click (fails: fewer than 2 action params)\n"
+      "    would fail: action 'postclick': fewer than 2 action params\n");
+  has("    windows: nothing ('Hide' is not hide, close, click or postclick)\n"
+      "    would fail: action 'Hide' is not hide, close, click or postclick\n");
+  // The report ends with the count of the entries that would fail.
+  EXPECT_TRUE(report.ends_with("\n2 entries would fail. Nothing was started.\n")) << report;
 }
 
 TEST(CheckReport, ANegativeDelayIsNoWaitAndALongInheritedDirectoryFailsTheStart) {
@@ -210,7 +216,7 @@ TEST(CheckReport, ANegativeDelayIsNoWaitAndALongInheritedDirectoryFailsTheStart)
             {"C:/w/a.exe"});
   desktop.files["C:/w"] = FileKind::directory;
   const CheckOutput result = checkConfiguration(desktop);
-  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.status, 4) << result.err;
   EXPECT_EQ(result.report,
             "Configuration startlets.json: 2 entries\n"
             "Entry 1 'Soon': not running, would start 'C:/w/a.exe'\n"
@@ -225,7 +231,7 @@ TEST(CheckReport, ANegativeDelayIsNoWaitAndALongInheritedDirectoryFailsTheStart)
                 ": startlets' own working directory, which the program would inherit, is 259 "
                 "characters long; the system accepts at most 258\n"
                 "    windows: nothing (no action)\n"
-                "The configuration is valid and every path exists. Nothing was started.\n");
+                "1 entry would fail. Nothing was started.\n");
 }
 
 TEST(CheckReport, ErrorsAreTheRunsOwnAndGiveStatusThree) {
@@ -239,6 +245,87 @@ TEST(CheckReport, ErrorsAreTheRunsOwnAndGiveStatusThree) {
       std::vector<std::string>{
           kError + "Error checking path: stat C:/missing.exe: The system cannot find the file "
                    "specified."});
+}
+
+// Values that cannot work together, or that show the file's control
+// characters, stop the check (and a run) before anything starts.
+TEST(CheckReport, ContradictoryKeysAndControlCharactersStopWithStatusThree) {
+  struct Case {
+    std::string entry;
+    std::string error;
+  };
+  const Case cases[] = {
+      {R"({"name":"Min","path":"C:/w/a.exe","windowstate":"minimized","action":"click",
+           "actionparams":["1","2"]})",
+       "Error checking entry 1 'Min': windowstate 'minimized' and action 'click' contradict: "
+       "every window is minimised before its action, and a click needs the window shown"},
+      {R"({"name":"Tray","path":"C:/w/a.exe","windowstate":"minimized","procs":["tray.exe"],
+           "procsaction":"postclick","actionparams":["1","2"]})",
+       "Error checking entry 1 'Tray': windowstate 'minimized' and procsaction 'postclick' "
+       "contradict: every window is minimised before its action, and a click needs the window "
+       "shown"},
+      {R"({"name":"Esc\u001b[2J","path":"C:/w/a.exe","windowstate":"big\n\u0000"})",
+       "Error checking entry 1 'Esc\\u001b[2J': windowstate: 'big\\u000a\\u0000' is not "
+       "\"normal\", \"maximized\" or \"minimized\""},
+  };
+  for (const Case& c : cases) {
+    FakeDesktop desktop;
+    configure(desktop, R"({"entries":[)" + c.entry + "]}", {"C:/w/a.exe"});
+    const CheckOutput result = checkConfiguration(desktop);
+    EXPECT_EQ(result.status, kExitDriverFailed) << c.entry;
+    EXPECT_EQ(messages(result.err), std::vector<std::string>{kError + c.error});
+  }
+  // Minimised windows may be minimised, closed or placed: no contradiction.
+  FakeDesktop desktop;
+  configure(desktop, R"({"entries":[{"path":"C:/w/a.exe","windowstate":"minimized",
+      "action":"hide","procsaction":"click"}]})",
+            {"C:/w/a.exe"});
+  EXPECT_EQ(checkConfiguration(desktop).status, 0);
+}
+
+TEST(CheckReport, WarnsOfUnknownKeysWithTheKeyTheyLikelyMisspell) {
+  FakeDesktop desktop;
+  configure(desktop, R"({"$schema":"x","entires":[],"name":"top","_note":1,"Comment":"c",
+    "entries":[
+      {"name":"A","path":"C:/w/a.exe","actoin":"hide","WorkDri":"C:/w","comment":"mine",
+       "_x":true,"colour":"red"},
+      {"name":"B","path":"C:/w/a.exe","disabled":true,"procsaciton":"close"}]})",
+            {"C:/w/a.exe"});
+  const CheckOutput result = checkConfiguration(desktop);
+  // A key that names nothing changes nothing a run does.
+  EXPECT_EQ(result.status, 0) << result.report;
+  const std::string y = std::string(kYellow), r = std::string(kReset);
+  const std::vector<std::string> expected = {
+      y +
+          "warning: unknown key 'entires' at line 1, column 16 is ignored; did you mean "
+          "'entries'?" +
+          r,
+      y +
+          "warning: unknown key 'name' at line 1, column 29 is ignored; it is a key of an "
+          "entry, inside \"entries\"" +
+          r,
+      y +
+          "    warning: unknown key 'actoin' at line 3, column 39 is ignored; did you mean "
+          "'action'?" +
+          r,
+      y +
+          "    warning: unknown key 'WorkDri' at line 3, column 55 is ignored; did you mean "
+          "'workdir'?" +
+          r,
+      y + "    warning: unknown key 'colour' at line 4, column 18 is ignored" + r,
+      y +
+          "    warning: unknown key 'procsaciton' at line 5, column 55 is ignored; did you mean "
+          "'procsaction'?" +
+          r,
+  };
+  std::vector<std::string> warnings;
+  for (const std::string& line : messages(result.report)) {
+    if (line.find("warning: unknown key") != std::string::npos) warnings.push_back(line);
+  }
+  EXPECT_EQ(warnings, expected) << result.report;
+  // Top-level warnings come before the entries, an entry's within its block.
+  EXPECT_LT(result.report.find("'name'"), result.report.find("Entry 1"));
+  EXPECT_GT(result.report.find("'procsaciton'"), result.report.find("Entry 2 'B': disabled"));
 }
 
 }  // namespace

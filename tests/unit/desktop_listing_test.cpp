@@ -10,6 +10,7 @@
 #include "startlets/launch/command_line.hpp"
 #include "startlets/launch/launch_plan.hpp"
 #include "startlets/run/desktop_listing.hpp"
+#include "startlets/run/entry_plan.hpp"
 #include "startlets/run/driver.hpp"
 
 namespace startlets::testing {
@@ -127,9 +128,8 @@ TEST_F(DesktopListing, CaptureWritesOneEntryPerProgramWithItsLargestWindow) {
   auto decoded = decodeStartlets(capture.value().configuration);
   ASSERT_TRUE(decoded.ok()) << decoded.error().message;
   ASSERT_EQ(decoded.value().Entries->size(), 2u);
-  for (const Entry& entry : *decoded.value().Entries) {
-    EXPECT_FALSE(windowKeysError(entry).has_value()) << entry.Name;
-  }
+  const auto plans = planEntries(*decoded.value().Entries, {});
+  EXPECT_TRUE(plans.ok()) << plans.error().message;
   EXPECT_EQ((*decoded.value().Entries)[0].Flags,
             (OptionalList{{"--restore", "my notes\\", "x\"y"}}));
 }
@@ -187,12 +187,13 @@ TEST_F(DesktopListing, CaptureKeepsTheCommandLineAsTheProgramGotIt) {
   EXPECT_EQ(chat.Commandline, R"(/cfg:"C:\My Files\a.ini"  %TEMP%)");
   EXPECT_FALSE(chat.Flags);
   EXPECT_FALSE(chat.Expand);
-  EXPECT_EQ(planLaunch(desktop, chat).launch.commandLine,
+  EXPECT_EQ(planLaunch(desktop, chat, std::nullopt).launch.commandLine,
             R"(C:/Apps/chat.exe /cfg:"C:\My Files\a.ini"  %TEMP%)");
   const Entry& editor = (*decoded.value().Entries)[1];
   EXPECT_EQ(editor.Flags, (OptionalList{{"-n"}}));
   EXPECT_FALSE(editor.Expand);
-  EXPECT_EQ(planLaunch(desktop, editor).launch.commandLine, "C:/Tools/%EDITOR%/editor.exe -n");
+  EXPECT_EQ(planLaunch(desktop, editor, std::nullopt).launch.commandLine,
+            "C:/Tools/%EDITOR%/editor.exe -n");
   EXPECT_NE(capture.value().configuration.find("      \"expand\": false,\n"), std::string::npos);
 }
 

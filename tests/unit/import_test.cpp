@@ -333,7 +333,7 @@ TEST(LogonImport, ArgumentsReachTheProgramAsTheSystemPassesThem) {
     EXPECT_EQ(entry.Flags, expected[i].flags) << entry.Name;
     EXPECT_EQ(entry.Commandline, expected[i].commandline) << entry.Name;
     // What the started program reads after its own name is the value's text.
-    const LaunchPlan plan = planLaunch(system, entry);
+    const LaunchPlan plan = planLaunch(system, entry, std::nullopt);
     ASSERT_FALSE(plan.failure) << plan.failure->message;
     EXPECT_EQ(argumentsTextOf(plan.launch.commandLine),
               " " + std::string(argumentsTextOf(values[i].second)).substr(1))
@@ -370,7 +370,7 @@ TEST(LogonImport, LiteralPercentTextsAreWrittenWithExpansionOff) {
   };
   for (std::size_t i = 0; i < entries.size(); ++i) {
     EXPECT_EQ(entries[i].Expand, expected[i].first) << entries[i].Name;
-    EXPECT_EQ(planLaunch(system, entries[i]).launch.commandLine, expected[i].second)
+    EXPECT_EQ(planLaunch(system, entries[i], std::nullopt).launch.commandLine, expected[i].second)
         << entries[i].Name;
   }
   // The run's path check takes the path as written too.

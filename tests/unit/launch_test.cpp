@@ -13,6 +13,11 @@ namespace {
 
 using testing::FakeDesktop;
 
+// The plan of an entry whose start state was read as start-up reads it.
+LaunchPlan plannedLaunch(System& system, const Entry& entry) {
+  return planLaunch(system, entry, startShowCommand(entry.StartState).value());
+}
+
 class LaunchPlanTest : public ::testing::Test {
  protected:
   FakeDesktop system;
@@ -35,7 +40,7 @@ class LaunchPlanTest : public ::testing::Test {
   // "program | command line | workdir", or "error: <message>"; the command
   // text the log shows comes first either way.
   std::string planned(const Entry& e) {
-    const LaunchPlan plan = planLaunch(system, e);
+    const LaunchPlan plan = plannedLaunch(system, e);
     const std::string shown = plan.commandText + " => ";
     if (plan.failure) return shown + "error: " + plan.failure->message;
     return shown + plan.launch.program + " | " + plan.launch.commandLine + " | " +
@@ -61,14 +66,14 @@ TEST_F(LaunchPlanTest, ProgramCommandLineAndWorkdirForEachKindOfPath) {
 }
 
 TEST_F(LaunchPlanTest, WorkdirStates) {
-  LaunchPlan plan = planLaunch(system, entry("C:/apps/app.exe", {}, "D:/gone/"));
+  LaunchPlan plan = plannedLaunch(system, entry("C:/apps/app.exe", {}, "D:/gone/"));
   ASSERT_TRUE(plan.workdir);
   EXPECT_EQ(plan.workdir->cleaned, "D:/gone");
   EXPECT_EQ(plan.workdir->state, WorkdirPlan::State::missing);
   EXPECT_FALSE(plan.failure);
   EXPECT_EQ(plan.launch.workdir, "");  // the system's own directory
 
-  plan = planLaunch(system, entry("C:/apps/app.exe"));
+  plan = plannedLaunch(system, entry("C:/apps/app.exe"));
   EXPECT_FALSE(plan.workdir);
 }
 
@@ -96,10 +101,10 @@ TEST_F(LaunchPlanTest, ValuesTheSystemWouldCutOrRefuseFailTheStart) {
   };
   for (const auto& [e, out] : cases) EXPECT_EQ(planned(e), out);
   // One character less of each is still fine.
-  EXPECT_FALSE(planLaunch(system, entry("C:/apps/app.exe", {}, longestDir)).failure);
+  EXPECT_FALSE(plannedLaunch(system, entry("C:/apps/app.exe", {}, longestDir)).failure);
   EXPECT_FALSE(
-      planLaunch(system, entry("C:/apps/app.exe", {std::string(32766 - 16, 'x')})).failure);
-  EXPECT_EQ(planLaunch(system, entry("C:/apps/app.exe", {}, nulDir)).workdir->state,
+      plannedLaunch(system, entry("C:/apps/app.exe", {std::string(32766 - 16, 'x')})).failure);
+  EXPECT_EQ(plannedLaunch(system, entry("C:/apps/app.exe", {}, nulDir)).workdir->state,
             WorkdirPlan::State::refused);
 }
 
@@ -137,7 +142,7 @@ TEST_F(LaunchPlanTest, ShortcutSuppliesProgramArgumentsWorkdirAndShowCommand) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(planned(c.entry), c.planned) << c.entry.Path;
-    const LaunchPlan plan = planLaunch(system, c.entry);
+    const LaunchPlan plan = plannedLaunch(system, c.entry);
     EXPECT_EQ(plan.launch.showWindow, c.showWindow) << c.entry.Path;
     EXPECT_EQ(plan.shortcut.has_value(), !plan.failure) << c.entry.Path;
   }
@@ -148,18 +153,18 @@ TEST_F(LaunchPlanTest, ShortcutSuppliesProgramArgumentsWorkdirAndShowCommand) {
   EXPECT_EQ(
       planned(withState),
       R"(C:\bin\tool.exe --from "a b" x y => C:\bin\tool.exe | C:\bin\tool.exe --from "a b" "x y" | D:/other)");
-  const LaunchPlan own = planLaunch(system, withState);
+  const LaunchPlan own = plannedLaunch(system, withState);
   ASSERT_TRUE(own.shortcut);
   EXPECT_FALSE(own.shortcut->workdirApplies);
   EXPECT_FALSE(own.shortcut->showCommandApplies);
   EXPECT_EQ(own.launch.showWindow, std::optional<std::uint16_t>(kShowMaximized));
 
-  const LaunchPlan gone = planLaunch(system, entry("C:/s/Gone.lnk"));
+  const LaunchPlan gone = plannedLaunch(system, entry("C:/s/Gone.lnk"));
   ASSERT_TRUE(gone.workdir);
   EXPECT_EQ(gone.workdir->state, WorkdirPlan::State::missing);
   // Only ".lnk" names a shortcut.
   system.files["C:/s/tool.lnk.exe"] = FileKind::file;
-  EXPECT_FALSE(planLaunch(system, entry("C:/s/tool.lnk.exe")).shortcut);
+  EXPECT_FALSE(plannedLaunch(system, entry("C:/s/tool.lnk.exe")).shortcut);
 }
 
 // A shortcut whose target the system would not start fails the plan, as a
@@ -181,7 +186,7 @@ TEST_F(LaunchPlanTest, ShortcutWhoseTargetCannotStartFailsThePlan) {
   for (const auto& [e, out] : cases) {
     EXPECT_EQ(planned(e), out) << e.Path;
     // The check still shows what the shortcut resolved to.
-    EXPECT_TRUE(planLaunch(system, e).shortcut) << e.Path;
+    EXPECT_TRUE(plannedLaunch(system, e).shortcut) << e.Path;
   }
 }
 
@@ -301,7 +306,7 @@ TEST_F(LaunchPlanTest, TheWorkdirLimitCountsTheDirectoryTheProgramReallyGets) {
   EXPECT_EQ(planned(entry("C:/apps/app.exe", {}, "subdir12")),
             "C:/apps/app.exe => error: chdir subdir12: the working directory made absolute, " +
                 made + ", is 259 characters long; the system accepts at most 258");
-  EXPECT_FALSE(planLaunch(system, entry("C:/apps/app.exe", {}, "sub")).failure);
+  EXPECT_FALSE(plannedLaunch(system, entry("C:/apps/app.exe", {}, "sub")).failure);
 
   // Without a workdir (or with a missing one) the program inherits the
   // current directory.
@@ -312,14 +317,14 @@ TEST_F(LaunchPlanTest, TheWorkdirLimitCountsTheDirectoryTheProgramReallyGets) {
   EXPECT_EQ(planned(entry("C:/apps/app.exe")), inherited);
   EXPECT_EQ(planned(entry("C:/apps/app.exe", {}, "D:/gone")), inherited);
   // A short one of its own keeps it from the long current directory.
-  EXPECT_FALSE(planLaunch(system, entry("C:/apps/app.exe", {}, "C:/work")).failure);
+  EXPECT_FALSE(plannedLaunch(system, entry("C:/apps/app.exe", {}, "C:/work")).failure);
   system.currentDirectory.pop_back();
-  EXPECT_FALSE(planLaunch(system, entry("C:/apps/app.exe")).failure);
+  EXPECT_FALSE(plannedLaunch(system, entry("C:/apps/app.exe")).failure);
 }
 
 TEST_F(LaunchPlanTest, EnvironmentBlockKeepsTheLastOfNamesTheSystemTakesAsOne) {
   system.env = {"ÄVAR=1", "Path=C:\\bin", "äVAR=2", "ÆØ=x", "æø=y", "Ω=1"};
-  const LaunchPlan plan = planLaunch(system, entry("C:/apps/app.exe"));
+  const LaunchPlan plan = plannedLaunch(system, entry("C:/apps/app.exe"));
   ASSERT_FALSE(plan.failure);
   EXPECT_EQ(plan.launch.environmentBlock, std::u16string(u"Path=C:\\bin\0äVAR=2\0æø=y\0Ω=1\0", 29));
   EXPECT_EQ(environmentBlock({}), std::u16string(2, u'\0'));

@@ -485,6 +485,51 @@ TEST(DriverTest, SummaryCountsWhatTheRunnersDidAndEveryErrorLine) {
   EXPECT_EQ(run.errLines().size(), 2u);
 }
 
+// A process list can be empty (a system that hides the others' processes):
+// every look into it, by name, by ID and for children, finds nothing.
+TEST(DriverTest, AnEmptyProcessListIsLookedIntoLikeAnyOther) {
+  FakeDesktop desktop;
+  configure(desktop, R"({"entries":[
+      {"name":"A","path":"C:/e/editor.exe","procname":"editor.exe","action":"hide",
+       "procs":["tray.exe"],"children":true,"watch":300}]})",
+            {"C:/e/editor.exe"});
+  desktop.startFailure = "Access is denied.";  // so the list stays empty
+  RunOutput run = runStartlets(desktop);
+  EXPECT_EQ(run.errLines(), std::vector<std::string>{kError + "Error starting process: "
+                                                              "CreateProcess C:/e/editor.exe: "
+                                                              "Access is denied."});
+  EXPECT_TRUE(contains(entryLines(run, "A"), "Found 0 additional procs"));
+  EXPECT_TRUE(contains(entryLines(run, "A"), "Watch ended"));
+}
+
+// A log file that refuses lines (a full disk) is said once on standard
+// error, and the run's last line counts what it misses.
+TEST(DriverTest, AFailedLogWriteIsReportedOnceAndCountedInTheSummary) {
+  FakeDesktop desktop;
+  desktop.processes = {processEntry(4312, 4, u"editor.exe")};
+  configure(desktop, R"({"entries":[
+      {"name":"A","path":"C:/e/editor.exe","procname":"editor.exe","action":"hide"}]})",
+            {"C:/e/editor.exe"});
+  FixedClock clock;
+  MemorySink out, err, file;
+  WatchedSink log(file, "main.log", err);
+  LogChannel general(clock, "", "", {&out, &log});
+  LogChannel error(clock, std::string(kErrorPrefix), "", {&log, &err, &out});
+  RunnerServices services{desktop, clock, Logs{general, error}, {&out}, &log};
+  general.print("first line");
+  file.refuse = true;  // from the driver's first line on
+  const int status = runDriver(services, configurationPath(desktop));
+  EXPECT_EQ(status, kExitRunnerErrors);
+  EXPECT_EQ(err.text(),
+            "Error writing main.log: a line could not be written, so main.log misses it; the "
+            "run's last line counts the lines it misses\n");
+  const std::vector<std::string> lines = messages(out.text());
+  EXPECT_EQ(lines.back(),
+            "Finished in 0.00 seconds: 1 entry, 0 started, 1 already running, 0 disabled, 0 "
+            "failed to start; 0 errors; 5 lines missing from main.log");
+  EXPECT_EQ(messages(file.text()), std::vector<std::string>{"first line"});
+}
+
 TEST(DriverTest, FileEndingWithLineEndGetsNoSecondOne) {
   FakeDesktop desktop;
   configure(desktop, "{\n}\n");

@@ -82,6 +82,23 @@ TEST(StartOrder, FailedDisabledAndSkippedEntriesAreReadyAtOnce) {
             "skipped, 1 failed to start; 1 error");
 }
 
+// An entry whose program cannot start is no prerequisite worth waiting for:
+// the entries after it go on at once, not after its window wait.
+TEST(StartOrder, AFailedStartIsMarkedAtOnceNotAfterItsWindowWait) {
+  FakeDesktop desktop;
+  configure(desktop, R"({"entries":[
+      {"name":"Broken","path":"C:/e.exe","waitwindow":5000},
+      {"name":"W","path":"C:/e.exe","after":["Broken"]}]})",
+            {"C:/e.exe"});
+  desktop.startFailure = "Access is denied.";
+  RunOutput run = runStartlets(desktop);
+  EXPECT_TRUE(contains(entryLines(run, "W"),
+                       kY + "'Broken' failed to start; going on after 0.00 seconds" + kR))
+      << run.out;
+  EXPECT_TRUE(contains(entryLines(run, "Broken"),
+                       kY + "No matching window appeared within 5.00 seconds" + kR));
+}
+
 TEST(StartOrder, AChainOfThreeStartsInItsOrderWhateverTheFileOrder) {
   FakeDesktop desktop;
   configure(desktop, R"({"entries":[

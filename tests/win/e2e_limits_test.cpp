@@ -78,7 +78,7 @@ TEST(LimitsE2e, WorkdirLongOnlyOnceMadeAbsoluteFailsThatEntryAndCheckSaysSo) {
     EXPECT_EQ(said.back().rfind("Finished in ", 0), 0u) << run.out;
 
     Output check = runStartlets(dir.path(), {}, {}, "--check --config \"" + c.config + "\"");
-    EXPECT_EQ(check.status, 0) << check.err;
+    EXPECT_EQ(check.status, 4) << check.err;  // the entry would fail
     EXPECT_EQ(linesStartingWith(check.out, "    the start would fail: "),
               std::vector<std::string>{"    the start would fail: " + c.error})
         << check.out;

@@ -126,6 +126,32 @@ TEST(StartOrderE2e, VariablesInPathWorkdirAndFlagsReachTheProgramExpanded) {
       << run.out;
 }
 
+// An entry whose program cannot start (an argument with a NUL, which the
+// system would cut short) holds nobody back: the entry after it starts at
+// once, while the failed one still waits out its window wait.
+TEST(StartOrderE2e, AFailedPrerequisiteLetsTheNextEntryStartAtOnce) {
+  Scratch dir;
+  const std::string probe = forwardSlashes(dir.copyOf(consoleProbeExe(), "after_probe.exe"));
+  writeWhole(dir / "startlets.json", R"({"entries":[{"name":"Broken","path":")" + probe +
+                                         R"(","flags":["x\u0000y"],"waitwindow":4000},)" +
+                                         R"({"name":"Next","path":")" + probe +
+                                         R"(","after":["Broken"]}]})");
+  Output run = runStartlets(dir.path());
+  EXPECT_EQ(run.status, 4) << run.out << run.err;  // the failed start's error line
+  const std::vector<std::string> lines = splitLines(run.out);
+  const auto lineWith = [&](const std::string& text) {
+    return static_cast<std::size_t>(
+        std::find_if(lines.begin(), lines.end(),
+                     [&](const std::string& line) { return line.ends_with(text); }) -
+        lines.begin());
+  };
+  const std::size_t nextStarts = lineWith("Next" + kR + ": Processing startlet");
+  const std::size_t waitOver =
+      lineWith("Broken" + kR + ": " + kY + "No matching window appeared within 4.00 seconds" + kR);
+  ASSERT_LT(waitOver, lines.size()) << run.out;
+  EXPECT_LT(nextStarts, waitOver) << run.out;
+}
+
 TEST(StartOrderE2e, AnEntryForAnotherComputerIsSkipped) {
   Scratch dir;
   const std::string computer = thisComputer();
