@@ -110,8 +110,18 @@ std::string registryValueText(std::uint32_t type, std::string_view data) {
   return concat("a ", name, " value ", contentText(type, data), ", not a command");
 }
 
-std::string registrationLine(const std::optional<std::string>& command) {
-  return concat("Logon registration: ", command ? *command : std::string("none"));
+std::string registrationLine(const std::optional<std::string>& command,
+                             const Result<bool>& switchedOff) {
+  if (!command) return "Logon registration: none";
+  std::string line = concat("Logon registration: ", *command);
+  if (!switchedOff) {
+    line +=
+        concat(" (its state in the Startup tab cannot be read: ", switchedOff.error().message, ")");
+  } else if (switchedOff.value()) {
+    line += concat(" (", kSwitchedOffNote,
+                   ": the logon does not run it; --register switches it on again)");
+  }
+  return line;
 }
 
 }  // namespace startlets

@@ -37,8 +37,16 @@ inline constexpr std::uint32_t kRegistryNumber64 = 11;       // REG_QWORD
 // shown, then the count).
 std::string registryValueText(std::uint32_t type, std::string_view data);
 
+// What --check says of a registration that the Startup tab switched off.
+inline constexpr std::string_view kSwitchedOffNote =
+    "registered, but switched off in the Startup tab";
+
 // The line of --check about the registration: "Logon registration: none", or
-// "Logon registration: " followed by the registered command.
-std::string registrationLine(const std::optional<std::string>& command);
+// "Logon registration: " followed by the registered command and, when the
+// Startup tab switched it off (`switchedOff`), "(registered, but switched
+// off in the Startup tab: the logon does not run it; --register switches it
+// on again)", or why that state cannot be read.
+std::string registrationLine(const std::optional<std::string>& command,
+                             const Result<bool>& switchedOff);
 
 }  // namespace startlets

@@ -39,13 +39,15 @@ std::optional<std::string> fieldValue(const Entry& entry, const EntryField& fiel
 
 }  // namespace
 
-std::string jsonString(std::string_view text) {
-  std::string out = "\"";
+std::string jsonString(std::string_view text) { return "\"" + jsonEscaped(text) + "\""; }
+
+std::string jsonEscaped(std::string_view text) {
+  std::string out;
   for (std::size_t pos = 0; pos < text.size();) {
     const Utf8Char c = readUtf8Char(text, pos);
     if (c.length == 0) {
       appendUtf8(out, U'\uFFFD');
-      ++pos;
+      pos += encodedSurrogateAt(text, pos) ? 3 : 1;
       continue;
     }
     switch (c.codePoint) {
@@ -71,7 +73,7 @@ std::string jsonString(std::string_view text) {
         out += "\\t";
         break;
       default:
-        if (c.codePoint < 0x20) {
+        if (c.codePoint < 0x20 || (c.codePoint >= 0x7F && c.codePoint <= 0x9F)) {
           out += "\\u";
           appendHex(out, c.codePoint, 4);
         } else {
@@ -80,7 +82,7 @@ std::string jsonString(std::string_view text) {
     }
     pos += c.length;
   }
-  return out + "\"";
+  return out;
 }
 
 std::string writeConfiguration(const std::vector<CommentedEntry>& entries) {

@@ -22,10 +22,16 @@ struct CommentedEntry {
 inline constexpr std::string_view kSchemaReference = "./startlets.schema.json";
 
 // `text` as a JSON string literal, quotes included: `"` and `\` get a
-// backslash, control characters their short escape (\n, \t...) or \u00XX,
-// everything else is kept as UTF-8; bytes that start no well-formed UTF-8
-// sequence become U+FFFD.
+// backslash, control characters their short escape (\n, \t...) or \u00XX
+// (DEL and the C1 controls, U+007F to U+009F, too, so that no terminal
+// takes them for a command), everything else is kept as UTF-8. An unpaired
+// surrogate in its three-byte form (as utf16ToUtf8 keeps one) becomes one
+// U+FFFD, and so does each other byte that starts no well-formed sequence.
 std::string jsonString(std::string_view text);
+
+// The same without the quotes: the text as a JSON string holds it, for
+// showing other programs' texts on one line and without control characters.
+std::string jsonEscaped(std::string_view text);
 
 // The whole file: an object with "$schema" (kSchemaReference) and
 // "entries", one key per line, indented by two spaces. Each entry has its

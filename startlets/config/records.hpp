@@ -26,6 +26,11 @@ struct Entry {
   OptionalList Procs;
   std::string ProcsAction;
   OptionalList Flags;
+  // Command-line text passed as written after the program (and a shortcut's
+  // arguments), before the quoted flags.
+  std::string Commandline;
+  // false: %NAME% in path, flags, commandline and workdir stays as written.
+  bool Expand = true;
   std::string Workdir;
   std::string Action;
   OptionalList ActionParams;
@@ -78,6 +83,8 @@ inline constexpr EntryField kEntryFields[] = {
     {"procs", "Procs", &Entry::Procs},
     {"procsaction", "ProcsAction", &Entry::ProcsAction},
     {"flags", "Flags", &Entry::Flags},
+    {"commandline", "Commandline", &Entry::Commandline, FieldPrinting::kWhenSet},
+    {"expand", "Expand", &Entry::Expand, FieldPrinting::kWhenSet},
     {"workdir", "Workdir", &Entry::Workdir},
     {"action", "Action", &Entry::Action},
     {"actionparams", "ActionParams", &Entry::ActionParams},

@@ -71,6 +71,7 @@ SplitCommand splitRunCommand(System& system, std::string_view commandLine, bool 
       if (found && isAbsoluteWindowsPath(found.value())) split.program = found.value();
     }
   }
+  split.rest = std::string(rest);
   split.arguments = splitArguments(rest);
   return split;
 }

@@ -13,8 +13,9 @@
 namespace startlets {
 
 struct SplitCommand {
-  std::string program;  // empty when the text names none
-  std::vector<std::string> arguments;
+  std::string program;                 // empty when the text names none
+  std::string rest;                    // the text after the program, as written
+  std::vector<std::string> arguments;  // `rest` split into words
 };
 
 // The program and the arguments of `commandLine` (spaces and tabs around it

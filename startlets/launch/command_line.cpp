@@ -112,4 +112,31 @@ std::vector<std::string> splitCommandLine(std::string_view line) {
   return words;
 }
 
+std::string_view argumentsTextOf(std::string_view line) {
+  std::size_t i = 0;
+  if (!line.empty() && line[0] == '"') {
+    const std::size_t close = line.find('"', 1);
+    i = close == std::string_view::npos ? line.size() : close + 1;
+  }
+  while (i < line.size() && !isBlank(line[i])) ++i;
+  return line.substr(i);
+}
+
+void keepArguments(Entry& entry, std::string_view text) {
+  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  if (text.empty()) return;
+  std::vector<std::string> words = splitArguments(text);
+  std::string requoted;
+  for (const std::string& word : words) {
+    if (!requoted.empty()) requoted.push_back(' ');
+    requoted += quoteArgument(word);
+  }
+  if (requoted == text) {
+    entry.Flags = std::move(words);
+  } else {
+    entry.Commandline = std::string(text);
+  }
+}
+
 }  // namespace startlets

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "startlets/config/records.hpp"
+
 namespace startlets {
 
 // An empty word becomes ""; a word without space, tab, double quote or
@@ -19,8 +21,8 @@ std::string quoteArgument(std::string_view word);
 std::string buildCommandLine(std::string_view program, const std::vector<std::string>& arguments);
 
 // The same with `rawArguments`, command-line text taken as it is (a
-// shortcut's arguments), between the program and the quoted arguments;
-// empty adds nothing.
+// shortcut's arguments, an entry's "commandline"), between the program and
+// the quoted arguments; empty adds nothing.
 std::string buildCommandLine(std::string_view program, std::string_view rawArguments,
                              const std::vector<std::string>& arguments);
 
@@ -36,5 +38,18 @@ std::vector<std::string> splitArguments(std::string_view text);
 // with a double quote, up to the next one; backslashes kept), then the
 // arguments as splitArguments reads them.
 std::vector<std::string> splitCommandLine(std::string_view line);
+
+// The text of a command line after the program name (read as
+// splitCommandLine reads it), blanks before it included.
+std::string_view argumentsTextOf(std::string_view line);
+
+// Sets the arguments of `entry` from `text`, the arguments part of a command
+// line that the system passed to a program, so that a start of the entry
+// passes the same text (blanks around it aside): as "flags" when quoting the
+// words that splitArguments finds gives `text` back exactly, else as
+// "commandline", written as it is (/cfg:"C:\My Files\a.ini" would be
+// quoted whole again; a program that reads its own command line sees
+// every space). Sets nothing for a text of blanks only.
+void keepArguments(Entry& entry, std::string_view text);
 
 }  // namespace startlets

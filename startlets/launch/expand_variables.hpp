@@ -19,8 +19,23 @@ namespace startlets {
 // too. Values are not expanded again.
 std::string expandVariables(std::string_view text, System& system);
 
-// `entry` with its path, working directory and each argument expanded;
-// every other field as written.
+// Whether `text` holds a "%NAME%" that expandVariables replaces once NAME is
+// set: two "%" with at least one character between them and none in
+// between. Texts that must reach the program as written are then given
+// "expand": false.
+bool holdsVariableName(std::string_view text);
+
+// Whether any of the texts that the run expands (path, working directory,
+// command-line text, flags) holds a %NAME%: an entry written from texts
+// that the system passes as they are needs "expand": false then.
+bool holdsVariableNames(const Entry& entry);
+
+// The entry's path as the run takes it: expanded unless "expand" is false.
+std::string expandedPath(const Entry& entry, System& system);
+
+// `entry` with its path, working directory, command-line text and each
+// argument expanded; every other field as written. An entry whose "expand"
+// is false comes back as written.
 Entry withVariablesExpanded(const Entry& entry, System& system);
 
 }  // namespace startlets

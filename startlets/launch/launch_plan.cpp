@@ -23,6 +23,10 @@ std::optional<Error> nulCheck(const Entry& entry, const std::string& cleanedWork
     return Error{concat("chdir ", visibleNul(cleanedWorkdir),
                         ": the working directory contains a NUL character")};
   }
+  if (holdsNul(entry.Commandline)) {
+    return Error{concat("CreateProcess ", visibleNul(entry.Path), ": the commandline (",
+                        visibleNul(entry.Commandline), ") contains a NUL character")};
+  }
   const std::vector<std::string>& flags = entry.Flags ? *entry.Flags : std::vector<std::string>{};
   for (std::size_t i = 0; i < flags.size(); ++i) {
     if (holdsNul(flags[i])) {
@@ -92,14 +96,23 @@ LaunchPlan planLaunch(System& system, const Entry& configured,
   const std::vector<std::string> arguments = entry.Flags.value_or(std::vector<std::string>{});
 
   // The program path and the working directory; a shortcut supplies both,
-  // and arguments of its own that go before the flags.
+  // and arguments of its own that go before the entry's command-line text
+  // and its flags.
   std::string programPath = entry.Path;
   std::string workdirText = entry.Workdir;
   std::string shortcutArguments;
+  // The text passed as written: the shortcut's arguments, then the entry's
+  // "commandline", one space between them.
+  const auto rawArguments = [&] {
+    if (shortcutArguments.empty() || entry.Commandline.empty()) {
+      return shortcutArguments + entry.Commandline;
+    }
+    return shortcutArguments + " " + entry.Commandline;
+  };
   // The command text: the program as shown, then the arguments, each after
   // one space, without quoting.
   const auto commandText = [&](std::string shown) {
-    if (!shortcutArguments.empty()) shown += " " + shortcutArguments;
+    if (const std::string raw = rawArguments(); !raw.empty()) shown += " " + raw;
     for (const std::string& argument : arguments) shown += " " + argument;
     return shown;
   };
@@ -118,6 +131,13 @@ LaunchPlan planLaunch(System& system, const Entry& configured,
     shortcutArguments = shortcut.resolved.arguments;
     if (shortcut.workdirApplies) workdirText = shortcut.resolved.workdir;
     plan.shortcut = std::move(shortcut);
+    // A target that cannot be started fails here, so that the check says
+    // what the run would meet.
+    if (auto unusable = unstartableTarget(system, entry.Path, plan.shortcut->resolved)) {
+      plan.commandText = commandText(programPath);
+      plan.failure = std::move(unusable);
+      return plan;
+    }
   }
 
   // ---- Start state ----
@@ -159,7 +179,7 @@ LaunchPlan planLaunch(System& system, const Entry& configured,
     return plan;
   }
   plan.launch.program = program.value();
-  plan.launch.commandLine = buildCommandLine(programPath, shortcutArguments, arguments);
+  plan.launch.commandLine = buildCommandLine(programPath, rawArguments(), arguments);
   if (const std::size_t length = utf8ToUtf16(plan.launch.commandLine).size();
       length > kMaxCommandLineLength) {
     plan.failure =

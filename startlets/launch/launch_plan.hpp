@@ -44,8 +44,9 @@ struct ShortcutPlan {
 
 struct LaunchPlan {
   // "Not running, starting with command '<commandText>'": the program (the
-  // resolved full path for a bare file name, the expanded path otherwise)
-  // and the expanded arguments, each after one space, without quoting.
+  // resolved full path for a bare file name, the expanded path otherwise),
+  // the text passed as written and the expanded arguments, each after one
+  // space, without quoting.
   std::string commandText;
   // Set when the entry names a working directory, or its shortcut does.
   std::optional<WorkdirPlan> workdir;
@@ -64,12 +65,16 @@ struct LaunchPlan {
 Result<std::optional<std::uint16_t>> startShowCommand(std::string_view startState);
 
 // Plans the start of `entry` against the system as it is now, with the
-// environment variables in its path, working directory and arguments
-// expanded first. Only reads the environment, the file system and shortcut
-// files. A path that is a shortcut (launch/shortcut.hpp) is resolved after
-// the expansion; the shortcut's target then takes the place of the path,
-// its arguments come before the flags, and its working directory and show
-// command apply when the entry sets no working directory and no start state.
+// environment variables in its path, working directory, command-line text
+// and arguments expanded first (unless its "expand" is false). Only reads
+// the environment, the file system and shortcut files. The command line is
+// the program, quoted, then the entry's "commandline" as written, then each
+// flag quoted. A path that is a shortcut (launch/shortcut.hpp) is resolved
+// after the expansion; the shortcut's target then takes the place of the
+// path, its arguments come first after the program, and its working
+// directory and show command apply when the entry sets no working directory
+// and no start state. A target that does not exist, is a folder or is
+// another shortcut is a failure of the plan (unstartableTarget).
 // `startShow` is the entry's "startstate" as startShowCommand read it.
 LaunchPlan planLaunch(System& system, const Entry& entry, std::optional<std::uint16_t> startShow);
 

@@ -24,6 +24,25 @@ Result<ShortcutTarget> resolveShortcutOf(System& system, const std::string& path
   return shortcut;
 }
 
+std::optional<Error> unstartableTarget(System& system, const std::string& path,
+                                       const ShortcutTarget& shortcut) {
+  const auto fault = [&](std::string_view why) {
+    return Error{concat("shortcut ", path, ": its target ", shortcut.target, " ", why)};
+  };
+  switch (system.fileKind(shortcut.target)) {
+    case FileKind::missing:
+      return fault("does not exist");
+    case FileKind::directory:
+      return fault("is a folder, not a program");
+    case FileKind::file:
+      break;
+  }
+  if (isShortcutPath(shortcut.target)) {
+    return fault("is another shortcut, which cannot be started as a program");
+  }
+  return std::nullopt;
+}
+
 std::optional<int> showCommandOfShortcutHeader(std::string_view bytes) {
   // HeaderSize 0x4C, then the class identifier 00021401-0000-0000-C000-000000000046.
   static constexpr unsigned char kStart[] = {0x4C, 0, 0,    0, 0x01, 0x14, 0x02, 0, 0, 0,

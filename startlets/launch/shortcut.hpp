@@ -25,6 +25,13 @@ bool isShortcutPath(std::string_view path);
 // control panel item).
 Result<ShortcutTarget> resolveShortcutOf(System& system, const std::string& path);
 
+// Why the target of the shortcut at `path` cannot be started, if it cannot:
+// "shortcut <path>: its target <target> does not exist", "... is a folder,
+// not a program", or "... is another shortcut, which cannot be started as a
+// program" (the system starts only programs, not shortcuts, as a process).
+std::optional<Error> unstartableTarget(System& system, const std::string& path,
+                                       const ShortcutTarget& shortcut);
+
 // The show command recorded in a shortcut file's header, from the file's
 // first bytes: the header is 76 bytes long, starts with its size (0x4C)
 // and the link class identifier, and holds the show command at offset 60

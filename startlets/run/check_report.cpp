@@ -176,6 +176,10 @@ void appendLaunch(TextBuilder& out, const PreparedRun& prepared, std::size_t ind
     out << "    warning: working directory " << quoted(plan.workdir->cleaned)
         << " does not exist; the program would start in the current one\n";
   }
+  if (!entry.Commandline.empty()) {
+    out << "    commandline, passed as written: " << visibleNul(entry.Commandline) << "\n";
+  }
+  if (!entry.Expand) out << "    expand: false (%NAME% is passed as written)\n";
   if (plan.failure) {
     out << "    the start would fail: " << plan.failure->message << "\n";
     return;

@@ -10,6 +10,7 @@
 #include "startlets/desktop/placement.hpp"
 #include "startlets/desktop/process_snapshot.hpp"
 #include "startlets/launch/command_line.hpp"
+#include "startlets/launch/expand_variables.hpp"
 #include "startlets/text/format.hpp"
 #include "startlets/text/wildcard.hpp"
 
@@ -97,9 +98,11 @@ Result<std::string> windowsListing(Desktop& desktop, const std::optional<std::st
     const WindowFacts facts = factsOf(desktop, processes.value(), monitors, window);
     if (pattern && !wildcardMatch(*pattern, facts.exe)) continue;
     any = true;
-    out << "  Window " << facts.handle << ": process " << facts.pid << " " << facts.exe
-        << ", title '" << desktop.windowTitle(window.handle) << "', class '"
-        << desktop.windowClass(window.handle) << "'\n";
+    // Other programs' texts: a line end or an escape sequence in them must
+    // neither fake a line of the listing nor reach the terminal.
+    out << "  Window " << facts.handle << ": process " << facts.pid << " " << jsonEscaped(facts.exe)
+        << ", title '" << jsonEscaped(desktop.windowTitle(window.handle)) << "', class '"
+        << jsonEscaped(desktop.windowClass(window.handle)) << "'\n";
     out << "      " << rectText(facts.outer) << ", monitor " << facts.monitor << ", "
         << windowShowName(facts.show) << ", \"position\": " << positionJson(facts.position) << "\n";
   }
@@ -157,9 +160,11 @@ Result<Capture> captureConfiguration(Desktop& desktop) {
     entry.Path = forwardSlashes(*path);
     entry.Procname = exe;
     if (const auto commandLine = desktop.processCommandLine(facts.pid)) {
-      std::vector<std::string> words = splitCommandLine(*commandLine);
-      if (words.size() > 1) entry.Flags.emplace(words.begin() + 1, words.end());
+      keepArguments(entry, argumentsTextOf(*commandLine));
     }
+    // The path and the arguments are the system's, as they are: a %NAME% in
+    // them is no variable of the configuration.
+    entry.Expand = !holdsVariableNames(entry);
     entry.Monitor = facts.monitor;
     entry.Position.emplace();
     for (const std::int64_t value : facts.position) entry.Position->push_back(concat(value));

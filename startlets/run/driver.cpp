@@ -64,7 +64,7 @@ std::optional<PreparedRun> prepareRun(RunnerServices& services, const std::strin
   for (const Entry& entry : entries) {
     // The expanded and cleaned form serves this test only; the entry keeps
     // its path as written.
-    const std::string path = cleanPath(expandVariables(entry.Path, services.desktop));
+    const std::string path = cleanPath(expandedPath(entry, services.desktop));
     // The system reads a path only up to a NUL, so such a path would pass
     // the test for one file and start another.
     if (path.find('\0') != std::string::npos) {

@@ -58,6 +58,25 @@ inline Utf8Char readUtf8Char(std::string_view text, std::size_t pos) {
   return {value, length};
 }
 
+// Whether `text[pos]` starts the three-byte form of a surrogate code point
+// (ED A0..BF 80..BF), which utf16ToUtf8 writes for an unpaired one.
+inline bool encodedSurrogateAt(std::string_view text, std::size_t pos) {
+  const auto byteAt = [&](std::size_t i) -> unsigned char {
+    return i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
+  };
+  return byteAt(pos) == 0xED && byteAt(pos + 1) >= 0xA0 && byteAt(pos + 1) <= 0xBF &&
+         (byteAt(pos + 2) & 0xC0) == 0x80;
+}
+
+// Whether `text` holds the three-byte form of a surrogate code point.
+inline bool holdsEncodedSurrogate(std::string_view text) {
+  for (std::size_t pos = text.find('\xED'); pos != std::string_view::npos;
+       pos = text.find('\xED', pos + 1)) {
+    if (encodedSurrogateAt(text, pos)) return true;
+  }
+  return false;
+}
+
 // Appends the UTF-8 form of `codePoint` (up to U+10FFFF); a surrogate code
 // point gets the generalised three-byte form.
 void appendUtf8(std::string& out, char32_t codePoint);

@@ -8,14 +8,13 @@
 #include "startlets/text/format.hpp"
 #include "startlets/win32/logon_registration.hpp"
 #include "startlets/win32/registry_win32.hpp"
+#include "startlets/win32/startup_approval.hpp"
 #include "startlets/win32/win32_text.hpp"
 
 namespace startlets::win32 {
 namespace {
 
 constexpr const wchar_t* kRunKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-constexpr const wchar_t* kApprovedKey =
-    L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\";
 
 // A Run key: its hive and registry view, how people write it, and the
 // StartupApproved key that the Startup tab switches its values in.
@@ -42,19 +41,12 @@ bool equalIgnoringCase(const std::wstring& a, const wchar_t* b) {
 }
 
 // Whether the Startup tab switched the item `name` off: its value under
-// StartupApproved\<approvedIn> of either hive says so.
+// StartupApproved\<approvedIn> of either hive says so. A value that cannot
+// be read says nothing.
 bool switchedOff(const wchar_t* approvedIn, const std::wstring& name) {
-  const std::wstring subkey = std::wstring(kApprovedKey) + approvedIn;
   for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
-    OwnedKey key;
-    if (RegOpenKeyExW(root, subkey.c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY, key.out()) !=
-        ERROR_SUCCESS) {
-      continue;
-    }
-    auto value = readRegistryValue(key.get(), nullptr, name.c_str(), RRF_RT_REG_BINARY);
-    if (!value || !value.value()) continue;
-    const std::vector<BYTE>& data = value.value()->data;
-    if (switchedOffByApproval(std::string(data.begin(), data.end()))) return true;
+    const Result<bool> off = switchedOffInStartupTab(root, approvedIn, name);
+    if (off && off.value()) return true;
   }
   return false;
 }

@@ -5,6 +5,7 @@
 #include "startlets/app/logon_command.hpp"
 #include "startlets/text/format.hpp"
 #include "startlets/win32/registry_win32.hpp"
+#include "startlets/win32/startup_approval.hpp"
 #include "startlets/win32/win32_text.hpp"
 
 namespace startlets::win32 {
@@ -71,6 +72,22 @@ Result<bool> removeLogonRegistration() {
   if (status == ERROR_FILE_NOT_FOUND) return false;
   if (status != ERROR_SUCCESS) return registryError("remove", status);
   return true;
+}
+
+Result<bool> registrationSwitchedOff() {
+  auto off = switchedOffInStartupTab(HKEY_CURRENT_USER, L"Run", kRegistrationValueName);
+  if (!off)
+    return Error{
+        concat("read the Startup tab's state of ", kRunValueShown, ": ", off.error().message)};
+  return off.value();
+}
+
+Status switchRegistrationOn() {
+  auto on = switchOnInStartupTab(HKEY_CURRENT_USER, L"Run", kRegistrationValueName);
+  if (!on) {
+    return Error{concat("switch ", kRunValueShown, " on in the Startup tab: ", on.error().message)};
+  }
+  return Ok();
 }
 
 Result<std::string> windowlessProgramBeside() {

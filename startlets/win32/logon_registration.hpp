@@ -28,6 +28,14 @@ Status writeLogonRegistration(const std::string& command);
 // Deletes the value, whatever its type; false when there was none.
 Result<bool> removeLogonRegistration();
 
+// Whether the Startup tab switched the registration off: its value
+// "startlets" under HKEY_CURRENT_USER\...\Explorer\StartupApproved\Run
+// says so. The logon then does not run it.
+Result<bool> registrationSwitchedOff();
+
+// Switches the registration on, as the Startup tab does.
+Status switchRegistrationOn();
+
 // The absolute path of the windowless program in the folder of the running
 // program, or why it cannot be used (it is not there).
 Result<std::string> windowlessProgramBeside();

@@ -97,6 +97,15 @@ int registerAtLogon(RunnerServices& services, const std::string& configPath) {
   } else {
     text = concat("Registered at logon: ", command.value(), "\n");
   }
+  // A registration switched off in the Startup tab would not run: switch it
+  // on, as the tab does, and say so.
+  auto off = win32::registrationSwitchedOff();
+  if (!off) return registrationFailed("cannot register at logon", off.error());
+  if (off.value()) {
+    auto on = win32::switchRegistrationOn();
+    if (!on) return registrationFailed("cannot register at logon", on.error());
+    text += "It was switched off in the Startup tab; switched it on again.\n";
+  }
   text += concat("The value ", win32::kRunValueShown,
                  " runs it at every logon of this user; 'startlets --unregister' removes it.\n");
   writeTo(STD_OUTPUT_HANDLE, text);
@@ -138,7 +147,7 @@ std::string registrationLineForCheck() {
   auto registered = win32::readLogonRegistration();
   if (!registered)
     return concat("Logon registration: cannot be read: ", registered.error().message);
-  return registrationLine(registered.value());
+  return registrationLine(registered.value(), win32::registrationSwitchedOff());
 }
 
 }  // namespace

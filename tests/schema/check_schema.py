@@ -41,6 +41,8 @@ ENTRY_KEYS = {
     "procs": "text list",
     "procsaction": "action",
     "flags": "text list",
+    "commandline": "text",
+    "expand": "boolean",
     "workdir": "text",
     "action": "action",
     "actionparams": "offset list",

@@ -66,6 +66,7 @@ TEST(CheckReport, ShowsWhatAShortcutResolvesTo) {
             {"C:/s/Link.lnk", "C:/s/Broken.lnk", "C:/s/Var.lnk"});
   desktop.files["C:/w"] = FileKind::directory;
   desktop.files["C:/t"] = FileKind::directory;
+  desktop.files["C:\\t\\tool.exe"] = FileKind::file;
   desktop.shortcuts["C:/s/Link.lnk"] = {"C:\\t\\tool.exe", "--a \"b c\"", "C:/t", 7};
   desktop.shortcutFailures["C:/s/Broken.lnk"] = "Unspecified error";
   // The path is expanded before the shortcut is read; the shortcut's
@@ -113,6 +114,60 @@ TEST(CheckReport, ShowsWhatAShortcutResolvesTo) {
             "    then: wait 0.00 seconds\n"
             "    windows: nothing (no action)\n"
             "1 entry would fail. Nothing was started.\n");
+}
+
+// A shortcut that the run could not start is no "would start" with exit 0
+// and a run that then fails: the check says that the start would fail.
+TEST(CheckReport, AShortcutWhoseTargetCannotStartWouldFail) {
+  FakeDesktop desktop;
+  desktop.env = {"SystemRoot=C:\\Windows"};
+  configure(desktop, R"({"entries":[
+      {"name":"Gone","path":"C:/s/Gone.lnk"},
+      {"name":"Chain","path":"C:/s/Chain.lnk"}]})",
+            {"C:/s/Gone.lnk", "C:/s/Chain.lnk", "C:\\t\\Other.lnk"});
+  desktop.shortcuts["C:/s/Gone.lnk"] = {"C:\\t\\gone.exe", "", "", 1};
+  desktop.shortcuts["C:/s/Chain.lnk"] = {"C:\\t\\Other.lnk", "", "", 1};
+  const CheckOutput result = checkConfiguration(desktop);
+  EXPECT_EQ(result.status, kExitRunnerErrors) << result.err;
+  const std::string& report = result.report;
+  EXPECT_NE(report.find("Entry 1 'Gone': not running, would start 'C:\\t\\gone.exe'\n"
+                        "    shortcut 'C:/s/Gone.lnk' resolves to\n"
+                        "        target: C:\\t\\gone.exe\n"),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find("    the start would fail: shortcut C:/s/Gone.lnk: its target "
+                        "C:\\t\\gone.exe does not exist\n"),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find("    the start would fail: shortcut C:/s/Chain.lnk: its target "
+                        "C:\\t\\Other.lnk is another shortcut, which cannot be started as a "
+                        "program\n"),
+            std::string::npos)
+      << report;
+  EXPECT_EQ(report.find("    program: "), std::string::npos) << report;
+}
+
+// The keys that decide the command line have lines of their own; with
+// "expand": false the start-up check takes the path as written too.
+TEST(CheckReport, ShowsTheCommandlineAndThatExpansionIsOff) {
+  FakeDesktop desktop;
+  desktop.env = {"SystemRoot=C:\\Windows", "TEMP=C:\\Temp"};
+  configure(desktop, R"({"entries":[
+      {"name":"Raw","path":"C:/w/%TEMP%.exe","commandline":"/cfg:\"C:\\My Files\\a.ini\" %TEMP%",
+       "flags":["x y"],"expand":false}]})",
+            {"C:/w/%TEMP%.exe"});
+  const CheckOutput result = checkConfiguration(desktop);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.report.find(
+                "Entry 1 'Raw': not running, would start 'C:/w/%TEMP%.exe /cfg:\"C:\\My "
+                "Files\\a.ini\" %TEMP% x y'\n"
+                "    commandline, passed as written: /cfg:\"C:\\My Files\\a.ini\" %TEMP%\n"
+                "    expand: false (%NAME% is passed as written)\n"
+                "    program: C:/w/%TEMP%.exe\n"
+                "    command line: C:/w/%TEMP%.exe /cfg:\"C:\\My Files\\a.ini\" %TEMP% \"x "
+                "y\"\n"),
+            std::string::npos)
+      << result.report;
 }
 
 TEST(CheckReport, DescribesEveryActionAndNamesProcessesWithHigherRights) {

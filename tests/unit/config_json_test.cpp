@@ -445,8 +445,8 @@ std::string sampleFor(std::string& field, std::string_view key) {
   return "\"" + field + "\"";
 }
 std::string sampleFor(bool& field, std::string_view) {
-  field = true;
-  return "true";
+  field = !field;  // not the default, so that the decoding shows
+  return field ? "true" : "false";
 }
 std::string sampleFor(std::int64_t& field, std::string_view) {
   field = -9000000000;

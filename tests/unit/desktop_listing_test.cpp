@@ -3,9 +3,12 @@
 // configuration that the decoder and the start-up checks accept.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "fake_desktop.hpp"
 #include "startlets/config/decode.hpp"
 #include "startlets/launch/command_line.hpp"
+#include "startlets/launch/launch_plan.hpp"
 #include "startlets/run/desktop_listing.hpp"
 #include "startlets/run/entry_plan.hpp"
 #include "startlets/run/driver.hpp"
@@ -153,6 +156,57 @@ TEST_F(DesktopListing, MonitorsThatCannotBeReadFailTheListingAndTheCapture) {
   const auto capture = captureConfiguration(desktop);
   ASSERT_FALSE(capture.ok());
   EXPECT_EQ(capture.error().message, error);
+}
+
+// Other programs choose their titles and classes: a line end must not fake
+// a line of the listing, and an escape sequence must not reach the terminal.
+TEST_F(DesktopListing, WindowsShowsControlCharactersOfTitlesAndClassesEscaped) {
+  desktop.windows = {{500,
+                      30,
+                      true,
+                      {2000, 100, 2400, 700},
+                      "Chat\n  Window 1: process 1 fake.exe, title 'x'\x1b[2J",
+                      "Cls\t\xc2\x9b\\\""}};
+  auto listing = windowsListing(desktop, std::nullopt);
+  ASSERT_TRUE(listing.ok()) << listing.error().message;
+  EXPECT_NE(listing.value().find("  Window 500: process 30 chat.exe, title 'Chat\\n  Window 1: "
+                                 "process 1 fake.exe, title 'x'\\u001b[2J', class "
+                                 "'Cls\\t\\u009b\\\\\\\"'\n      {Left:2000"),
+            std::string::npos)
+      << listing.value();
+  EXPECT_EQ(listing.value().find('\x1b'), std::string::npos);
+  EXPECT_EQ(std::count(listing.value().begin(), listing.value().end(), '\n'), 6);
+}
+
+// The captured arguments reach the program as it got them: text that
+// quoting again would change is kept as "commandline", and a %NAME% in what
+// the system passed stays as written ("expand": false).
+TEST_F(DesktopListing, CaptureKeepsTheCommandLineAsTheProgramGotIt) {
+  desktop.windows = {{300, 30, true, {2000, 100, 2400, 700}, "Chat", "ChatWindow"},
+                     {200, 20, true, {100, 50, 900, 650}, "Editor", "EditorMain"}};
+  desktop.imagePaths[20] = "C:\\Tools\\%EDITOR%\\editor.exe";
+  desktop.commandLines = {{30, R"("C:\Apps\chat.exe" /cfg:"C:\My Files\a.ini"  %TEMP%)"},
+                          {20, R"(C:\Tools\%EDITOR%\editor.exe -n)"}};
+  desktop.env = {"TEMP=C:\\Temp", "EDITOR=ed"};
+  desktop.files = {{"C:/Apps/chat.exe", FileKind::file},
+                   {"C:/Tools/%EDITOR%/editor.exe", FileKind::file}};
+  auto capture = captureConfiguration(desktop);
+  ASSERT_TRUE(capture.ok()) << capture.error().message;
+  auto decoded = decodeStartlets(capture.value().configuration);
+  ASSERT_TRUE(decoded.ok()) << decoded.error().message;
+  ASSERT_EQ(decoded.value().Entries->size(), 2u) << capture.value().configuration;
+  const Entry& chat = (*decoded.value().Entries)[0];
+  EXPECT_EQ(chat.Commandline, R"(/cfg:"C:\My Files\a.ini"  %TEMP%)");
+  EXPECT_FALSE(chat.Flags);
+  EXPECT_FALSE(chat.Expand);
+  EXPECT_EQ(planLaunch(desktop, chat, std::nullopt).launch.commandLine,
+            R"(C:/Apps/chat.exe /cfg:"C:\My Files\a.ini"  %TEMP%)");
+  const Entry& editor = (*decoded.value().Entries)[1];
+  EXPECT_EQ(editor.Flags, (OptionalList{{"-n"}}));
+  EXPECT_FALSE(editor.Expand);
+  EXPECT_EQ(planLaunch(desktop, editor, std::nullopt).launch.commandLine,
+            "C:/Tools/%EDITOR%/editor.exe -n");
+  EXPECT_NE(capture.value().configuration.find("      \"expand\": false,\n"), std::string::npos);
 }
 
 TEST(CommandLineWords, SplitReadsBackWhatTheQuotingWrote) {

@@ -167,6 +167,97 @@ TEST_F(LaunchPlanTest, ShortcutSuppliesProgramArgumentsWorkdirAndShowCommand) {
   EXPECT_FALSE(plannedLaunch(system, entry("C:/s/tool.lnk.exe")).shortcut);
 }
 
+// A shortcut whose target the system would not start fails the plan, as a
+// folder target does, so that the check says what the run would meet.
+TEST_F(LaunchPlanTest, ShortcutWhoseTargetCannotStartFailsThePlan) {
+  system.files["C:\\bin\\Other.lnk"] = FileKind::file;
+  system.files["C:\\bin\\folder"] = FileKind::directory;
+  system.shortcuts["C:/s/Gone.lnk"] = {"C:\\bin\\gone.exe", "-a", "", 1};
+  system.shortcuts["C:/s/Chain.lnk"] = {"C:\\bin\\Other.lnk", "", "", 1};
+  system.shortcuts["C:/s/Folder.lnk"] = {"C:\\bin\\folder", "", "", 1};
+  const std::pair<Entry, std::string> cases[] = {
+      {entry("C:/s/Gone.lnk", {"x"}),
+       R"(C:\bin\gone.exe -a x => error: shortcut C:/s/Gone.lnk: its target C:\bin\gone.exe does not exist)"},
+      {entry("C:/s/Chain.lnk"),
+       R"(C:\bin\Other.lnk => error: shortcut C:/s/Chain.lnk: its target C:\bin\Other.lnk is another shortcut, which cannot be started as a program)"},
+      {entry("C:/s/Folder.lnk"),
+       R"(C:\bin\folder => error: shortcut C:/s/Folder.lnk: its target C:\bin\folder is a folder, not a program)"},
+  };
+  for (const auto& [e, out] : cases) {
+    EXPECT_EQ(planned(e), out) << e.Path;
+    // The check still shows what the shortcut resolved to.
+    EXPECT_TRUE(plannedLaunch(system, e).shortcut) << e.Path;
+  }
+}
+
+// "commandline" goes on the command line as written: after the program and
+// a shortcut's arguments, before the flags, which are quoted.
+TEST_F(LaunchPlanTest, CommandlineIsPassedAsWrittenBeforeTheFlags) {
+  system.shortcuts["C:/s/Tool.lnk"] = {"C:\\bin\\tool.exe", "--link", "", 1};
+  system.env.push_back("WORK=C:/work");
+  const auto withText = [](Entry e, std::string text) {
+    e.Commandline = std::move(text);
+    return e;
+  };
+  const std::pair<Entry, std::string> cases[] = {
+      {withText(entry("C:/apps/app.exe"), R"(/cfg:"C:\My Files\a.ini"  two)"),
+       R"(C:/apps/app.exe /cfg:"C:\My Files\a.ini"  two => C:/apps/app.exe | C:/apps/app.exe /cfg:"C:\My Files\a.ini"  two | )"},
+      {withText(entry("C:/apps/app.exe", {"a b"}), "shell32.dll,Control_RunDLL %WORK%"),
+       R"(C:/apps/app.exe shell32.dll,Control_RunDLL C:/work a b => C:/apps/app.exe | C:/apps/app.exe shell32.dll,Control_RunDLL C:/work "a b" | )"},
+      {withText(entry("C:/s/Tool.lnk", {"x"}), R"("raw")"),
+       R"(C:\bin\tool.exe --link "raw" x => C:\bin\tool.exe | C:\bin\tool.exe --link "raw" x | )"},
+      {withText(entry("C:/apps/app.exe"), std::string("a\0b", 3)),
+       std::string("C:/apps/app.exe a\0b", 19) +
+           R"( => error: CreateProcess C:/apps/app.exe: the commandline (a\u0000b) contains a NUL character)"},
+  };
+  for (const auto& [e, out] : cases) EXPECT_EQ(planned(e), out) << e.Commandline;
+}
+
+// With "expand": false, path, flags, commandline and workdir reach the start
+// as written; a shortcut's own working directory is still expanded, as the
+// shell does.
+TEST_F(LaunchPlanTest, ExpandFalseTakesEveryTextAsWritten) {
+  system.env.push_back("PATH_PART=apps");
+  system.env.push_back("WORK=C:/work");
+  system.files["C:/%PATH_PART%/tool.exe"] = FileKind::file;
+  system.files["%WORK%"] = FileKind::directory;
+  system.shortcuts["C:/%PATH_PART%/Tool.lnk"] = {"C:\\bin\\tool.exe", "", "%WORK%", 1};
+  Entry literal = entry("C:/%PATH_PART%/tool.exe", {"%TEMP%", "%WORK%"}, "%WORK%");
+  literal.Commandline = "%WORK%";
+  literal.Expand = false;
+  EXPECT_EQ(planned(literal),
+            "C:/%PATH_PART%/tool.exe %WORK% %TEMP% %WORK% => C:/%PATH_PART%/tool.exe | "
+            "C:/%PATH_PART%/tool.exe %WORK% %TEMP% %WORK% | %WORK%");
+  Entry expanded = literal;
+  expanded.Expand = true;
+  EXPECT_EQ(planned(expanded),
+            "C:/apps/tool.exe C:/work %TEMP% C:/work => C:/apps/tool.exe | C:/apps/tool.exe "
+            "C:/work %TEMP% C:/work | C:/work");
+  Entry shortcut = entry("C:/%PATH_PART%/Tool.lnk");
+  shortcut.Expand = false;
+  EXPECT_EQ(planned(shortcut), R"(C:\bin\tool.exe => C:\bin\tool.exe | C:\bin\tool.exe | C:/work)");
+  EXPECT_EQ(expandedPath(literal, system), "C:/%PATH_PART%/tool.exe");
+  EXPECT_EQ(expandedPath(expanded, system), "C:/apps/tool.exe");
+}
+
+TEST(ExpandVariables, WhichTextsHoldANameTheRunWouldExpand) {
+  const std::pair<const char*, bool> cases[] = {
+      {"%PATH%.bat", true}, {"a%x%b", true}, {"%%x%", true}, {"100%", false}, {"%%", false},
+      {"50% off", false},   {"", false},     {"%a", false},  {"%%%", false},  {"% %", true},
+  };
+  for (const auto& [text, holds] : cases) EXPECT_EQ(holdsVariableName(text), holds) << text;
+  Entry entry;
+  EXPECT_FALSE(holdsVariableNames(entry));
+  entry.Flags = std::vector<std::string>{"-a", "%TEMP%"};
+  EXPECT_TRUE(holdsVariableNames(entry));
+  entry.Flags.reset();
+  entry.Commandline = "/x:%A%";
+  EXPECT_TRUE(holdsVariableNames(entry));
+  entry.Commandline.clear();
+  entry.Workdir = "%W%";
+  EXPECT_TRUE(holdsVariableNames(entry));
+}
+
 std::string fromHex(std::string_view hex) {
   std::string bytes;
   for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {

@@ -86,5 +86,21 @@ TEST(LogonCommand, RegistrationValuesOfEveryTypeAreShown) {
   for (const auto& c : cases) EXPECT_EQ(registryValueText(c.type, c.data), c.shown) << c.type;
 }
 
+// --check's line says when the Startup tab switched the registration off:
+// the logon then does not run it, although the value is there.
+TEST(LogonCommand, RegistrationLineSaysWhenTheStartupTabSwitchedItOff) {
+  const std::string command = R"("C:\T\startletsw.exe" --config "C:\T\startlets.json")";
+  EXPECT_EQ(registrationLine(std::nullopt, false), "Logon registration: none");
+  EXPECT_EQ(registrationLine(std::nullopt, true), "Logon registration: none");
+  EXPECT_EQ(registrationLine(command, false), "Logon registration: " + command);
+  EXPECT_EQ(registrationLine(command, true),
+            "Logon registration: " + command +
+                " (registered, but switched off in the Startup tab: the logon does not run it; "
+                "--register switches it on again)");
+  EXPECT_EQ(registrationLine(command, Result<bool>(Error{"Access is denied."})),
+            "Logon registration: " + command +
+                " (its state in the Startup tab cannot be read: Access is denied.)");
+}
+
 }  // namespace
 }  // namespace startlets

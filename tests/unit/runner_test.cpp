@@ -124,6 +124,7 @@ TEST_F(RunnerTest, ShortcutStartsItsTargetAndAnUnreadableOneFailsTheStart) {
       {"name":"Broken","path":"C:/s/Broken.lnk"}]})",
             {"C:/s/Link.lnk", "C:/s/Broken.lnk"});
   desktop.files["C:/t"] = FileKind::directory;
+  desktop.files["C:\\t\\tool.exe"] = FileKind::file;
   desktop.shortcuts["C:/s/Link.lnk"] = {"C:\\t\\tool.exe", "--from-link", "C:/t", 7};
   desktop.shortcutFailures["C:/s/Broken.lnk"] = "Unspecified error";
   RunOutput run = runStartlets(desktop);

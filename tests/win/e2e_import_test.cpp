@@ -249,6 +249,125 @@ TEST_F(ImportE2e, UnreadableItemsGoToStandardErrorAndTheRestIsStillAConfiguratio
   EXPECT_EQ(decoded.value().Entries->at(0).Path, tool);
 }
 
+// A stale item (its program uninstalled) is written disabled, with a line
+// on standard error and status 4; it no longer stops every run at the path
+// check. Items that can never start are left out with a line.
+TEST_F(ImportE2e, StaleItemsAreWrittenDisabledAndTheImportedFileRuns) {
+  const std::string tool = dir.copyOf(consoleProbeExe(), "tool.exe");
+  const std::string gone = dir.copyOf(consoleProbeExe(), "gone.exe");
+  makeShortcut(startup + "\\Stale.lnk", gone);
+  ASSERT_TRUE(DeleteFileW(widen(gone).c_str()));
+  makeShortcut(startup + "\\Folder.lnk", dir.path());
+  writeWhole(startup + "\\News.url", "[InternetShortcut]\r\nURL=http://127.0.0.1:9/\r\n");
+  writeWhole(startup + "\\app.ini", "[app]\r\n");
+  const std::string stale = R"(C:\Program Files\Old App\old.exe /tray)";
+  addValue(kUserRun, "Old", "REG_SZ", stale);
+  addValue(kUserRun, "Tool", "REG_SZ", "\"" + tool + "\"");
+
+  Output imported = runProgram(startletsExe(), {"--import"}, dir.path());
+  EXPECT_EQ(imported.status, 4) << imported.err;
+  const std::string where = " in the Startup folder " + startup;
+  EXPECT_EQ(splitLines(imported.err),
+            (std::vector<std::string>{
+                "startlets: wrote the value 'Old' of " + std::string(kUserRun) +
+                    " disabled: its program does not exist: " + stale,
+                "startlets: left out app.ini" + where +
+                    ": it is no program that startlets can start (only programs, .bat and .cmd "
+                    "files and shortcuts)",
+                "startlets: left out Folder.lnk" + where + ": shortcut " + startup +
+                    "\\Folder.lnk: its target " + dir.path() + " is a folder, not a program",
+                "startlets: left out News.url" + where +
+                    ": it is no program that startlets can start (only programs, .bat and .cmd "
+                    "files and shortcuts)",
+                "startlets: wrote Stale.lnk" + where + " disabled: its target " + gone +
+                    " does not exist",
+            }));
+  const std::string from = "Imported from the value 'Old' of " + std::string(kUserRun);
+  EXPECT_NE(imported.out.find(entryText({{"name", "\"Old\""},
+                                         {"path", "\"\""},
+                                         {"disabled", "true"},
+                                         {"comment", jsonString(from +
+                                                                "; disabled: its program does "
+                                                                "not exist: " +
+                                                                stale)}})),
+            std::string::npos)
+      << imported.out;
+
+  // The imported file runs: the stale entries are reported disabled, the
+  // tool is started.
+  writeWhole(dir / "startlets.json", imported.out);
+  Output check = runProgram(startletsExe(), {"--check", "--config", "startlets.json"}, dir.path());
+  EXPECT_EQ(check.status, 0) << check.err;
+  EXPECT_NE(check.out.find("Entry 1 'Old': disabled\n"), std::string::npos) << check.out;
+  EXPECT_NE(check.out.find("Entry 3 'Stale': disabled\n"), std::string::npos) << check.out;
+  const std::string record = dir / "probe.txt";
+  Output run = runStartlets(dir.path(), {"PROBE_RECORD=" + record});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_TRUE(waitForLine(record, "done"));
+  EXPECT_NE(run.out.find(" 1 started, 0 already running, 2 disabled, 0 failed to start; 0 errors"),
+            std::string::npos)
+      << run.out;
+}
+
+// What the system passes the program is what the imported entry passes:
+// arguments that quoting again would change, a literal %TEMP% of a REG_SZ
+// value, a file whose name holds %PATH%. A host program gets no procname.
+TEST_F(ImportE2e, ImportedEntriesPassTheTextTheSystemWouldPass) {
+  const std::string tool = dir.copyOf(consoleProbeExe(), "tool.exe");
+  const std::string percentFile = startup + "\\%PATH% probe.exe";
+  ASSERT_TRUE(CopyFileW(widen(consoleProbeExe()).c_str(), widen(percentFile).c_str(), FALSE));
+  const std::string arguments = R"(/cfg:"C:\My Files\a.ini"  %TEMP%)";
+  addValue(kUserRun, "Config", "REG_SZ", "\"" + tool + "\" " + arguments);
+  addValue(kUserRun, "Panel", "REG_SZ", "rundll32.exe shell32.dll,Control_RunDLL");
+
+  Output imported = runProgram(startletsExe(), {"--import"}, dir.path());
+  EXPECT_EQ(imported.status, 0) << imported.err;
+  Result<Startlets> decoded = decodeStartlets(imported.out);
+  ASSERT_TRUE(decoded) << decoded.error().message;
+  ASSERT_EQ(decoded.value().Entries->size(), 3u) << imported.out;
+  std::vector<Entry> entries = *decoded.value().Entries;
+  const Entry& config = entries[0];
+  EXPECT_EQ(config.Commandline, arguments);
+  EXPECT_FALSE(config.Flags);
+  EXPECT_FALSE(config.Expand);
+  EXPECT_EQ(config.Procname, "tool.exe");
+  const Entry& panel = entries[1];
+  EXPECT_EQ(panel.Procname, "") << imported.out;
+  EXPECT_EQ(panel.Flags, (OptionalList{{"shell32.dll,Control_RunDLL"}}));
+  const Entry& percent = entries[2];
+  EXPECT_EQ(percent.Path, percentFile);
+  EXPECT_FALSE(percent.Expand);
+
+  // Each probe records in a folder of its own; the panel is not started.
+  entries.erase(entries.begin() + 1);
+  std::vector<CommentedEntry> runnable;
+  for (const char* folder : {"config", "percent"}) {
+    ASSERT_TRUE(CreateDirectoryW(widen(dir / folder).c_str(), nullptr));
+    Entry entry = entries[runnable.size()];
+    entry.Workdir = dir / folder;
+    runnable.push_back(CommentedEntry{entry, ""});
+  }
+  writeWhole(dir / "startlets.json", writeConfiguration(runnable));
+  Output check = runProgram(startletsExe(), {"--check", "--config", "startlets.json"}, dir.path());
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  EXPECT_NE(check.out.find("    expand: false (%NAME% is passed as written)\n"), std::string::npos)
+      << check.out;
+  Output run = runStartlets(dir.path(), {"TEMP=C:\\elsewhere"});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  const std::string configRecord = dir / "config\\probe-record.txt";
+  const std::string percentRecord = dir / "percent\\probe-record.txt";
+  ASSERT_TRUE(waitForLine(configRecord, "done")) << run.out;
+  ASSERT_TRUE(waitForLine(percentRecord, "done")) << run.out;
+  EXPECT_EQ(linesStartingWith(readWhole(configRecord), "cmdline "),
+            std::vector<std::string>{"cmdline " + escaped(tool + " " + arguments)});
+  EXPECT_EQ(
+      linesStartingWith(readWhole(configRecord), "arg "),
+      (std::vector<std::string>{"arg 0 " + escaped(tool),
+                                "arg 1 " + escaped(R"(/cfg:C:\My Files\a.ini)"), "arg 2 %TEMP%"}));
+  EXPECT_EQ(linesStartingWith(readWhole(percentRecord), "arg "),
+            std::vector<std::string>{"arg 0 " + escaped(percentFile)});
+}
+
 // The shortcut's target starts with the shortcut's arguments before the
 // flags, in its working directory, asked to show minimised; one that
 // cannot be read fails that entry's start only. The shortcut is named
@@ -260,10 +379,22 @@ TEST_F(ImportE2e, ShortcutEntryStartsTheTargetWithTheShortcutsSettings) {
       dir / "Probe.lnk", probe,
       {"--arguments", R"(--from-link "x y")", "--workdir", "%LINKS%\\work", "--show", "7"});
   writeWhole(dir / "Broken.lnk", "this is not a shortcut");
+  // A shortcut whose target went away: the check and the run say so alike.
+  const std::string gone = dir.copyOf(consoleProbeExe(), "gone.exe");
+  makeShortcut(dir / "Gone.lnk", gone);
+  ASSERT_TRUE(DeleteFileW(widen(gone).c_str()));
   const std::string record = dir / "probe.txt";
   writeWhole(dir / "startlets.json",
              R"({"entries":[{"name":"Link","path":"%LINKS%\\Probe.lnk","flags":["--flag","a b"]},)"
-             R"({"name":"Broken","path":"Broken.lnk"}]})");
+             R"({"name":"Broken","path":"Broken.lnk"},{"name":"Gone","path":"Gone.lnk"}]})");
+  const std::string goneFailure = "shortcut Gone.lnk: its target " + gone + " does not exist";
+  Output check = runProgram(startletsExe(), {"--check", "--config", "startlets.json"}, dir.path(),
+                            {"LINKS=" + dir.path()});
+  EXPECT_NE(check.out.find("Entry 3 'Gone': not running, would start '" + gone + "'\n"),
+            std::string::npos)
+      << check.out;
+  EXPECT_NE(check.out.find("    the start would fail: " + goneFailure + "\n"), std::string::npos)
+      << check.out;
   Output run = runStartlets(dir.path(), {"PROBE_RECORD=" + record, "LINKS=" + dir.path()});
   EXPECT_EQ(run.status, 4) << run.out << run.err;
   ASSERT_TRUE(waitForLine(record, "done")) << run.out;
@@ -283,6 +414,7 @@ TEST_F(ImportE2e, ShortcutEntryStartsTheTargetWithTheShortcutsSettings) {
   EXPECT_TRUE(hasMessage(run.err, "Error starting process: shortcut Broken.lnk: " +
                                       std::string(kBrokenShortcutMessage)))
       << run.err;
+  EXPECT_TRUE(hasMessage(run.err, "Error starting process: " + goneFailure)) << run.err;
 }
 
 }  // namespace

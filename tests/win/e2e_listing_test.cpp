@@ -1,6 +1,7 @@
 // --windows and --capture for real: the window fixture's windows as the
 // listing shows them, and a captured configuration that --check accepts.
 #include "e2e_harness.hpp"
+#include "startlets/config/config_writer.hpp"
 
 namespace startlets::e2e {
 namespace {
@@ -63,6 +64,26 @@ TEST(ListingE2e, WindowsListsTheMonitorsAndTheFixtureWindow) {
   EXPECT_EQ(GetFileAttributesW(widen(dir / "main.log").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+// Another program's title is its own choice: a line end in it must not fake
+// a line of the listing, nor an escape sequence reach the terminal.
+TEST(ListingE2e, WindowsShowsControlCharactersInTitlesEscaped) {
+  Scratch dir;
+  const std::string name = unique("tricky");
+  ListedFixture fixture(dir, name,
+                        "--window-title \"Tricky\n  Window 1: process 1 fake.exe\x1b[2J\" "
+                        "--class \"Tricky\tClass\"");
+  const Output run = runStartlets(dir.path(), {}, {}, "--windows tricky*");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(
+      run.out.find("  Window " + fixture.handle() + ": process " + fixture.pid() + " " + name +
+                   ", title 'Tricky\\n  Window 1: process 1 fake.exe\\u001b[2J', class "
+                   "'Tricky\\tClass'\n      {Left:100 Top:50 Right:500 Bottom:350}"),
+      std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << run.out;
+  EXPECT_EQ(linesStartingWith(run.out, "  Window ").size(), 1u) << run.out;
+}
+
 TEST(ListingE2e, CaptureNamesBothProgramsAndItsOutputPassesTheCheck) {
   Scratch dir;
   const std::string first = unique("capa");
@@ -87,6 +108,13 @@ TEST(ListingE2e, CaptureNamesBothProgramsAndItsOutputPassesTheCheck) {
   ASSERT_NE(firstPlace, std::string::npos) << run.out;
   EXPECT_NE(run.out.find(placement, firstPlace + 1), std::string::npos) << run.out;
   EXPECT_EQ(run.out.rfind("{\n  \"$schema\": \"./startlets.schema.json\",\n", 0), 0u) << run.out;
+  // The arguments as the fixture got them: its quoted record path would be
+  // written unquoted by quoting each word again, so they are kept as written.
+  EXPECT_NE(
+      run.out.find("      \"commandline\": \"--record \\\"" + jsonEscaped(dir / (first + ".txt")) +
+                   "\\\" --lifetime 30000 --visible 1\",\n"),
+      std::string::npos)
+      << run.out;
 
   writeWhole(dir / "captured.json", run.out);
   const Output check = runStartlets(dir.path(), {}, {}, "--check --config captured.json");

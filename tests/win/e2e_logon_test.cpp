@@ -6,6 +6,7 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace startlets::e2e {
@@ -35,6 +36,26 @@ void setRunValue(const std::string& command) {
 
 void deleteRunValue() { RegDeleteKeyValueW(HKEY_CURRENT_USER, kRunKey, kValueName); }
 
+// Where the Startup tab keeps whether the registration is switched on.
+constexpr const wchar_t* kApprovedRunKey =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run";
+
+void setApproval(const std::vector<BYTE>& data) {
+  ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, kApprovedRunKey, kValueName, REG_BINARY, data.data(),
+                            static_cast<DWORD>(data.size())),
+            ERROR_SUCCESS);
+}
+
+std::vector<BYTE> approval() {
+  std::vector<BYTE> data(64);
+  DWORD bytes = static_cast<DWORD>(data.size());
+  const LSTATUS status = RegGetValueW(HKEY_CURRENT_USER, kApprovedRunKey, kValueName,
+                                      RRF_RT_REG_BINARY, nullptr, data.data(), &bytes);
+  if (status != ERROR_SUCCESS) return {};
+  data.resize(bytes);
+  return data;
+}
+
 // The words the system's parser finds in `commandLine`.
 std::vector<std::string> argumentsOf(const std::string& commandLine) {
   std::vector<std::string> words;
@@ -46,6 +67,13 @@ std::vector<std::string> argumentsOf(const std::string& commandLine) {
   return words;
 }
 
+// The lines of --check (on startlets.json in `dir`) about the registration.
+std::vector<std::string> registrationLines(const Scratch& dir) {
+  Output run = runProgram(startletsExe(), {"--check", "--config", "startlets.json"}, dir.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  return linesStartingWith(run.out, "Logon registration: ");
+}
+
 std::string quotedCommand(const std::string& program, const std::string& config) {
   return "\"" + program + "\" --config \"" + config + "\"";
 }
@@ -54,8 +82,12 @@ std::string quotedCommand(const std::string& program, const std::string& config)
 // without one and leaves none behind.
 class LogonE2e : public ::testing::Test {
  protected:
-  void SetUp() override { deleteRunValue(); }
-  void TearDown() override { deleteRunValue(); }
+  void SetUp() override { clear(); }
+  void TearDown() override { clear(); }
+  static void clear() {
+    deleteRunValue();
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, kApprovedRunKey, kValueName);
+  }
   const std::string windowless = fullPath(startletswExe());
   const std::string kOldCommand = R"("C:\old\startletsw.exe" --config "C:\old\startlets.json")";
 };
@@ -117,11 +149,7 @@ TEST_F(LogonE2e, RegisterReplacesCheckShowsUnregisterRemoves) {
   Scratch dir;
   writeWhole(dir / "startlets.json", R"({"entries":[]})");
   const std::string command = quotedCommand(windowless, dir / "startlets.json");
-  auto check = [&] {
-    Output run = runProgram(startletsExe(), {"--check", "--config", "startlets.json"}, dir.path());
-    EXPECT_EQ(run.status, 0) << run.err;
-    return linesStartingWith(run.out, "Logon registration: ");
-  };
+  auto check = [&] { return registrationLines(dir); };
   auto lines = [&](std::vector<std::string> arguments) {
     Output run = runProgram(startletsExe(), arguments, dir.path());
     EXPECT_EQ(run.status, 0) << run.err;
@@ -145,6 +173,43 @@ TEST_F(LogonE2e, RegisterReplacesCheckShowsUnregisterRemoves) {
   EXPECT_EQ(lines({"--unregister"}),
             std::vector<std::string>{"There was no logon registration to remove."});
   EXPECT_EQ(check(), std::vector<std::string>{"Logon registration: none"});
+}
+
+// A registration switched off in the Startup tab is there but does not
+// run: --check says so, and --register switches it on as the tab does.
+TEST_F(LogonE2e, ARegistrationSwitchedOffInTheStartupTabIsShownAndSwitchedOnAgain) {
+  Scratch dir;
+  writeWhole(dir / "startlets.json", R"({"entries":[]})");
+  const std::string command = quotedCommand(windowless, dir / "startlets.json");
+  auto check = [&] { return registrationLines(dir); };
+  setRunValue(command);
+  std::vector<BYTE> off(12, 0);
+  off[0] = 3;
+  setApproval(off);
+  EXPECT_EQ(check(), std::vector<std::string>{
+                         "Logon registration: " + command +
+                         " (registered, but switched off in the Startup tab: the logon does not "
+                         "run it; --register switches it on again)"});
+
+  Output registered =
+      runProgram(startletsExe(), {"--register", "--config", "startlets.json"}, dir.path());
+  EXPECT_EQ(registered.status, 0) << registered.err;
+  const std::vector<std::string> lines = registered.outLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "It was switched off in the Startup tab; switched it on again."),
+            lines.end())
+      << registered.out;
+  std::vector<BYTE> on(12, 0);
+  on[0] = 2;
+  EXPECT_EQ(approval(), on);
+  EXPECT_EQ(check(), std::vector<std::string>{"Logon registration: " + command});
+
+  // Only the Startup tab's 12-byte form counts; registering again says nothing more.
+  setApproval({3});
+  EXPECT_EQ(check(), std::vector<std::string>{"Logon registration: " + command});
+  registered = runProgram(startletsExe(), {"--register", "--config", "startlets.json"}, dir.path());
+  EXPECT_EQ(registered.out.find("switched"), std::string::npos) << registered.out;
+  EXPECT_EQ(approval(), std::vector<BYTE>{3});
 }
 
 TEST_F(LogonE2e, AValueThatIsNotTextIsShownReplacedAndRemoved) {
