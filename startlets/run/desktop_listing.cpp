@@ -37,7 +37,7 @@ WindowFacts factsOf(Desktop& desktop, const ProcessMap& processes,
   facts.pid = window.ownerPid;
   const auto node = processes.Map->find(window.ownerPid);
   facts.exe = node == processes.Map->end() ? std::string() : node->second->Name;
-  facts.outer = desktop.windowRect(window.handle);
+  if (const Result<Rect> outer = desktop.windowRect(window.handle)) facts.outer = outer.value();
   const WindowPlacement placement = desktop.windowPlacement(window.handle);
   facts.show = placement.show;
   // The frame correction is known only in the normal state (see placement).

@@ -259,11 +259,15 @@ TEST_F(RunnerTest, ClickMovesToOuterTopLeftPlusOffsetWithThreePauses) {
   EXPECT_EQ(run.status, 0) << run.err;
   // Just before the button goes down: the window must be in front and be
   // the one at the position.
+  // Just before the button goes down and before it goes up, the cursor must
+  // be at the position: the button presses wherever the cursor is.
   EXPECT_EQ(desktop.calls(),
-            (std::vector<std::string>{"GetWindowRect 3001", "SetForegroundWindow 3001", "Sleep 350",
-                                      "SetCursorPos 15 35", "Sleep 350", "GetForegroundWindow",
-                                      "WindowFromPoint 15 35", "mouse_event 2 15 35", "Sleep 350",
-                                      "mouse_event 4 15 35"}));
+            (std::vector<std::string>{
+                "GetWindowRect 3001", "SetForegroundWindow 3001", "Sleep 350", "SetCursorPos 15 35",
+                "Sleep 350", "GetForegroundWindow", "WindowFromPoint 15 35", "GetCursorPos",
+                "mouse_event 2 15 35", "Sleep 350", "GetCursorPos", "mouse_event 4 15 35"}));
+  EXPECT_EQ(desktop.buttonEvents(), (std::vector<FakeDesktop::ButtonEvent>{
+                                        {kLeftButtonDown, {15, 35}}, {kLeftButtonUp, {15, 35}}}));
   EXPECT_TRUE(contains(run.outLines(), "Window rect: {Left:5 Top:5 Right:50 Bottom:50}"));
   EXPECT_TRUE(contains(run.outLines(), "Clicking window 3001 at 15, 35"));
   EXPECT_TRUE(contains(entryLines(run, "E"), kG + "Clicking windows for process: 77" + kR));
