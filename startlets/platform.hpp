@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -209,7 +210,14 @@ class Desktop : public System {
   // handled. The error is the system's message.
   virtual Status postMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wparam,
                              std::intptr_t lparam) = 0;
-  virtual Rect windowRect(WindowHandle window) = 0;
+  // The window's outer rectangle; the error is the system's message (the
+  // window has gone since it was listed...).
+  virtual Result<Rect> windowRect(WindowHandle window) = 0;
+  // Asks the system to bring the window to the front. What the system
+  // answers is not returned: it may refuse (another program has the user's
+  // input) or say yes to a window that something else then covers, so a
+  // caller that needs the window in front reads foregroundWindow at the
+  // moment it matters, which covers both.
   virtual void setForegroundWindow(WindowHandle window) = 0;
   // The window that has the keyboard and gets the user's input; 0 when none.
   virtual WindowHandle foregroundWindow() = 0;
@@ -222,7 +230,21 @@ class Desktop : public System {
   virtual std::optional<ClickTarget> clickTargetAt(WindowHandle window, ScreenPoint point) = 0;
   // The process that owns the window; 0 when the window no longer exists.
   virtual std::uint32_t windowProcessId(WindowHandle window) = 0;
-  virtual void setCursorPos(std::int32_t x, std::int32_t y) = 0;
+  // The mouse is one for the whole desktop: whoever moves the cursor and
+  // presses the button holds it, from the first step to the last, so that
+  // the runners' clicks take turns. Held until the lock is dropped.
+  virtual std::unique_lock<std::mutex> holdMouse() = 0;
+  // Moves the cursor. The system keeps it on the screen (a position beyond
+  // it puts the cursor at the edge), and refuses while the desktop takes no
+  // input (locked, or another desktop shown); the error is its message.
+  virtual Status setCursorPos(std::int32_t x, std::int32_t y) = 0;
+  // Where the cursor is now; the error is the system's message.
+  virtual Result<ScreenPoint> cursorPos() = 0;
+  // Presses or releases a mouse button (kLeftButtonDown, kLeftButtonUp)
+  // wherever the cursor is: without a move flag the system ignores dx and
+  // dy. The system's call returns nothing and sets no error, so there is no
+  // failure to report; where the button went is known only from where the
+  // cursor was just before, which the caller reads.
   virtual void mouseEvent(std::uint32_t flags, std::int32_t dx, std::int32_t dy) = 0;
   // The window's title and class name as UTF-8 text.
   virtual std::string windowTitle(WindowHandle window) = 0;

@@ -4,10 +4,13 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -73,6 +76,18 @@ class FakeDesktop : public Desktop {
   bool foregroundLocked = false;
   // Windows whose minimise and close requests (and posted messages) fail.
   std::set<WindowHandle> refusingWindows;
+  // Windows whose rectangle cannot be read (gone since they were listed).
+  std::set<WindowHandle> vanishedWindows;
+  // The mouse: where the cursor is, and what moving or reading it fails
+  // with (non-empty: every call fails, as on a locked desktop).
+  ScreenPoint cursor{};
+  std::string cursorMoveFailure;
+  std::string cursorReadFailure;
+  // Two runners clicking at once: the first button press waits, before it
+  // returns, until another runner moves the cursor or waits for the mouse.
+  // A click that does not hold the mouse until its release then has its
+  // cursor moved by the other; one that holds it makes the other wait.
+  bool clicksMeet = false;
   // Integrity levels: every process has startlets' own unless given here.
   std::uint32_t ownIntegrityLevelValue = 0x2000;
   std::map<std::uint32_t, std::uint32_t> integrityLevels;
@@ -121,6 +136,46 @@ class FakeDesktop : public Desktop {
   int ownerQueries() {
     std::lock_guard<std::mutex> guard(lock_);
     return ownerQueries_;
+  }
+  // Where each button event pressed or released: at the cursor, as the
+  // system does (the event's own coordinates are ignored).
+  struct ButtonEvent {
+    std::uint32_t flags;
+    ScreenPoint at;
+    bool operator==(const ButtonEvent& other) const {
+      return flags == other.flags && at.x == other.at.x && at.y == other.at.y;
+    }
+    friend void PrintTo(const ButtonEvent& event, std::ostream* out) {
+      *out << (event.flags == kLeftButtonDown ? "down"
+               : event.flags == kLeftButtonUp ? "up"
+                                              : "?")
+           << " at " << event.at.x << ", " << event.at.y;
+    }
+  };
+  std::vector<ButtonEvent> buttonEvents() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return buttonEvents_;
+  }
+  // Whether the left button is down now.
+  bool buttonHeld() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return buttonHeld_;
+  }
+  // Whether the meeting of clicksMeet gave up waiting for the other runner.
+  bool clicksMissedEachOther() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return meetingMissed_;
+  }
+  // The user's hand on the mouse: the cursor goes there, the program makes
+  // no call for it.
+  void moveCursorByHand(ScreenPoint point) {
+    std::lock_guard<std::mutex> guard(lock_);
+    cursor = point;
+  }
+  // From now on reading the cursor fails with `message`.
+  void failCursorReads(std::string message) {
+    std::lock_guard<std::mutex> guard(lock_);
+    cursorReadFailure = std::move(message);
   }
   // Runs `change` on the windows under the lock, e.g. to restore one.
   template <class Change>
@@ -288,13 +343,12 @@ class FakeDesktop : public Desktop {
     if (refusingWindows.count(window)) return Error{kAccessDenied};
     return Ok();
   }
-  Rect windowRect(WindowHandle window) override {
+  Result<Rect> windowRect(WindowHandle window) override {
     std::lock_guard<std::mutex> guard(lock_);
     calls_.push_back(concat("GetWindowRect ", window));
-    for (const FakeWindow& w : windows) {
-      if (w.handle == window) return w.rect;
-    }
-    return Rect{};
+    const FakeWindow* w = find(window);
+    if (!w || vanishedWindows.count(window)) return Error{kInvalidWindow};
+    return w->rect;
   }
   void setForegroundWindow(WindowHandle window) override {
     std::lock_guard<std::mutex> guard(lock_);
@@ -357,11 +411,60 @@ class FakeDesktop : public Desktop {
     std::lock_guard<std::mutex> guard(lock_);
     return ownIntegrityLevelValue;
   }
-  void setCursorPos(std::int32_t x, std::int32_t y) override {
-    record(concat("SetCursorPos ", x, " ", y));
+  // One runner at a time; a runner that asks while another holds it waits.
+  std::unique_lock<std::mutex> holdMouse() override {
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      ++mouseWaiters_;
+    }
+    mouseAsked_.notify_all();
+    std::unique_lock<std::mutex> held(mouse_);
+    std::lock_guard<std::mutex> guard(lock_);
+    --mouseWaiters_;
+    return held;
+  }
+  // The system keeps the cursor on the screen: a position beyond the
+  // monitors' bounding rectangle puts it at the nearest edge.
+  Status setCursorPos(std::int32_t x, std::int32_t y) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    calls_.push_back(concat("SetCursorPos ", x, " ", y));
+    if (!cursorMoveFailure.empty()) return Error{cursorMoveFailure};
+    ScreenPoint point{x, y};
+    if (!monitorList.empty()) {
+      Rect screen = monitorList.front().area;
+      for (const MonitorInfo& m : monitorList) {
+        screen = {std::min(screen.Left, m.area.Left), std::min(screen.Top, m.area.Top),
+                  std::max(screen.Right, m.area.Right), std::max(screen.Bottom, m.area.Bottom)};
+      }
+      point = {std::clamp(x, screen.Left, screen.Right - 1),
+               std::clamp(y, screen.Top, screen.Bottom - 1)};
+    }
+    cursor = point;
+    ++cursorMoves_;
+    mouseAsked_.notify_all();
+    return Ok();
+  }
+  Result<ScreenPoint> cursorPos() override {
+    std::lock_guard<std::mutex> guard(lock_);
+    calls_.push_back("GetCursorPos");
+    if (!cursorReadFailure.empty()) return Error{cursorReadFailure};
+    return cursor;
   }
   void mouseEvent(std::uint32_t flags, std::int32_t dx, std::int32_t dy) override {
-    record(concat("mouse_event ", flags, " ", dx, " ", dy));
+    std::unique_lock<std::mutex> guard(lock_);
+    calls_.push_back(concat("mouse_event ", flags, " ", dx, " ", dy));
+    buttonEvents_.push_back({flags, cursor});
+    if (flags & kLeftButtonDown) buttonHeld_ = true;
+    if (flags & kLeftButtonUp) buttonHeld_ = false;
+    if (clicksMeet && (flags & kLeftButtonDown) && !met_) {
+      met_ = true;
+      const int moves = cursorMoves_;
+      // Bounded, so that a runner that never comes fails the test instead
+      // of hanging it.
+      meetingMissed_ = !mouseAsked_.wait_for(guard, std::chrono::seconds(30), [&] {
+        return cursorMoves_ > moves || mouseWaiters_ > 0;
+      });
+    }
   }
   void sleepMilliseconds(std::int64_t milliseconds) override {
     std::int64_t now;
@@ -483,6 +586,7 @@ class FakeDesktop : public Desktop {
   // A move as the system carries it out: the window's rectangle, in
   // whatever state it is in.
   static void move(FakeWindow& w, const Rect& outer) { w.rect = sized(w, outer); }
+  static constexpr const char* kInvalidWindow = "Invalid window handle.";
   static bool contains(const Rect& rect, ScreenPoint point) {
     return point.x >= rect.Left && point.x < rect.Right && point.y >= rect.Top &&
            point.y < rect.Bottom;
@@ -537,13 +641,16 @@ class FakeDesktop : public Desktop {
       w.rect = w.normalRect;
     }
   }
-  void record(std::string call) {
-    std::lock_guard<std::mutex> guard(lock_);
-    calls_.push_back(std::move(call));
-  }
 
   std::mutex lock_;
   std::map<WindowHandle, Rect> pendingMoves_;  // lateMoves: carried out at the next sleep
+  std::mutex mouse_;                           // held through a click (holdMouse)
+  std::condition_variable mouseAsked_;
+  int mouseWaiters_ = 0;
+  int cursorMoves_ = 0;
+  bool met_ = false, meetingMissed_ = false;
+  bool buttonHeld_ = false;
+  std::vector<ButtonEvent> buttonEvents_;
   std::vector<std::string> calls_;
   std::vector<ProcessLaunch> launches_;
   std::int64_t totalSleep_ = 0;

@@ -144,7 +144,9 @@ Borders invisibleBorders(Desktop& desktop, WindowHandle window, WindowShow show)
   if (show != WindowShow::normal) return {};
   const auto frame = desktop.visibleFrame(window);
   if (!frame) return {};
-  const Rect outer = desktop.windowRect(window);
+  const Result<Rect> read = desktop.windowRect(window);
+  if (!read) return {};
+  const Rect& outer = read.value();
   const Borders borders{frame->Left - outer.Left, frame->Top - outer.Top,
                         outer.Right - frame->Right, outer.Bottom - frame->Bottom};
   if (borders.left < 0 || borders.top < 0 || borders.right < 0 || borders.bottom < 0) return {};
@@ -192,8 +194,9 @@ bool atFrame(Desktop& desktop, WindowHandle window, const Goal& goal) {
 // monitor that holds most of it).
 bool inState(Desktop& desktop, WindowHandle window, const Goal& goal) {
   if (stateOf(desktop, window) != goal.target.show) return false;
-  return goal.target.show != WindowShow::maximized ||
-         covers(desktop.windowRect(window), goal.workArea);
+  if (goal.target.show != WindowShow::maximized) return true;
+  const Result<Rect> outer = desktop.windowRect(window);
+  return outer && covers(outer.value(), goal.workArea);
 }
 
 // Whether the window is where and as asked. A normal window shows its
@@ -445,7 +448,9 @@ PlacementTarget planPlacement(const PlacementRequest& request,
 }
 
 Rect currentFrame(Desktop& desktop, WindowHandle window) {
-  return desktop.visibleFrame(window).value_or(desktop.windowRect(window));
+  if (const std::optional<Rect> frame = desktop.visibleFrame(window)) return *frame;
+  const Result<Rect> outer = desktop.windowRect(window);
+  return outer ? outer.value() : Rect{};
 }
 
 Result<PlacementDone, PlacementFailure> placeWindowOnDesktop(Desktop& desktop, WindowHandle window,
@@ -472,7 +477,10 @@ Result<PlacementDone, PlacementFailure> placeWindowOnDesktop(Desktop& desktop, W
   const Borders borders = invisibleBorders(desktop, window, was.show);
   // A maximised window is on the monitor it covers; its normal rectangle
   // may lie on another.
-  const Rect whereNow = was.show == WindowShow::maximized ? desktop.windowRect(window) : was.normal;
+  Rect whereNow = was.normal;
+  if (was.show == WindowShow::maximized) {
+    if (const Result<Rect> outer = desktop.windowRect(window)) whereNow = outer.value();
+  }
   Goal goal;
   goal.target = planPlacement(request, monitors, shrink(was.normal, borders),
                               monitorNumberOf(monitors, whereNow), was.show);

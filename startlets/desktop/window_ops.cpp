@@ -1,6 +1,7 @@
 #include "startlets/desktop/window_ops.hpp"
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 
 #include "startlets/desktop/process_snapshot.hpp"
@@ -11,13 +12,22 @@ namespace {
 
 constexpr std::int64_t kClickPauseMs = 350;
 
+Error notClicked(WindowHandle window, std::string_view why) {
+  return Error{concat("Error clicking window ", window, ": ", why, "; nothing clicked")};
+}
+
 // The screen position at (x, y) from the window's outer top-left corner, or
-// the error when it lies beyond the screen's 32-bit coordinates: such a
-// position would wrap, and the click land elsewhere than the log says, so it
-// is refused whole. Writes the window's rectangle on `general`.
+// the error when the rectangle cannot be read (the window has gone: its
+// corner is unknown, so there is no position) or the position lies beyond
+// the screen's 32-bit coordinates (it would wrap, and the click land
+// elsewhere than the log says). Writes the window's rectangle on `general`.
 Result<ScreenPoint> clickPosition(Desktop& desktop, LogChannel& general, WindowHandle window,
                                   std::int64_t x, std::int64_t y) {
-  const Rect rect = desktop.windowRect(window);
+  const Result<Rect> read = desktop.windowRect(window);
+  if (!read) {
+    return notClicked(window, concat("its rectangle could not be read: ", read.error().message));
+  }
+  const Rect& rect = read.value();
   general.print(
       concat("Window rect: ", rectFieldsText(rect.Left, rect.Top, rect.Right, rect.Bottom)));
   auto onScreen = [](std::int64_t offset, std::int32_t corner) {
@@ -30,10 +40,6 @@ Result<ScreenPoint> clickPosition(Desktop& desktop, LogChannel& general, WindowH
   }
   return ScreenPoint{static_cast<std::int32_t>(x + rect.Left),
                      static_cast<std::int32_t>(y + rect.Top)};
-}
-
-Error notClicked(WindowHandle window, std::string_view why) {
-  return Error{concat("Error clicking window ", window, ": ", why, "; nothing clicked")};
 }
 
 // Whether a click at `point` now lands on `window`: it must be in front, and
@@ -50,6 +56,23 @@ Status landsOn(Desktop& desktop, WindowHandle window, ScreenPoint point) {
   if (under == 0) return notClicked(window, concat("no window is at ", position));
   if (under != window) {
     return notClicked(window, concat(windowDescription(desktop, under), " covers ", position));
+  }
+  return Ok();
+}
+
+// Whether the cursor is at `point`, where the button events are about to
+// press: the system may have stopped it at the screen's edge, or someone
+// (the user's hand) moved it since it was set.
+Status cursorStillAt(Desktop& desktop, WindowHandle window, ScreenPoint point) {
+  const Result<ScreenPoint> cursor = desktop.cursorPos();
+  if (!cursor) {
+    return notClicked(window,
+                      concat("the cursor position could not be read: ", cursor.error().message));
+  }
+  const ScreenPoint at = cursor.value();
+  if (at.x != point.x || at.y != point.y) {
+    return notClicked(window, concat("the cursor is at ", at.x, ", ", at.y, " instead of ", point.x,
+                                     ", ", point.y));
   }
   return Ok();
 }
@@ -102,20 +125,41 @@ Status closeWindow(Desktop& desktop, WindowHandle window) {
 
 Status clickWindow(Desktop& desktop, LogChannel& general, WindowHandle window, std::int64_t x,
                    std::int64_t y) {
+  // From reading the rectangle to the release, no other runner's click moves
+  // the cursor or presses the button.
+  const std::unique_lock<std::mutex> mouse = desktop.holdMouse();
   const Result<ScreenPoint> position = clickPosition(desktop, general, window, x, y);
   if (!position) return position.error();
-  const ScreenPoint cursor = position.value();
+  const ScreenPoint point = position.value();
   desktop.setForegroundWindow(window);
   desktop.sleepMilliseconds(kClickPauseMs);
-  general.print(concat("Clicking window ", window, " at ", cursor.x, ", ", cursor.y));
-  desktop.setCursorPos(cursor.x, cursor.y);
+  general.print(concat("Clicking window ", window, " at ", point.x, ", ", point.y));
+  if (Status moved = desktop.setCursorPos(point.x, point.y); !moved) {
+    return notClicked(window, concat("the cursor could not be moved to ", point.x, ", ", point.y,
+                                     ": ", moved.error().message));
+  }
   desktop.sleepMilliseconds(kClickPauseMs);
   // The system may have kept another window in front, or a window of another
   // program may cover the position: the button would then press there.
-  if (Status lands = landsOn(desktop, window, cursor); !lands) return lands;
-  desktop.mouseEvent(kLeftButtonDown, cursor.x, cursor.y);
+  if (Status lands = landsOn(desktop, window, point); !lands) return lands;
+  if (Status still = cursorStillAt(desktop, window, point); !still) return still;
+  desktop.mouseEvent(kLeftButtonDown, point.x, point.y);
   desktop.sleepMilliseconds(kClickPauseMs);
-  desktop.mouseEvent(kLeftButtonUp, cursor.x, cursor.y);
+  // The button is down: it goes up wherever the cursor is now, or it would
+  // stay held and turn the user's next move into a drag.
+  const Result<ScreenPoint> atRelease = desktop.cursorPos();
+  desktop.mouseEvent(kLeftButtonUp, point.x, point.y);
+  const std::string pressed =
+      concat("Error clicking window ", window, ": pressed at ", point.x, ", ", point.y, ", but ");
+  if (!atRelease) {
+    return Error{concat(pressed, "the cursor position could not be read before the release (",
+                        atRelease.error().message, "); released wherever the cursor was")};
+  }
+  const ScreenPoint at = atRelease.value();
+  if (at.x != point.x || at.y != point.y) {
+    return Error{concat(pressed, "the cursor is at ", at.x, ", ", at.y,
+                        " at the release; released elsewhere")};
+  }
   return Ok();
 }
 

@@ -33,12 +33,17 @@ Status closeWindow(Desktop& desktop, WindowHandle window);
 
 // Brings the window to the front and clicks the left button at (x, y) from
 // its outer top-left corner, with 350 ms pauses before the cursor moves,
-// before the button goes down and before it goes up. A position outside the
-// screen's 32-bit coordinates is refused before anything happens. Just
-// before the button goes down, the window must be in front and the window at
-// the position must belong to it; else nothing is pressed, and the error
-// names the window in front or the one over the position. Each error is a
-// whole log message ending in "; nothing clicked".
+// before the button goes down and before it goes up. The whole click holds
+// the desktop's mouse, so that clicks of different runners take turns. A
+// rectangle that cannot be read, or a position outside the screen's 32-bit
+// coordinates, is refused before anything happens. Just before the button
+// goes down, the window must be in front, the window at the position must
+// belong to it and the cursor must be at the position (the button presses
+// wherever the cursor is); else nothing is pressed, and the error says what
+// was found instead. These errors, and a cursor that could not be moved,
+// end in "; nothing clicked". Once pressed, the button is always released;
+// a cursor found elsewhere just before the release is an error ending in
+// "; released elsewhere".
 Status clickWindow(Desktop& desktop, LogChannel& general, WindowHandle window, std::int64_t x,
                    std::int64_t y);
 
@@ -46,8 +51,9 @@ Status clickWindow(Desktop& desktop, LogChannel& general, WindowHandle window, s
 // cursor and without bringing the window to the front: posts the mouse
 // messages of a left click (move, button down, button up) to the deepest
 // visible, enabled child window at that position, at its client
-// coordinates. The same range rule as clickWindow; a position outside the
-// window's client area (title bar, frame, beyond the window) is refused.
+// coordinates. The same rectangle and range rules as clickWindow; a
+// position outside the window's client area (title bar, frame, beyond the
+// window) is refused.
 // Writes the window's rectangle on `general` and, once posted, "Posted a
 // click to window N at X, Y, to ..." (naming the window that got it) on
 // `entry`.

@@ -38,7 +38,7 @@ WindowFacts factsOf(Desktop& desktop, const ProcessMap& processes,
   facts.pid = window.ownerPid;
   const auto node = processes.Map->find(window.ownerPid);
   facts.exe = node == processes.Map->end() ? std::string() : node->second->Name;
-  facts.outer = desktop.windowRect(window.handle);
+  if (const Result<Rect> outer = desktop.windowRect(window.handle)) facts.outer = outer.value();
   // A window closed since the enumeration is listed by its outer rectangle.
   const auto read = desktop.windowPlacement(window.handle);
   const WindowPlacement placement = read ? read.value() : WindowPlacement{{}, facts.outer};

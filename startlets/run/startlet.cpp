@@ -138,12 +138,14 @@ bool Startlet::rescan(bool quiet) {
   processes = std::make_shared<const ProcessMap>(std::move(fresh.value()));
   if (Children) updateFamily();
 
-  // One record per process: a process listed again (by `procname` and
-  // `procs` alike, or found through `procs` and as a child) keeps the action
-  // of its first listing.
+  // One record per process and distinct action: a process listed again (by
+  // `procname` and `procs` alike, or found through `procs` and as a child)
+  // gets the action of the new listing after the others, unless that action
+  // already applies to it (a window is not clicked twice).
   auto add = [&](const ProcAction& target, std::string_view name) {
-    if (recordOf(target.PID)) return false;
-    if (quiet) log->print(concat("Found new process ", target.PID, " (", name, ")"));
+    const bool known = recordOf(target.PID) != nullptr;
+    if (known && hasAction(target)) return false;
+    if (quiet && !known) log->print(concat("Found new process ", target.PID, " (", name, ")"));
     pidActions.push_back(target);
     return true;
   };
@@ -286,6 +288,22 @@ bool Startlet::placesWithoutAction(const ProcAction& target) const {
 
 bool Startlet::windowFiltersSet() const { return !WindowTitle.empty() || !WindowClass.empty(); }
 
+bool Startlet::hasAction(const ProcAction& target) const {
+  return std::any_of(pidActions.begin(), pidActions.end(), [&](const ProcAction& listed) {
+    return listed.PID == target.PID && actionOf(listed).name == actionOf(target).name;
+  });
+}
+
+std::vector<const ActionPlan*> Startlet::watchedActionsOf(std::uint32_t pid) const {
+  std::vector<const ActionPlan*> actions;
+  for (const ProcAction& target : pidActions) {
+    if (target.PID != pid) continue;
+    const ActionPlan& planned = actionOf(target);
+    if (planned.action || placesWithoutAction(target)) actions.push_back(&planned);
+  }
+  return actions;
+}
+
 const ProcAction* Startlet::recordOf(std::uint32_t pid) const {
   const auto found = std::find_if(pidActions.begin(), pidActions.end(),
                                   [pid](const ProcAction& target) { return target.PID == pid; });
@@ -352,33 +370,37 @@ void Startlet::watchWindows() {
     if (watched >= Watch) break;
     desktop.sleepMilliseconds(std::min(kWindowPollMs, Watch - watched));
     for (const TopLevelWindow& window : lookAtWindows()) {
-      const ProcAction* owner = recordOf(window.ownerPid);
-      if (!owner || !desktop.isWindowVisible(window.handle)) continue;
+      if (!recordOf(window.ownerPid) || !desktop.isWindowVisible(window.handle)) continue;
       // A window acted on was judged then; its title is not read again.
       const auto known = handled_.find(window.handle);
       const bool isNew = known == handled_.end();
       if (isNew && !passesFilters(window.handle, Report::once)) continue;
-      const ActionPlan& planned = actionOf(*owner);
-      const WindowAction* action = planned.action;
-      if ((!action && !placesWithoutAction(*owner)) || !mayActOn(window.ownerPid)) continue;
-      // A window that its action minimises keeps its state through the
-      // action's own rule; placement then looks at its rectangle only.
-      const bool stateFromAction = action && action->watch == WatchRule::againWhenRestored;
+      const std::vector<const ActionPlan*> actions = watchedActionsOf(window.ownerPid);
+      if (actions.empty() || !mayActOn(window.ownerPid)) continue;
+      // A window that one of its actions minimises keeps its state through
+      // that action's own rule; placement then looks at its rectangle only.
+      const auto minimising = std::find_if(actions.begin(), actions.end(), [](auto* planned) {
+        return planned->action && planned->action->watch == WatchRule::againWhenRestored;
+      });
+      const bool stateFromAction = minimising != actions.end();
       if (!isNew) {
         keepInPlace(window.handle, stateFromAction);
-        if (stateFromAction) keepMinimised(*action, window.handle, known->second);
+        if (stateFromAction) keepMinimised(*(*minimising)->action, window.handle, known->second);
         continue;
       }
-      if (!action) {
-        actOn(nullptr, ClickOffset{}, window.handle);
-        continue;
+      for (const ActionPlan* planned : actions) {
+        const WindowAction* action = planned->action;
+        if (!action) {
+          actOn(nullptr, ClickOffset{}, window.handle);
+          continue;
+        }
+        // Bad parameters were reported by the actions; the watch then leaves
+        // the action out.
+        if (!planned->offset) continue;
+        log->print(concat("Watch: ", action->watchVerb, " new window ", window.handle,
+                          " of process ", window.ownerPid));
+        actOn(action, planned->offset.value(), window.handle);
       }
-      // Bad parameters were reported by the actions; the watch then leaves
-      // the action out.
-      if (!planned.offset) continue;
-      log->print(concat("Watch: ", action->watchVerb, " new window ", window.handle, " of process ",
-                        window.ownerPid));
-      actOn(action, planned.offset.value(), window.handle);
     }
   }
   log->print("Watch ended");
@@ -468,11 +490,11 @@ void Startlet::actOn(const WindowAction* action, const ClickOffset& offset, Wind
       log->print(concat(kYellow, "Window ", window, " no longer exists, nothing to ", action->name,
                         kReset));
     }
-    handled_[window] = HandledWindow{};
+    handled_.try_emplace(window);
     return;
   }
   if (!action) {
-    handled_[window] = HandledWindow{};
+    handled_.try_emplace(window);
     return;
   }
   const ActionContext context{services_.desktop, services_.logs.general, *log, offset};
@@ -486,7 +508,7 @@ void Startlet::actOn(const WindowAction* action, const ClickOffset& offset, Wind
     known.state = Handled::minimisePending;
     known.looksPending = 0;
   } else {
-    handled_[window] = HandledWindow{};
+    handled_.try_emplace(window);
   }
 }
 

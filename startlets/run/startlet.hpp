@@ -102,9 +102,9 @@ struct Startlet : Entry {
   // wait for a window, act on every process, then watch.
   void postStartlet();
   // Adds a fresh snapshot's processes of the further names (and, with
-  // `Children`, the descendants of the family) to the action list, each
-  // process once: the first listing decides its action. `quiet` leaves out
-  // the progress lines and logs only newcomers.
+  // `Children`, the descendants of the family) to the action list: a process
+  // gets each distinct action of its listings once, in the order of the
+  // listings. `quiet` leaves out the progress lines and logs only newcomers.
   bool rescan(bool quiet);
   // The checked action that applies to a process of the action list.
   const ActionPlan& actionOf(const ProcAction& target) const;
@@ -131,6 +131,12 @@ struct Startlet : Entry {
   bool windowFiltersSet() const;
   // The first action-list record of a process, or null when it has none.
   const ProcAction* recordOf(std::uint32_t pid) const;
+  // Whether the action that applies to `target` already applies to its
+  // process through a record of the list.
+  bool hasAction(const ProcAction& target) const;
+  // The actions of a process's records that act on its windows, in list
+  // order; null for a record that only places them.
+  std::vector<const ActionPlan*> watchedActionsOf(std::uint32_t pid) const;
   // When a window that fails the filters gets its line in the entry log:
   // never (while waiting), always (the actions), or the first time only
   // (the watch looks at the same windows again and again).
@@ -173,7 +179,7 @@ struct Startlet : Entry {
   // placement and its start state.
   const EntryPlan& plan_;
   // The processes to act on, in order, each with its action (empty: the
-  // entry's own).
+  // entry's own); a process is listed once per distinct action that applies.
   std::vector<ProcAction> pidActions;
   // The watch's look at a window that it minimised before: notes it
   // minimised, or minimises it again (through `action`) when it was restored

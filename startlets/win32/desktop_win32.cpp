@@ -505,9 +505,9 @@ Status Win32Desktop::postMessage(WindowHandle window, std::uint32_t message, std
   return lastError();
 }
 
-Rect Win32Desktop::windowRect(WindowHandle window) {
+Result<Rect> Win32Desktop::windowRect(WindowHandle window) {
   RECT rect{0, 0, 0, 0};
-  functions_.GetWindowRect(toHwnd(window), &rect);
+  if (!functions_.GetWindowRect(toHwnd(window), &rect)) return lastError();
   return Rect{rect.left, rect.top, rect.right, rect.bottom};
 }
 
@@ -554,7 +554,18 @@ std::uint32_t Win32Desktop::windowProcessId(WindowHandle window) {
   return owner;
 }
 
-void Win32Desktop::setCursorPos(std::int32_t x, std::int32_t y) { functions_.SetCursorPos(x, y); }
+std::unique_lock<std::mutex> Win32Desktop::holdMouse() { return std::unique_lock(mouse_); }
+
+Status Win32Desktop::setCursorPos(std::int32_t x, std::int32_t y) {
+  if (functions_.SetCursorPos(x, y)) return Ok();
+  return lastError();
+}
+
+Result<ScreenPoint> Win32Desktop::cursorPos() {
+  POINT point{0, 0};
+  if (!functions_.GetCursorPos(&point)) return lastError();
+  return ScreenPoint{static_cast<std::int32_t>(point.x), static_cast<std::int32_t>(point.y)};
+}
 
 void Win32Desktop::mouseEvent(std::uint32_t flags, std::int32_t dx, std::int32_t dy) {
   functions_.mouse_event(flags, static_cast<DWORD>(dx), static_cast<DWORD>(dy), 0, 0);

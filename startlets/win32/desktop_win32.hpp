@@ -1,6 +1,8 @@
 // The real desktop: Win32 processes, windows, files and environment.
 #pragma once
 
+#include <mutex>
+
 #include "startlets/platform.hpp"
 #include "startlets/win32/user32_bindings.hpp"
 
@@ -33,13 +35,15 @@ class Win32Desktop : public Desktop {
   Status showWindow(WindowHandle window, int command) override;
   Status postMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wparam,
                      std::intptr_t lparam) override;
-  Rect windowRect(WindowHandle window) override;
+  Result<Rect> windowRect(WindowHandle window) override;
   void setForegroundWindow(WindowHandle window) override;
   WindowHandle foregroundWindow() override;
   WindowHandle topLevelWindowAt(ScreenPoint point) override;
   std::optional<ClickTarget> clickTargetAt(WindowHandle window, ScreenPoint point) override;
   std::uint32_t windowProcessId(WindowHandle window) override;
-  void setCursorPos(std::int32_t x, std::int32_t y) override;
+  std::unique_lock<std::mutex> holdMouse() override;
+  Status setCursorPos(std::int32_t x, std::int32_t y) override;
+  Result<ScreenPoint> cursorPos() override;
   void mouseEvent(std::uint32_t flags, std::int32_t dx, std::int32_t dy) override;
   std::string windowTitle(WindowHandle window) override;
   std::string windowClass(WindowHandle window) override;
@@ -71,6 +75,7 @@ class Win32Desktop : public Desktop {
 
   const WindowFunctions functions_;
   const OptionalFunctions optional_;
+  std::mutex mouse_;  // see holdMouse
 };
 
 }  // namespace startlets::win32

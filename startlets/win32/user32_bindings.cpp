@@ -41,6 +41,7 @@ Result<WindowFunctions> bindWindowFunctions(const char* library) {
       lookUp(module, library, "SetForegroundWindow", f.SetForegroundWindow, failure) &&
       lookUp(module, library, "SetCursorPos", f.SetCursorPos, failure) &&
       lookUp(module, library, "mouse_event", f.mouse_event, failure) &&
+      lookUp(module, library, "GetCursorPos", f.GetCursorPos, failure) &&
       lookUp(module, library, "GetWindowTextLengthW", f.GetWindowTextLengthW, failure) &&
       lookUp(module, library, "GetWindowTextW", f.GetWindowTextW, failure) &&
       lookUp(module, library, "GetClassNameW", f.GetClassNameW, failure) &&

@@ -19,6 +19,8 @@ struct WindowFunctions {
   BOOL(WINAPI* SetForegroundWindow)(HWND) = nullptr;
   BOOL(WINAPI* SetCursorPos)(int, int) = nullptr;
   VOID(WINAPI* mouse_event)(DWORD, DWORD, DWORD, DWORD, ULONG_PTR) = nullptr;
+  // Where the cursor is, read back before the button goes down and up.
+  BOOL(WINAPI* GetCursorPos)(LPPOINT) = nullptr;
   // For the title and class filters and the watch.
   int(WINAPI* GetWindowTextLengthW)(HWND) = nullptr;
   int(WINAPI* GetWindowTextW)(HWND, LPWSTR, int) = nullptr;

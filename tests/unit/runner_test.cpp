@@ -169,26 +169,54 @@ TEST_F(RunnerTest, ProcsRescanAddsEveryProcessOfEachNameWithFallbackAction) {
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "PostMessageA 3001 16"), 1);
 }
 
-TEST_F(RunnerTest, AProcessListedTwiceGetsTheActionOfItsFirstListingOnce) {
+// The action that applies to a record is its own, or the entry's when it
+// has none: a process gets each distinct one once, in the order of its
+// listings.
+TEST_F(RunnerTest, AProcessListedTwiceGetsEachDistinctActionOnceInTheOrderOfItsListings) {
   // 77 (tray.exe) is also a child of 4312 here.
   desktop.processes[3] = processEntry(77, 4312, u"tray.exe");
   const struct {
     const char* keys;
-    std::vector<std::string> headings;  // one per process, in order
+    std::vector<std::string> steps;  // headings and "Nothing to do", in order
     const char* found;
+    std::vector<std::pair<std::string, int>> calls;  // and how often each is made
   } cases[] = {
-      {R"("procs":["tray.exe","editor.exe"],"procsaction":"hide")",
+      {R"("action":"close","procs":["tray.exe","editor.exe"],"procsaction":"hide")",
        {"Closing windows for process: 4312", "Closing windows for process: 5120",
-        "Hiding windows for process: 77"},
-       "Found 1 additional procs"},
-      {R"("procs":["tray.exe"],"procsaction":"hide","children":true)",
+        "Hiding windows for process: 77", "Hiding windows for process: 4312",
+        "Hiding windows for process: 5120"},
+       "Found 3 additional procs",
+       {{"PostMessageA 1001 16", 1},
+        {"ShowWindow 1001 6", 1},
+        {"PostMessageA 2001 16", 1},
+        {"ShowWindow 2001 6", 1},
+        {"ShowWindow 3001 6", 1},
+        {"PostMessageA 3001 16", 0}}},
+      {R"("action":"close","procs":["tray.exe"],"procsaction":"hide","children":true)",
        {"Closing windows for process: 4312", "Closing windows for process: 5120",
-        "Hiding windows for process: 77"},
-       "Found 0 child processes"},
-      {R"("children":true,"procs":[])",
+        "Hiding windows for process: 77", "Closing windows for process: 77"},
+       "Found 1 child processes",
+       {{"ShowWindow 3001 6", 1}, {"PostMessageA 3001 16", 1}}},
+      {R"("action":"close","children":true,"procs":[])",
        {"Closing windows for process: 4312", "Closing windows for process: 5120",
         "Closing windows for process: 77"},
-       "Found 1 child processes"},
+       "Found 1 child processes",
+       {{"PostMessageA 1001 16", 1}, {"PostMessageA 3001 16", 1}}},
+      // The same action twice, written or taken from the entry: once.
+      {R"("action":"close","procs":["editor.exe"])",
+       {"Closing windows for process: 4312", "Closing windows for process: 5120"},
+       "Found 0 additional procs",
+       {{"PostMessageA 1001 16", 1}, {"PostMessageA 2001 16", 1}}},
+      {R"("action":"hide","procs":["editor.exe"],"procsaction":"hide")",
+       {"Hiding windows for process: 4312", "Hiding windows for process: 5120"},
+       "Found 0 additional procs",
+       {{"ShowWindow 1001 6", 1}, {"ShowWindow 2001 6", 1}}},
+      // No action of its own: the program is minimised through `procs`.
+      {R"("procs":["editor.exe"],"procsaction":"hide")",
+       {"Nothing to do", "Nothing to do", "Hiding windows for process: 4312",
+        "Hiding windows for process: 5120"},
+       "Found 2 additional procs",
+       {{"ShowWindow 1001 6", 1}, {"ShowWindow 2001 6", 1}}},
   };
   for (const auto& c : cases) {
     FakeDesktop fresh;
@@ -196,26 +224,81 @@ TEST_F(RunnerTest, AProcessListedTwiceGetsTheActionOfItsFirstListingOnce) {
     fresh.windows = desktop.windows;
     configure(fresh,
               std::string(R"({"entries":[{"name":"E","path":"C:/e/editor.exe",)"
-                          R"("procname":"editor.exe","action":"close",)") +
+                          R"("procname":"editor.exe",)") +
                   c.keys + "}]}",
               {"C:/e/editor.exe"});
     RunOutput run = runStartlets(fresh);
     EXPECT_EQ(run.status, 0) << c.keys;
-    std::vector<std::string> headings;
+    std::vector<std::string> steps;
     for (const std::string& line : entryLines(run, "E")) {
-      if (line.find("windows for process: ") != std::string::npos) {
-        headings.push_back(line.substr(kG.size(), line.size() - kG.size() - kR.size()));
+      if (line.find("windows for process: ") != std::string::npos ||
+          line == kG + "Nothing to do" + kR) {
+        steps.push_back(line.substr(kG.size(), line.size() - kG.size() - kR.size()));
       }
     }
-    EXPECT_EQ(headings, c.headings) << c.keys;
+    EXPECT_EQ(steps, c.steps) << c.keys;
     EXPECT_TRUE(contains(entryLines(run, "E"), c.found)) << c.keys;
     const auto calls = fresh.calls();
-    for (const char* call : {"PostMessageA 1001 16", "PostMessageA 2001 16"}) {
-      EXPECT_EQ(std::count(calls.begin(), calls.end(), call), 1) << c.keys << call;
+    for (const auto& [call, times] : c.calls) {
+      EXPECT_EQ(std::count(calls.begin(), calls.end(), call), times) << c.keys << ": " << call;
     }
-    const bool closed = c.headings.back().rfind("Closing", 0) == 0;
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "PostMessageA 3001 16"), closed ? 1 : 0);
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "ShowWindow 3001 6"), closed ? 0 : 1);
+  }
+}
+
+TEST_F(RunnerTest, AClickListedTwiceWithTheSameActionIsPressedOnce) {
+  for (const char* procsAction : {R"("")", R"("click")"}) {
+    FakeDesktop fresh;
+    fresh.processes = desktop.processes;
+    fresh.windows = desktop.windows;
+    configure(fresh,
+              concat(R"({"entries":[{"name":"E","path":"C:/e/editor.exe","procname":"tray.exe",)",
+                     R"("action":"click","actionparams":["10","30"],"procs":["tray.exe"],)",
+                     R"("procsaction":)", procsAction, "}]}"),
+              {"C:/e/editor.exe"});
+    RunOutput run = runStartlets(fresh);
+    EXPECT_EQ(run.status, 0) << procsAction << run.err;
+    EXPECT_EQ(fresh.buttonEvents(), (std::vector<FakeDesktop::ButtonEvent>{
+                                        {kLeftButtonDown, {15, 35}}, {kLeftButtonUp, {15, 35}}}))
+        << procsAction;
+    EXPECT_TRUE(contains(entryLines(run, "E"), "Found 0 additional procs")) << procsAction;
+  }
+}
+
+// A process with two actions: a new window gets both, and one minimised by
+// the first is kept minimised after the second.
+TEST_F(RunnerTest, TheWatchGivesAWindowEveryDistinctActionOfItsProcess) {
+  FakeWindow later{1003, 4312, true, {200, 200, 400, 400}};
+  later.appearsAt = 400;
+  desktop.windows.push_back(later);
+  // Every window is restored by hand once, after the watch saw them minimised.
+  bool restored = false;
+  desktop.onSleep = [&](std::int64_t now) {
+    if (now < 700 || restored) return;
+    restored = true;
+    desktop.changeWindows([](std::vector<FakeWindow>& windows) {
+      for (FakeWindow& w : windows) w.minimized = false;
+    });
+  };
+  configure(desktop, R"({"entries":[{"name":"E","path":"C:/e/editor.exe","procname":"editor.exe",
+      "action":"hide","procs":["editor.exe"],"procsaction":"postclick","actionparams":["5","5"],
+      "watch":1500}]})",
+            {"C:/e/editor.exe"});
+  RunOutput run = runStartlets(desktop);
+  EXPECT_EQ(run.status, 0) << run.err;
+  const auto lines = entryLines(run, "E");
+  EXPECT_TRUE(contains(lines, "Watch: minimising new window 1003 of process 4312"));
+  EXPECT_TRUE(contains(lines, "Watch: posting a click to new window 1003 of process 4312"));
+  for (const char* window : {"1001", "1003"}) {
+    EXPECT_TRUE(
+        contains(lines, concat("Watch: window ", window, " was restored, minimising it again")))
+        << window;
+  }
+  const auto calls = desktop.calls();
+  // 5, 5 in each window's client area, once.
+  for (const char* window : {"1001", "2001", "1003"}) {
+    EXPECT_EQ(
+        std::count(calls.begin(), calls.end(), concat("PostMessageA ", window, " 513 1 327685")), 1)
+        << window;
   }
 }
 
@@ -260,11 +343,15 @@ TEST_F(RunnerTest, ClickMovesToOuterTopLeftPlusOffsetWithThreePauses) {
   EXPECT_EQ(run.status, 0) << run.err;
   // Just before the button goes down: the window must be in front and be
   // the one at the position.
+  // Just before the button goes down and before it goes up, the cursor must
+  // be at the position: the button presses wherever the cursor is.
   EXPECT_EQ(desktop.calls(),
-            (std::vector<std::string>{"GetWindowRect 3001", "SetForegroundWindow 3001", "Sleep 350",
-                                      "SetCursorPos 15 35", "Sleep 350", "GetForegroundWindow",
-                                      "WindowFromPoint 15 35", "mouse_event 2 15 35", "Sleep 350",
-                                      "mouse_event 4 15 35"}));
+            (std::vector<std::string>{
+                "GetWindowRect 3001", "SetForegroundWindow 3001", "Sleep 350", "SetCursorPos 15 35",
+                "Sleep 350", "GetForegroundWindow", "WindowFromPoint 15 35", "GetCursorPos",
+                "mouse_event 2 15 35", "Sleep 350", "GetCursorPos", "mouse_event 4 15 35"}));
+  EXPECT_EQ(desktop.buttonEvents(), (std::vector<FakeDesktop::ButtonEvent>{
+                                        {kLeftButtonDown, {15, 35}}, {kLeftButtonUp, {15, 35}}}));
   EXPECT_TRUE(contains(run.outLines(), "Window rect: {Left:5 Top:5 Right:50 Bottom:50}"));
   EXPECT_TRUE(contains(run.outLines(), "Clicking window 3001 at 15, 35"));
   EXPECT_TRUE(contains(entryLines(run, "E"), kG + "Clicking windows for process: 77" + kR));

@@ -4,6 +4,7 @@
 // requests that the system refuses.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -129,6 +130,125 @@ TEST_F(WindowActionsTest, ClickPressesNothingWhereAWindowOfAnotherProgramCoversT
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(count(desktop().calls(), "mouse_event 2 15 35"), 1);
   EXPECT_EQ(count(desktop().calls(), "mouse_event 4 15 35"), 1);
+}
+
+// The press of the button events lands wherever the cursor is: a cursor
+// that is not at the checked point just before the press means nothing is
+// pressed, and one moved while the button is down still gets the release.
+TEST_F(WindowActionsTest, ACursorNotAtTheCheckedPointPressesNothingOrIsReleasedAndReported) {
+  using Event = FakeDesktop::ButtonEvent;
+  const ScreenPoint point{15, 35};  // window 3001's corner 5, 5 plus 10, 30
+  const ScreenPoint hand{300, 400};
+  const struct Case {
+    const char* what;
+    std::function<void(FakeDesktop&, std::int64_t now)> meanwhile;  // at each pause's end
+    std::string error;
+    std::vector<Event> buttons;
+  } cases[] = {
+      {"the hand moves the cursor before the press",
+       [&](FakeDesktop& d, std::int64_t now) {
+         if (now == 700) d.moveCursorByHand(hand);
+       },
+       "the cursor is at 300, 400 instead of 15, 35; nothing clicked",
+       {}},
+      {"the hand moves the cursor while the button is down",
+       [&](FakeDesktop& d, std::int64_t now) {
+         if (now == 1050) d.moveCursorByHand(hand);
+       },
+       "pressed at 15, 35, but the cursor is at 300, 400 at the release; released elsewhere",
+       {{kLeftButtonDown, point}, {kLeftButtonUp, hand}}},
+      {"the cursor cannot be read before the release",
+       [&](FakeDesktop& d, std::int64_t now) {
+         if (now == 1050) d.failCursorReads("Access is denied.");
+       },
+       "pressed at 15, 35, but the cursor position could not be read before the release "
+       "(Access is denied.); released wherever the cursor was",
+       {{kLeftButtonDown, point}, {kLeftButtonUp, point}}},
+      {"the cursor cannot be read before the press",
+       [&](FakeDesktop& d, std::int64_t) { d.failCursorReads("Access is denied."); },
+       "the cursor position could not be read: Access is denied.; nothing clicked",
+       {}},
+  };
+  for (const Case& c : cases) {
+    FakeDesktop& d = freshDesktop();
+    d.windows[1].rect = {100, 100, 300, 300};  // beside window 3001, not over it
+    d.onSleep = [&](std::int64_t now) { c.meanwhile(d, now); };
+    const RunOutput run = runAction("click", R"(,"actionparams":["10","30"])");
+    EXPECT_EQ(run.status, kExitRunnerErrors) << c.what;
+    EXPECT_EQ(run.errLines(),
+              std::vector<std::string>{concat(kError, "Error clicking window 3001: ", c.error)})
+        << c.what;
+    EXPECT_EQ(d.buttonEvents(), c.buttons) << c.what;
+    EXPECT_FALSE(d.buttonHeld()) << c.what;
+    EXPECT_TRUE(contains(run.outLines(), "Clicking window 3001 at 15, 35")) << c.what;
+  }
+}
+
+TEST_F(WindowActionsTest, ACursorThatCannotBeMovedOrStopsShortOfThePointPressesNothing) {
+  // The system refuses to move the cursor (the desktop is locked).
+  desktop().cursorMoveFailure = "Access is denied.";
+  RunOutput run = runAction("click", R"(,"actionparams":["10","30"])");
+  EXPECT_EQ(run.status, kExitRunnerErrors);
+  EXPECT_EQ(
+      run.errLines(),
+      std::vector<std::string>{kError + "Error clicking window 3001: the cursor could not be moved "
+                                        "to 15, 35: Access is denied.; nothing clicked"});
+  EXPECT_TRUE(desktop().buttonEvents().empty());
+
+  // A window partly beyond the screen's right edge (1920): the system stops
+  // the cursor at the edge, short of the point.
+  FakeDesktop& d = freshDesktop();
+  d.windows[0].rect = {1900, 5, 2000, 50};
+  run = runAction("click", R"(,"actionparams":["50","30"])");
+  EXPECT_EQ(run.status, kExitRunnerErrors);
+  EXPECT_EQ(run.errLines(), std::vector<std::string>{
+                                kError + "Error clicking window 3001: the cursor is at 1919, 35 "
+                                         "instead of 1950, 35; nothing clicked"});
+  EXPECT_TRUE(d.buttonEvents().empty());
+}
+
+TEST_F(WindowActionsTest, TwoRunnersClickingAtOnceEachPressAndReleaseAtTheirOwnPoint) {
+  using Event = FakeDesktop::ButtonEvent;
+  desktop().windows[1].rect = {100, 100, 300, 300};  // beside window 3001, not over it
+  // The first press waits for the other runner to move the cursor or to
+  // wait for the mouse.
+  desktop().clicksMeet = true;
+  configure(desktop(),
+            R"({"entries":[{"name":"A","path":"C:/e.exe","procname":"tray.exe","action":"click",)"
+            R"("actionparams":["10","30"]},{"name":"B","path":"C:/e.exe","procname":"other.exe",)"
+            R"("action":"click","actionparams":["20","40"]}]})",
+            {"C:/e.exe"});
+  const RunOutput run = runStartlets(desktop());
+  EXPECT_FALSE(desktop().clicksMissedEachOther());
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::vector<Event> buttons = desktop().buttonEvents();
+  // Either runner may click first; each press and its release are together.
+  const Event a[] = {{kLeftButtonDown, {15, 35}}, {kLeftButtonUp, {15, 35}}};
+  const Event b[] = {{kLeftButtonDown, {120, 140}}, {kLeftButtonUp, {120, 140}}};
+  const std::vector<Event> aFirst = {a[0], a[1], b[0], b[1]};
+  const std::vector<Event> bFirst = {b[0], b[1], a[0], a[1]};
+  EXPECT_EQ(buttons, !buttons.empty() && buttons.front() == a[0] ? aFirst : bFirst);
+  EXPECT_FALSE(desktop().buttonHeld());
+}
+
+TEST_F(WindowActionsTest, AnUnreadableWindowRectangleClicksNothing) {
+  for (const char* action : {"click", "postclick"}) {
+    FakeDesktop& d = freshDesktop();
+    d.vanishedWindows = {3001};
+    const RunOutput run = runAction(action, R"(,"actionparams":["10","30"])");
+    EXPECT_EQ(run.status, kExitRunnerErrors) << action;
+    EXPECT_EQ(run.errLines(),
+              std::vector<std::string>{
+                  kError + "Error clicking window 3001: its rectangle could not be read: "
+                           "Invalid window handle.; nothing clicked"})
+        << action;
+    EXPECT_FALSE(anyCallStartsWith(
+        d, {"SetForegroundWindow", "SetCursorPos", "mouse_event", "PostMessageA"}))
+        << action;
+    for (const std::string& line : run.outLines()) {
+      EXPECT_EQ(line.find("Window rect:"), std::string::npos) << action << ": " << line;
+    }
+  }
 }
 
 TEST_F(WindowActionsTest, PostclickPostsTheClickToTheDeepestVisibleEnabledChildWithoutTheCursor) {

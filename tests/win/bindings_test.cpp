@@ -32,6 +32,7 @@ TEST(WindowBindings, EachSlotHoldsTheFunctionOfItsName) {
       {"SetForegroundWindow", address(f.SetForegroundWindow)},
       {"SetCursorPos", address(f.SetCursorPos)},
       {"mouse_event", address(f.mouse_event)},
+      {"GetCursorPos", address(f.GetCursorPos)},
       {"GetWindowTextLengthW", address(f.GetWindowTextLengthW)},
       {"GetWindowTextW", address(f.GetWindowTextW)},
       {"GetClassNameW", address(f.GetClassNameW)},

@@ -139,6 +139,33 @@ TEST_F(DesktopTest, FindsTheWindowsAtAPositionAndTheButtonThatAClickWouldReach) 
   TerminateProcess(fixture.get(), 0);
 }
 
+TEST_F(DesktopTest, ReadsTheCursorBackAndFailsToReadTheRectangleOfAWindowThatHasGone) {
+  ASSERT_TRUE(desktop().setCursorPos(123, 234).ok());
+  auto cursor = desktop().cursorPos();
+  ASSERT_TRUE(cursor.ok()) << cursor.error().message;
+  EXPECT_EQ(cursor.value().x, 123);
+  EXPECT_EQ(cursor.value().y, 234);
+  // The system keeps the cursor on the screen: read back, it is not where
+  // it was sent.
+  ASSERT_TRUE(desktop().setCursorPos(100000, 234).ok());
+  cursor = desktop().cursorPos();
+  ASSERT_TRUE(cursor.ok()) << cursor.error().message;
+  EXPECT_LT(cursor.value().x, 100000);
+
+  const HWND window = CreateWindowExW(0, L"STATIC", L"gone", WS_POPUP, 10, 20, 30, 40, nullptr,
+                                      nullptr, GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(window, nullptr);
+  const auto handle = reinterpret_cast<WindowHandle>(window);
+  auto rect = desktop().windowRect(handle);
+  ASSERT_TRUE(rect.ok()) << rect.error().message;
+  EXPECT_EQ(rect.value().Left, 10);
+  EXPECT_EQ(rect.value().Bottom, 60);
+  DestroyWindow(window);
+  rect = desktop().windowRect(handle);
+  ASSERT_FALSE(rect.ok());
+  EXPECT_FALSE(rect.error().message.empty());
+}
+
 TEST_F(DesktopTest, ReadsIntegrityLevelsAndReportsRefusedWindowRequests) {
   Scratch dir;
   const std::string record = dir / "i.txt";

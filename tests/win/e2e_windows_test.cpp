@@ -271,6 +271,26 @@ TEST(WindowsE2e, AProcessListedTwiceIsClickedOnce) {
   EXPECT_TRUE(hasMessage(run.out, "Found 0 additional procs")) << run.out;
 }
 
+TEST(WindowsE2e, AnEntryWithoutAnActionMinimisesItsProgramThroughProcs) {
+  Scratch dir;
+  const std::string name = uniqueName("ownprocs");
+  RunningFixture fixture(dir, name);
+  // No action of its own; `procs` names the entry's own program with "hide".
+  writeWhole(dir / "startlets.json",
+             adoptingEntry(dir, name, R"("procs":[")" + name + R"("],"procsaction":"hide")"));
+  Output run = runStartlets(dir.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string& pid = fixture.windows().pid;
+  EXPECT_TRUE(hasMessage(run.out, "Found 1 additional procs")) << run.out;
+  EXPECT_TRUE(hasMessage(run.out, kG + "Nothing to do" + kR)) << run.out;
+  EXPECT_TRUE(hasMessage(run.out, kG + "Hiding windows for process: " + pid + kR)) << run.out;
+  ASSERT_FALSE(fixture.windows().visible.empty());
+  for (const std::string& handle : fixture.windows().visible) {
+    EXPECT_TRUE(waitForLine(fixture.record(), "minimized " + handle, 5000))
+        << readWhole(fixture.record());
+  }
+}
+
 TEST(WindowsE2e, ClickBeyondThe32BitScreenIsRefusedNotWrappedIntoTheWindow) {
   Scratch dir;
   const std::string name = uniqueName("far");

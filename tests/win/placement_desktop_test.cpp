@@ -59,7 +59,7 @@ TEST_F(PlacementDesktopTest, ThePlacementCallKeepsTheNormalRectangleAcrossMaximi
   ShowWindow(window_, SW_RESTORE);
   EXPECT_TRUE(IsZoomed(window_));
   ShowWindow(window_, SW_RESTORE);
-  EXPECT_EQ(text(desktop().windowRect(handle())), text(normal));
+  EXPECT_EQ(text(desktop().windowRect(handle()).value()), text(normal));
   EXPECT_EQ(desktop().windowPlacement(handle()).value().show, WindowShow::normal);
 }
 
@@ -74,12 +74,12 @@ TEST_F(PlacementDesktopTest, PlacingTheOwnWindowTakesThePlacementCall) {
   EXPECT_FALSE(placed.value().refusal.has_value()) << *placed.value().refusal;
   EXPECT_FALSE(placed.value().retried);
   EXPECT_FALSE(placed.value().missed.has_value());
-  EXPECT_EQ(text(desktop().windowRect(handle())), "{Left:10 Top:20 Right:650 Bottom:532}");
+  EXPECT_EQ(text(desktop().windowRect(handle()).value()), "{Left:10 Top:20 Right:650 Bottom:532}");
   // The move path gets there too, without waiting for the window's owner.
   ASSERT_TRUE(desktop().moveWindow(handle(), Rect{30, 40, 330, 240}).ok());
   MSG message;
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-  EXPECT_EQ(text(desktop().windowRect(handle())), "{Left:30 Top:40 Right:330 Bottom:240}");
+  EXPECT_EQ(text(desktop().windowRect(handle()).value()), "{Left:30 Top:40 Right:330 Bottom:240}");
 }
 
 TEST_F(PlacementDesktopTest, EveryPlacementCallOnAClosedWindowFailsNamingTheCall) {
@@ -118,7 +118,7 @@ TEST_F(PlacementDesktopTest, MonitorsFrameAndProcessFacts) {
   // The window manager's frame, where it tells one (not under Wine), lies
   // within the outer rectangle.
   if (const auto frame = desktop().visibleFrame(handle())) {
-    const Rect outer = desktop().windowRect(handle());
+    const Rect outer = desktop().windowRect(handle()).value();
     EXPECT_TRUE(frame->Left >= outer.Left && frame->Right <= outer.Right) << text(*frame);
   }
   EXPECT_TRUE(desktop().isWindowResponding(handle(), 1000));
