@@ -12,7 +12,7 @@
 
 #include "fake_desktop.hpp"
 #include "log_text.hpp"
-#include "startlets/run/check_report.hpp"
+#include "startlets/commands/check_report.hpp"
 #include "startlets/run/driver.hpp"
 
 namespace startlets::testing {

@@ -13,9 +13,9 @@
 #include "startlets/config/records.hpp"
 #include "startlets/desktop/placement.hpp"
 #include "startlets/result.hpp"
-#include "startlets/run/click_offset.hpp"
+#include "startlets/desktop/click_offset.hpp"
 #include "startlets/run/start_order.hpp"
-#include "startlets/run/window_actions.hpp"
+#include "startlets/desktop/window_actions.hpp"
 
 namespace startlets {
 

@@ -22,11 +22,11 @@
 #include "startlets/log/log_channel.hpp"
 #include "startlets/log/watched_sink.hpp"
 #include "startlets/platform.hpp"
-#include "startlets/run/click_offset.hpp"
+#include "startlets/desktop/click_offset.hpp"
 #include "startlets/run/completion_counter.hpp"
 #include "startlets/run/entry_plan.hpp"
 #include "startlets/run/readiness.hpp"
-#include "startlets/run/window_actions.hpp"
+#include "startlets/desktop/window_actions.hpp"
 
 namespace startlets {
 

@@ -2,7 +2,7 @@
 // schema test, which compares them with the schema's list of action names.
 #include <cstdio>
 
-#include "startlets/run/window_actions.hpp"
+#include "startlets/desktop/window_actions.hpp"
 
 int main() {
   for (const startlets::WindowAction& action : startlets::windowActions()) {

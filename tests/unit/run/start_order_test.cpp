@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "run_harness.hpp"
-#include "startlets/run/check_report.hpp"
+#include "startlets/commands/check_report.hpp"
 #include "startlets/run/start_order.hpp"
 
 namespace startlets::testing {

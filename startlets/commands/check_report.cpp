@@ -1,4 +1,4 @@
-#include "startlets/run/check_report.hpp"
+#include "startlets/commands/check_report.hpp"
 
 #include "startlets/desktop/integrity.hpp"
 #include "startlets/log/colors.hpp"
@@ -6,7 +6,7 @@
 #include "startlets/launch/launch_plan.hpp"
 #include "startlets/launch/shortcut.hpp"
 #include "startlets/run/start_order.hpp"
-#include "startlets/run/window_actions.hpp"
+#include "startlets/desktop/window_actions.hpp"
 #include "startlets/text/format.hpp"
 
 namespace startlets {

@@ -1,4 +1,4 @@
-#include "startlets/import/command_split.hpp"
+#include "startlets/launch/command_split.hpp"
 
 #include "startlets/launch/command_line.hpp"
 #include "startlets/launch/exe_search.hpp"

@@ -9,7 +9,7 @@
 #include "run_harness.hpp"
 #include "startlets/desktop/placement.hpp"
 #include "startlets/launch/launch_plan.hpp"
-#include "startlets/run/check_report.hpp"
+#include "startlets/commands/check_report.hpp"
 
 namespace startlets::testing {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "run_harness.hpp"
 #include "startlets/log/colors.hpp"
-#include "startlets/run/check_report.hpp"
+#include "startlets/commands/check_report.hpp"
 
 namespace startlets::testing {
 namespace {

@@ -13,7 +13,7 @@
 #include "startlets/log/log_channel.hpp"
 #include "startlets/platform.hpp"
 #include "startlets/result.hpp"
-#include "startlets/run/click_offset.hpp"
+#include "startlets/desktop/click_offset.hpp"
 
 namespace startlets {
 

@@ -66,7 +66,8 @@ TEST(LogChannel, WritesEachLineWholeToEveryDestinationEvenAfterARefusal) {
   LogChannel channel(clock, "", "", {&refusing, &file});
   const unsigned line = __LINE__ + 1;
   channel.print("hello");
-  EXPECT_EQ(file.text(), "14:03:07.125043 log_test.cpp:" + std::to_string(line) + ": hello\n");
+  EXPECT_EQ(file.text(),
+            "14:03:07.125043 log_channel_test.cpp:" + std::to_string(line) + ": hello\n");
   EXPECT_EQ(channel.lineCount(), 1u);
 }
 

@@ -1,4 +1,4 @@
-#include "startlets/run/desktop_listing.hpp"
+#include "startlets/commands/desktop_listing.hpp"
 
 #include <algorithm>
 #include <array>

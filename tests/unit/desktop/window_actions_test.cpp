@@ -9,7 +9,7 @@
 #include <set>
 
 #include "run_harness.hpp"
-#include "startlets/run/window_actions.hpp"
+#include "startlets/desktop/window_actions.hpp"
 
 namespace startlets::testing {
 namespace {

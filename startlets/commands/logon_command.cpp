@@ -1,4 +1,4 @@
-#include "startlets/app/logon_command.hpp"
+#include "startlets/commands/logon_command.hpp"
 
 #include <algorithm>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "startlets/run/click_offset.hpp"
+#include "startlets/desktop/click_offset.hpp"
 
 #include "startlets/text/int_parse.hpp"
 

@@ -9,7 +9,7 @@
 #include "startlets/config/decode.hpp"
 #include "startlets/launch/command_line.hpp"
 #include "startlets/launch/launch_plan.hpp"
-#include "startlets/run/desktop_listing.hpp"
+#include "startlets/commands/desktop_listing.hpp"
 #include "startlets/run/entry_plan.hpp"
 #include "startlets/run/driver.hpp"
 

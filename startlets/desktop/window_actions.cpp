@@ -1,4 +1,4 @@
-#include "startlets/run/window_actions.hpp"
+#include "startlets/desktop/window_actions.hpp"
 
 #include <algorithm>
 

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "startlets/app/logon_command.hpp"
+#include "startlets/commands/logon_command.hpp"
 #include "startlets/app/options.hpp"
 #include "startlets/app/version.hpp"
 #include "startlets/config/config_writer.hpp"
-#include "startlets/run/check_report.hpp"
-#include "startlets/run/desktop_listing.hpp"
+#include "startlets/commands/check_report.hpp"
+#include "startlets/commands/desktop_listing.hpp"
 #include "startlets/run/driver.hpp"
 #include "startlets/text/format.hpp"
 #include "startlets/win32/desktop_win32.hpp"

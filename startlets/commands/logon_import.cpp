@@ -1,8 +1,8 @@
-#include "startlets/import/logon_import.hpp"
+#include "startlets/commands/logon_import.hpp"
 
 #include <optional>
 
-#include "startlets/import/command_split.hpp"
+#include "startlets/launch/command_split.hpp"
 #include "startlets/launch/command_line.hpp"
 #include "startlets/launch/exe_search.hpp"
 #include "startlets/launch/expand_variables.hpp"
