@@ -17,7 +17,7 @@
 
 #include "startlets/launch/exe_search.hpp"
 #include "startlets/log/log_channel.hpp"
-#include "startlets/platform.hpp"
+#include "startlets/platform/desktop.hpp"
 #include "startlets/text/format.hpp"
 
 namespace startlets::testing {
@@ -277,14 +277,6 @@ class FakeDesktop : public Desktop {
     for (const TopLevelWindow& w : topLevelWindows()) out.push_back(w.handle);
     return out;
   }
-  std::uint32_t windowOwner(WindowHandle window) override {
-    std::lock_guard<std::mutex> guard(lock_);
-    ++ownerQueries_;
-    for (const FakeWindow& w : windows) {
-      if (w.handle == window) return w.owner;
-    }
-    return 0;
-  }
   bool isWindowVisible(WindowHandle window) override {
     std::lock_guard<std::mutex> guard(lock_);
     for (const FakeWindow& w : windows) {
@@ -398,6 +390,7 @@ class FakeDesktop : public Desktop {
   }
   std::uint32_t windowProcessId(WindowHandle window) override {
     std::lock_guard<std::mutex> guard(lock_);
+    ++ownerQueries_;
     const FakeWindow* w = find(window);
     return w ? w->owner : 0;
   }

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "startlets/platform.hpp"
+#include "startlets/platform/desktop.hpp"
 #include "startlets/result.hpp"
 
 namespace startlets {

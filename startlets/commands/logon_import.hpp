@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "startlets/config/config_writer.hpp"
-#include "startlets/platform.hpp"
+#include "startlets/platform/system.hpp"
 
 namespace startlets {
 

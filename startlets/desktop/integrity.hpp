@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "startlets/platform.hpp"
+#include "startlets/platform/desktop.hpp"
 #include "startlets/result.hpp"
 
 namespace startlets {

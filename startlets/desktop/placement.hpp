@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "startlets/config/records.hpp"
-#include "startlets/platform.hpp"
+#include "startlets/platform/desktop.hpp"
 #include "startlets/result.hpp"
 
 namespace startlets {

@@ -2,7 +2,6 @@
 // runners use) and by process ID.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -11,25 +10,9 @@
 #include <utility>
 #include <vector>
 
-namespace startlets {
+#include "startlets/platform/types.hpp"
 
-// The platform's wide-character process entry, field for field in its 64-bit
-// layout (568 bytes), so that a node keeps a whole copy of what the platform
-// reported without depending on the platform's headers.
-struct ProcessEntry32W {
-  std::uint32_t dwSize;
-  std::uint32_t cntUsage;
-  std::uint32_t th32ProcessID;
-  std::uint64_t th32DefaultHeapID;
-  std::uint32_t th32ModuleID;
-  std::uint32_t cntThreads;
-  std::uint32_t th32ParentProcessID;
-  std::int32_t pcPriClassBase;
-  std::uint32_t dwFlags;
-  char16_t szExeFile[260];
-};
-static_assert(sizeof(ProcessEntry32W) == 568, "must match the platform's 64-bit layout");
-static_assert(offsetof(ProcessEntry32W, szExeFile) == 44, "must match the platform's layout");
+namespace startlets {
 
 // Converts an executable name from UTF-16 up to its first zero unit (all 260
 // units when there is none). Surrogate pairs become their code point; an

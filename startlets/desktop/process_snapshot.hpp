@@ -2,7 +2,7 @@
 #pragma once
 
 #include "startlets/desktop/process_map.hpp"
-#include "startlets/platform.hpp"
+#include "startlets/platform/desktop.hpp"
 #include "startlets/result.hpp"
 
 namespace startlets {

@@ -11,7 +11,7 @@
 
 #include "startlets/config/records.hpp"
 #include "startlets/log/log_channel.hpp"
-#include "startlets/platform.hpp"
+#include "startlets/platform/desktop.hpp"
 #include "startlets/result.hpp"
 #include "startlets/desktop/click_offset.hpp"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "startlets/log/log_channel.hpp"
-#include "startlets/platform.hpp"
+#include "startlets/platform/desktop.hpp"
 #include "startlets/result.hpp"
 
 namespace startlets {

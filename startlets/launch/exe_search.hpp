@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "startlets/platform.hpp"
+#include "startlets/platform/system.hpp"
 #include "startlets/result.hpp"
 
 namespace startlets {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "startlets/config/records.hpp"
-#include "startlets/platform.hpp"
+#include "startlets/platform/system.hpp"
 
 namespace startlets {
 

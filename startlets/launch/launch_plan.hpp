@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "startlets/config/records.hpp"
-#include "startlets/platform.hpp"
+#include "startlets/platform/system.hpp"
 #include "startlets/result.hpp"
 
 namespace startlets {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "startlets/platform.hpp"
+#include "startlets/platform/system.hpp"
 #include "startlets/result.hpp"
 
 namespace startlets {

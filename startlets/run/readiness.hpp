@@ -16,7 +16,7 @@
 #include "startlets/config/records.hpp"
 #include "startlets/desktop/process_map.hpp"
 #include "startlets/log/log_channel.hpp"
-#include "startlets/platform.hpp"
+#include "startlets/platform/desktop.hpp"
 
 namespace startlets {
 

@@ -228,7 +228,7 @@ std::vector<TopLevelWindow> Startlet::lookAtWindows() {
   std::vector<TopLevelWindow> windows;
   for (const WindowHandle handle : desktop.topLevelWindowHandles()) {
     SeenWindow& seen = seen_[handle];
-    if (!seen.owner) seen.owner = desktop.windowOwner(handle);
+    if (!seen.owner) seen.owner = desktop.windowProcessId(handle);
     seen.look = looks_;
     windows.push_back(TopLevelWindow{handle, *seen.owner});
   }

@@ -21,7 +21,7 @@
 #include "startlets/launch/launch_plan.hpp"
 #include "startlets/log/log_channel.hpp"
 #include "startlets/log/watched_sink.hpp"
-#include "startlets/platform.hpp"
+#include "startlets/platform/desktop.hpp"
 #include "startlets/desktop/click_offset.hpp"
 #include "startlets/run/completion_counter.hpp"
 #include "startlets/run/entry_plan.hpp"

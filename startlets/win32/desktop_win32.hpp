@@ -1,9 +1,13 @@
-// The real desktop: Win32 processes, windows, files and environment.
+// The real desktop: Win32 processes, windows, files and environment. One
+// class, its methods defined by what they talk to: desktop_processes.cpp
+// (processes, clock, program start), desktop_windows.cpp (windows,
+// placement, monitors, the mouse) and desktop_files.cpp (files,
+// environment, shortcuts).
 #pragma once
 
 #include <mutex>
 
-#include "startlets/platform.hpp"
+#include "startlets/platform/desktop.hpp"
 #include "startlets/win32/user32_bindings.hpp"
 
 namespace startlets::win32 {
@@ -30,7 +34,6 @@ class Win32Desktop : public Desktop {
   Result<std::vector<ProcessEntry32W>> processList() override;
   std::vector<TopLevelWindow> topLevelWindows() override;
   std::vector<WindowHandle> topLevelWindowHandles() override;
-  std::uint32_t windowOwner(WindowHandle window) override;
   bool isWindowVisible(WindowHandle window) override;
   Status showWindow(WindowHandle window, int command) override;
   Status postMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wparam,

@@ -3,7 +3,8 @@
 
 #include <string>
 
-#include "startlets/platform.hpp"
+#include "startlets/platform/types.hpp"
+#include "startlets/result.hpp"
 
 namespace startlets::win32 {
 

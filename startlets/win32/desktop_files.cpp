@@ -1,0 +1,152 @@
+// The system's files and environment: variables, what a path names, reading
+// a file, the computer's name, and shortcuts.
+#include "startlets/win32/desktop_win32.hpp"
+
+#include <cwchar>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "startlets/text/format.hpp"
+#include "startlets/win32/handle.hpp"
+#include "startlets/win32/shortcut_win32.hpp"
+#include "startlets/win32/win32_text.hpp"
+#include "startlets/win32/windows_api.hpp"
+
+namespace startlets::win32 {
+namespace {
+
+// Opens a path for attribute queries only, following symbolic links; a
+// directory opens too.
+OwnedHandle openForQuery(const std::string& path) {
+  return OwnedHandle(CreateFileW(widen(path).c_str(), 0,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
+}  // namespace
+
+std::optional<std::string> Win32Desktop::getenv(const std::string& name) {
+  const std::wstring wideName = widen(name);
+  std::wstring value(64, L'\0');
+  for (;;) {
+    SetLastError(ERROR_SUCCESS);
+    const DWORD length =
+        GetEnvironmentVariableW(wideName.c_str(), value.data(), static_cast<DWORD>(value.size()));
+    if (length == 0) {
+      if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+      return std::string();
+    }
+    if (length < value.size()) {
+      value.resize(length);
+      return narrow(value);
+    }
+    value.assign(length, L'\0');
+  }
+}
+
+std::vector<std::string> Win32Desktop::environment() {
+  std::vector<std::string> items;
+  wchar_t* block = GetEnvironmentStringsW();
+  if (block == nullptr) return items;
+  for (const wchar_t* item = block; *item != L'\0'; item += std::wcslen(item) + 1) {
+    items.push_back(narrow(item));
+  }
+  FreeEnvironmentStringsW(block);
+  return items;
+}
+
+FileKind Win32Desktop::fileKind(const std::string& path) {
+  OwnedHandle file = openForQuery(path);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!file.valid() || !GetFileInformationByHandle(file.get(), &info)) return FileKind::missing;
+  return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? FileKind::directory : FileKind::file;
+}
+
+bool Win32Desktop::sameFile(const std::string& a, const std::string& b) {
+  OwnedHandle first = openForQuery(a);
+  OwnedHandle second = openForQuery(b);
+  BY_HANDLE_FILE_INFORMATION x, y;
+  if (!first.valid() || !second.valid() || !GetFileInformationByHandle(first.get(), &x) ||
+      !GetFileInformationByHandle(second.get(), &y)) {
+    return false;
+  }
+  return x.dwVolumeSerialNumber == y.dwVolumeSerialNumber && x.nFileIndexHigh == y.nFileIndexHigh &&
+         x.nFileIndexLow == y.nFileIndexLow;
+}
+
+Result<std::string> Win32Desktop::fullPath(const std::string& path) {
+  auto full = win32::fullPath("find", widen(path));
+  if (!full) return full.error();
+  return narrow(full.value());
+}
+
+Status Win32Desktop::checkExists(const std::string& path) {
+  OwnedHandle file = openForQuery(path);
+  if (!file.valid()) return Error{systemMessage(GetLastError())};
+  return Ok();
+}
+
+Result<std::string, FileError> Win32Desktop::readFile(const std::string& path) {
+  // Directories open too (backup semantics), so that they can be told apart
+  // from files that cannot be opened.
+  OwnedHandle file(CreateFileW(widen(path).c_str(), GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!file.valid()) return FileError{FileStep::open, systemMessage(GetLastError())};
+  // Only a regular file is read: a device or a pipe may never end its input.
+  switch (GetFileType(file.get())) {
+    case FILE_TYPE_DISK:
+      break;
+    case FILE_TYPE_CHAR:
+      return FileError{FileStep::open, "not a regular file (a device)"};
+    case FILE_TYPE_PIPE:
+      return FileError{FileStep::open, "not a regular file (a pipe)"};
+    default:
+      return FileError{FileStep::open, "not a regular file"};
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileInformationByHandle(file.get(), &info) &&
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return FileError{FileStep::open, "is a directory"};
+  }
+  std::string content;
+  LARGE_INTEGER size{};
+  try {
+    if (GetFileSizeEx(file.get(), &size) && size.QuadPart > 0) {
+      content.reserve(static_cast<std::size_t>(size.QuadPart));
+    }
+    char buffer[1 << 16];
+    for (;;) {
+      DWORD got = 0;
+      if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) {
+        return FileError{FileStep::read, systemMessage(GetLastError())};
+      }
+      if (got == 0) break;
+      content.append(buffer, got);
+    }
+  } catch (const std::bad_alloc&) {
+    return FileError{FileStep::read, "file too large to hold in memory"};
+  }
+  return content;
+}
+
+Result<std::string> Win32Desktop::computerName() {
+  // The host name that Settings and "hostname" show, in its full length
+  // (the NetBIOS name is cut to 15 characters and upper-cased).
+  DWORD size = 0;
+  GetComputerNameExW(ComputerNameDnsHostname, nullptr, &size);
+  std::wstring name(size, L'\0');
+  if (size == 0 || !GetComputerNameExW(ComputerNameDnsHostname, name.data(), &size)) {
+    return Error{concat("GetComputerNameExW: ", systemMessage(GetLastError()))};
+  }
+  name.resize(size);
+  return narrow(name);
+}
+
+// ---- shortcuts ----
+Result<ShortcutTarget> Win32Desktop::resolveShortcut(const std::string& path) {
+  return readShortcut(path);
+}
+
+}  // namespace startlets::win32
