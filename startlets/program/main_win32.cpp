@@ -9,20 +9,20 @@
 // build writes the entry lines to main.log as well.
 #include "startlets/win32/windows_api.hpp"
 
-#include <shellapi.h>
-
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "startlets/commands/logon_command.hpp"
 #include "startlets/app/options.hpp"
+#include "startlets/app/program_arguments.hpp"
 #include "startlets/app/version.hpp"
 #include "startlets/config/config_writer.hpp"
 #include "startlets/commands/check_report.hpp"
 #include "startlets/commands/desktop_listing.hpp"
 #include "startlets/run/driver.hpp"
 #include "startlets/text/format.hpp"
+#include "startlets/text/utf8.hpp"
 #include "startlets/win32/desktop_win32.hpp"
 #include "startlets/win32/logon_items_win32.hpp"
 #include "startlets/win32/logon_registration.hpp"
@@ -42,14 +42,15 @@ constexpr bool kWindowless = false;
 constexpr const char* kCommandName = "startlets";
 #endif
 
-// The arguments after the program name, as UTF-8.
+// The arguments after the program name, as UTF-8, split by the system's
+// rules in portable code (the shell library that holds the system's
+// splitter is not loaded for it).
 std::vector<std::string> commandLineArguments() {
+  const std::wstring_view line = GetCommandLineW();
   std::vector<std::string> arguments;
-  int count = 0;
-  LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
-  if (words == nullptr) return arguments;
-  for (int i = 1; i < count; ++i) arguments.push_back(win32::narrow(words[i]));
-  LocalFree(words);
+  for (const std::u16string& word : programArguments(std::u16string(line.begin(), line.end()))) {
+    arguments.push_back(utf16ToUtf8(word));
+  }
   return arguments;
 }
 

@@ -8,6 +8,7 @@
 #include "startlets/text/format.hpp"
 #include "startlets/win32/logon_registration.hpp"
 #include "startlets/win32/registry_win32.hpp"
+#include "startlets/win32/shell_bindings.hpp"
 #include "startlets/win32/startup_approval.hpp"
 #include "startlets/win32/win32_text.hpp"
 
@@ -112,16 +113,24 @@ void readRunKey(const RunKey& run, bool isUserKey, LogonItems& out) {
 }
 
 void readStartupFolder(const StartupFolder& folder, LogonItems& out) {
+  // The component and shell libraries load with the first folder.
+  auto functions = shellFunctions();
+  if (!functions) {
+    out.unreadablePlaces.push_back(concat(folder.name, ": ", functions.error().message));
+    return;
+  }
+  const ShellFunctions& shell = *functions.value();
   PWSTR found = nullptr;
-  const HRESULT result = SHGetKnownFolderPath(folder.id, KF_FLAG_DONT_VERIFY, nullptr, &found);
+  const HRESULT result =
+      shell.SHGetKnownFolderPath(folder.id, KF_FLAG_DONT_VERIFY, nullptr, &found);
   if (FAILED(result)) {
-    CoTaskMemFree(found);
+    shell.CoTaskMemFree(found);
     out.unreadablePlaces.push_back(
         concat(folder.name, ": ", systemMessage(static_cast<DWORD>(result))));
     return;
   }
   const std::wstring path(found);
-  CoTaskMemFree(found);
+  shell.CoTaskMemFree(found);
 
   std::vector<std::wstring> names;
   WIN32_FIND_DATAW data;

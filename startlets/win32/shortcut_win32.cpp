@@ -8,6 +8,7 @@
 
 #include "startlets/launch/shortcut.hpp"
 #include "startlets/win32/handle.hpp"
+#include "startlets/win32/shell_bindings.hpp"
 #include "startlets/win32/win32_text.hpp"
 
 namespace startlets::win32 {
@@ -34,12 +35,14 @@ class ComPointer {
 // already set up (in either model) is left as it was.
 class ComScope {
  public:
-  ComScope()
-      : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
+  explicit ComScope(const ShellFunctions& functions)
+      : functions_(functions),
+        result_(functions.CoInitializeEx(nullptr,
+                                         COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
   ComScope(const ComScope&) = delete;
   ComScope& operator=(const ComScope&) = delete;
   ~ComScope() {
-    if (SUCCEEDED(result_)) CoUninitialize();
+    if (SUCCEEDED(result_)) functions_.CoUninitialize();
   }
   // RPC_E_CHANGED_MODE: COM is already set up in the other model, which
   // serves as well.
@@ -47,6 +50,7 @@ class ComScope {
   HRESULT result() const { return result_; }
 
  private:
+  const ShellFunctions& functions_;
   HRESULT result_;
 };
 
@@ -82,11 +86,15 @@ Result<ShortcutTarget> readShortcut(const std::string& path) {
           : GetFullPathNameW(given.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
   if (length == 0 || length >= full.size()) return Error{systemMessage(GetLastError())};
   full.resize(length);
-  const ComScope com;
+  // The component and shell libraries load with the first shortcut.
+  auto functions = shellFunctions();
+  if (!functions) return functions.error();
+  const ShellFunctions& shell = *functions.value();
+  const ComScope com(shell);
   if (!com.usable()) return comError(com.result());
   ComPointer<IShellLinkW> link;
-  HRESULT result =
-      CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.out());
+  HRESULT result = shell.CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
+                                          IID_IShellLinkW, link.out());
   if (FAILED(result)) return comError(result);
   ComPointer<IPersistFile> file;
   result = link->QueryInterface(IID_IPersistFile, file.out());

@@ -5,24 +5,10 @@
 #include <type_traits>
 
 #include "startlets/text/format.hpp"
+#include "startlets/win32/library_binding.hpp"
 #include "startlets/win32/win32_text.hpp"
 
 namespace startlets::win32 {
-namespace {
-
-template <class Function>
-bool lookUp(HMODULE module, const char* library, const char* name, Function& slot,
-            std::string& failure) {
-  FARPROC address = GetProcAddress(module, name);
-  if (address == nullptr) {
-    failure = concat("failed to find ", name, " in ", library, ": ", systemMessage(GetLastError()));
-    return false;
-  }
-  slot = std::bit_cast<Function>(address);
-  return true;
-}
-
-}  // namespace
 
 Result<WindowFunctions> bindWindowFunctions(const char* library) {
   HMODULE module = LoadLibraryW(widen(library).c_str());

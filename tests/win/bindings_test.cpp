@@ -1,11 +1,13 @@
-// The windowing functions are bound by name: each slot of the table holds the
-// function of its own name, and a missing library or function is reported
-// with its name.
+// The windowing functions, and the component and shell functions, are bound
+// by name: each slot of a table holds the function of its own name, and a
+// missing library or function is reported with its name.
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <tuple>
 
 #include "e2e_harness.hpp"
+#include "startlets/win32/shell_bindings.hpp"
 #include "startlets/win32/user32_bindings.hpp"
 
 namespace startlets::win32 {
@@ -87,6 +89,58 @@ TEST(WindowBindings, LibraryWithoutShowWindowAsyncIsRefusedNamingIt) {
   ASSERT_FALSE(bound.ok());
   EXPECT_EQ(bound.error().message.rfind("failed to find ShowWindowAsync in " + library + ": ", 0),
             0u)
+      << bound.error().message;
+}
+
+TEST(ShellBindings, EachSlotHoldsTheFunctionOfItsNameAndOneTableServesEveryCall) {
+  auto bound = shellFunctions();
+  ASSERT_TRUE(bound.ok()) << bound.error().message;
+  const ShellFunctions& f = *bound.value();
+  const HMODULE ole32 = GetModuleHandleW(L"ole32.dll");
+  const HMODULE shell32 = GetModuleHandleW(L"shell32.dll");
+  ASSERT_NE(ole32, nullptr);
+  ASSERT_NE(shell32, nullptr);
+  const std::tuple<HMODULE, const char*, FARPROC> slots[] = {
+      {ole32, "CoInitializeEx", address(f.CoInitializeEx)},
+      {ole32, "CoUninitialize", address(f.CoUninitialize)},
+      {ole32, "CoCreateInstance", address(f.CoCreateInstance)},
+      {ole32, "CoTaskMemFree", address(f.CoTaskMemFree)},
+      {shell32, "SHGetKnownFolderPath", address(f.SHGetKnownFolderPath)},
+  };
+  for (const auto& [module, name, slot] : slots) {
+    const FARPROC expected = GetProcAddress(module, name);
+    ASSERT_NE(expected, nullptr) << name;
+    EXPECT_EQ(slot, expected) << name;
+  }
+  auto again = shellFunctions();
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(again.value(), bound.value());
+}
+
+TEST(ShellBindings, NameTheLibraryThatFailsToLoadOrTheFirstMissingFunction) {
+  const struct {
+    const char* component;
+    const char* shell;
+    const char* expectedStart;
+  } cases[] = {
+      {"no-such-library.dll", "shell32.dll", "failed to load no-such-library.dll: "},
+      {"ole32.dll", "no-such-library.dll", "failed to load no-such-library.dll: "},
+      {"kernel32.dll", "shell32.dll", "failed to find CoInitializeEx in kernel32.dll: "},
+      {"ole32.dll", "kernel32.dll", "failed to find SHGetKnownFolderPath in kernel32.dll: "},
+  };
+  for (const auto& c : cases) {
+    auto bound = bindShellFunctions(c.component, c.shell);
+    ASSERT_FALSE(bound.ok()) << c.component << " " << c.shell;
+    EXPECT_EQ(bound.error().message.rfind(c.expectedStart, 0), 0u) << bound.error().message;
+  }
+}
+
+TEST(ShellBindings, LoadOnlyFromTheSystemFolder) {
+  // A library beside the tests, loadable by its full path, is not looked
+  // for outside the system folder.
+  auto bound = bindShellFunctions("partial_user32.dll", "shell32.dll");
+  ASSERT_FALSE(bound.ok());
+  EXPECT_EQ(bound.error().message.rfind("failed to load partial_user32.dll: ", 0), 0u)
       << bound.error().message;
 }
 

@@ -1,0 +1,36 @@
+// The functions of the component and shell libraries (ole32.dll,
+// shell32.dll), which only resolving a shortcut and reading the Startup
+// folders need: bound by name when first needed, so that a run that needs
+// neither does not load those libraries (and all that they load) at start.
+#pragma once
+
+#include "startlets/result.hpp"
+#include "startlets/win32/windows_api.hpp"
+// The component and known-folder types need <windows.h> first.
+#include <objbase.h>
+#include <shlobj.h>
+
+namespace startlets::win32 {
+
+struct ShellFunctions {
+  // ole32.dll: the component library, for the shell's link object and the
+  // memory that the known-folder call hands over.
+  HRESULT(WINAPI* CoInitializeEx)(LPVOID, DWORD) = nullptr;
+  void(WINAPI* CoUninitialize)() = nullptr;
+  HRESULT(WINAPI* CoCreateInstance)(REFCLSID, LPUNKNOWN, DWORD, REFIID, LPVOID*) = nullptr;
+  void(WINAPI* CoTaskMemFree)(LPVOID) = nullptr;
+  // shell32.dll: the Startup folders.
+  HRESULT(WINAPI* SHGetKnownFolderPath)(REFKNOWNFOLDERID, DWORD, HANDLE, PWSTR*) = nullptr;
+};
+
+// Loads both libraries from the system folder and looks the functions up,
+// once for the life of the process (from whichever thread asks first);
+// every call gets the same table, or the same error, which names the
+// library that failed to load or the function that was not found, with the
+// system's reason.
+Result<const ShellFunctions*> shellFunctions();
+
+// The same steps for the libraries given, for the tests of the failures.
+Result<ShellFunctions> bindShellFunctions(const char* componentLibrary, const char* shellLibrary);
+
+}  // namespace startlets::win32
