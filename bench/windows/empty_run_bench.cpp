@@ -4,7 +4,9 @@
 // main.log) against the floor program (floor_program.cpp: the binding, the
 // process list and four lines to a file). Runs the two in turn, N times
 // each, and prints the median wall time of each and their ratio. A figure,
-// never a verdict: nothing here fails on time.
+// never a verdict: nothing here fails on time. Measure a build without
+// debug information (tools/bench-startup takes the release build's):
+// under Wine a program's size shows in its start-up time.
 // Usage: empty_run_bench [runs] [startlets.exe]
 #include <algorithm>
 #include <cstdio>
@@ -67,11 +69,17 @@ int main(int argc, char** argv) {
     floorMs.push_back(wallMs(floor, work));
     startletsMs.push_back(wallMs(startlets, work));
   }
+  // Each pair ran back to back, under the same load: the median of the
+  // pairs' ratios is steadier than the ratio of the medians when other
+  // programs share the machine.
+  std::vector<double> pairRatios;
+  for (int i = 0; i < runs; ++i) pairRatios.push_back(startletsMs[i] / floorMs[i]);
   const double floorMedian = median(floorMs);
   const double startletsMedian = median(startletsMs);
   std::printf("median wall time of %d runs each\n", runs);
   std::printf("  floor program:            %8.1f ms\n", floorMedian);
   std::printf("  empty run of startlets:   %8.1f ms  (%s)\n", startletsMedian, startlets.c_str());
-  std::printf("  ratio:                    %8.2fx\n", startletsMedian / floorMedian);
+  std::printf("  ratio of the medians:     %8.2fx\n", startletsMedian / floorMedian);
+  std::printf("  median ratio of a pair:   %8.2fx\n", median(pairRatios));
   return 0;
 }

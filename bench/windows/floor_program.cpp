@@ -28,14 +28,14 @@ int main() {
        fetched = Process32NextW(snapshot.get(), &entry)) {
     ++processes;
   }
-  OwnedHandle file(CreateFileW(L"floor.log", GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  OwnedHandle file(CreateFileW(L"floor.log", GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) return 3;
   const std::string lines = "Bound the windowing functions\nTook the process list\n" +
                             std::to_string(processes) + " processes\nDone\n";
   DWORD written = 0;
-  return WriteFile(file.get(), lines.data(), static_cast<DWORD>(lines.size()), &written,
-                   nullptr) && written == lines.size()
+  return WriteFile(file.get(), lines.data(), static_cast<DWORD>(lines.size()), &written, nullptr) &&
+                 written == lines.size()
              ? 0
              : 4;
 }

@@ -120,7 +120,7 @@ std::optional<std::string> Win32Desktop::processImagePath(std::uint32_t pid) {
 }
 
 std::optional<std::string> Win32Desktop::processCommandLine(std::uint32_t pid) {
-  if (!optional_.NtQueryInformationProcess) return std::nullopt;
+  if (!optionalFunctions().NtQueryInformationProcess) return std::nullopt;
   OwnedHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_VM_READ, FALSE, pid));
   if (!process.valid()) {
     process = OwnedHandle(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
@@ -128,12 +128,12 @@ std::optional<std::string> Win32Desktop::processCommandLine(std::uint32_t pid) {
   if (!process.valid()) return std::nullopt;
   // Windows 8.1 and later answer with the command line itself.
   ULONG size = 0;
-  optional_.NtQueryInformationProcess(process.get(), kProcessCommandLineInformation, nullptr, 0,
-                                      &size);
+  optionalFunctions().NtQueryInformationProcess(process.get(), kProcessCommandLineInformation,
+                                                nullptr, 0, &size);
   if (size >= sizeof(CountedText)) {
     std::vector<unsigned char> buffer(size);
-    if (optional_.NtQueryInformationProcess(process.get(), kProcessCommandLineInformation,
-                                            buffer.data(), size, &size) >= 0) {
+    if (optionalFunctions().NtQueryInformationProcess(process.get(), kProcessCommandLineInformation,
+                                                      buffer.data(), size, &size) >= 0) {
       CountedText text;
       std::memcpy(&text, buffer.data(), sizeof text);
       if (text.Buffer == nullptr) return std::string();
@@ -150,7 +150,8 @@ std::optional<std::string> Win32Desktop::processCommandLine(std::uint32_t pid) {
   } basic{};
   constexpr std::size_t kParametersInPeb = 0x20;
   constexpr std::size_t kCommandLineInParameters = 0x70;
-  if (optional_.NtQueryInformationProcess(process.get(), 0, &basic, sizeof basic, nullptr) < 0 ||
+  if (optionalFunctions().NtQueryInformationProcess(process.get(), 0, &basic, sizeof basic,
+                                                    nullptr) < 0 ||
       basic.PebBaseAddress == nullptr) {
     return std::nullopt;
   }

@@ -16,8 +16,7 @@ namespace startlets::win32 {
 // keeps a copy of.
 class Win32Desktop : public Desktop {
  public:
-  explicit Win32Desktop(const WindowFunctions& functions)
-      : functions_(functions), optional_(bindOptionalFunctions()) {}
+  explicit Win32Desktop(const WindowFunctions& functions) : functions_(functions) {}
 
   std::optional<std::string> getenv(const std::string& name) override;
   std::vector<std::string> environment() override;
@@ -77,7 +76,6 @@ class Win32Desktop : public Desktop {
   Result<POINT> workspaceOffset(WindowHandle window, const RECT& rect);
 
   const WindowFunctions functions_;
-  const OptionalFunctions optional_;
   std::mutex mouse_;  // see holdMouse
 };
 

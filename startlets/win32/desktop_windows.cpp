@@ -219,7 +219,7 @@ bool Win32Desktop::isWindowMinimized(WindowHandle window) {
 }
 
 Result<std::vector<MonitorInfo>> Win32Desktop::monitors() {
-  MonitorCollection collection{functions_, optional_, {}, std::nullopt};
+  MonitorCollection collection{functions_, optionalFunctions(), {}, std::nullopt};
   const BOOL listed = functions_.EnumDisplayMonitors(nullptr, nullptr, collectMonitor,
                                                      reinterpret_cast<LPARAM>(&collection));
   if (collection.failure) return *collection.failure;
@@ -228,10 +228,10 @@ Result<std::vector<MonitorInfo>> Win32Desktop::monitors() {
 }
 
 std::optional<Rect> Win32Desktop::visibleFrame(WindowHandle window) {
-  if (!optional_.DwmGetWindowAttribute) return std::nullopt;
+  if (!optionalFunctions().DwmGetWindowAttribute) return std::nullopt;
   RECT frame{};
-  if (optional_.DwmGetWindowAttribute(toHwnd(window), kExtendedFrameBounds, &frame, sizeof frame) !=
-      S_OK) {
+  if (optionalFunctions().DwmGetWindowAttribute(toHwnd(window), kExtendedFrameBounds, &frame,
+                                                sizeof frame) != S_OK) {
     return std::nullopt;
   }
   return toRect(frame);

@@ -37,8 +37,8 @@ class ComScope {
  public:
   explicit ComScope(const ShellFunctions& functions)
       : functions_(functions),
-        result_(functions.CoInitializeEx(nullptr,
-                                         COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
+        result_(
+            functions.CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
   ComScope(const ComScope&) = delete;
   ComScope& operator=(const ComScope&) = delete;
   ~ComScope() {

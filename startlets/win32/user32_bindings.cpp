@@ -67,4 +67,9 @@ OptionalFunctions bindOptionalFunctions() {
   return f;
 }
 
+const OptionalFunctions& optionalFunctions() {
+  static const OptionalFunctions bound = bindOptionalFunctions();
+  return bound;
+}
+
 }  // namespace startlets::win32

@@ -67,6 +67,11 @@ struct OptionalFunctions {
 // stays null.
 OptionalFunctions bindOptionalFunctions();
 
+// The same table, bound on its first use (from whichever thread asks
+// first) and kept for the life of the process: a run that places no window
+// and reads no command line never loads those libraries.
+const OptionalFunctions& optionalFunctions();
+
 // Loads `library` and looks the functions up in the table's order. On
 // failure the message names the library that failed to load, or the function
 // that was not found and the library, followed by the system's reason.

@@ -136,12 +136,21 @@ TEST(ShellBindings, NameTheLibraryThatFailsToLoadOrTheFirstMissingFunction) {
 }
 
 TEST(ShellBindings, LoadOnlyFromTheSystemFolder) {
-  // A library beside the tests, loadable by its full path, is not looked
-  // for outside the system folder.
-  auto bound = bindShellFunctions("partial_user32.dll", "shell32.dll");
+  // A library beside the test program, where the default search looks
+  // first, under a name that no other test loads (a library already
+  // loaded is found by its name wherever it came from).
+  const std::wstring copy = widen(e2e::testDirectory()) + L"\\seam_probe_library.dll";
+  ASSERT_TRUE(CopyFileW(widen(e2e::testDirectory() + "\\fixtures\\partial_user32.dll").c_str(),
+                        copy.c_str(), FALSE));
+  auto bound = bindShellFunctions("seam_probe_library.dll", "shell32.dll");
   ASSERT_FALSE(bound.ok());
-  EXPECT_EQ(bound.error().message.rfind("failed to load partial_user32.dll: ", 0), 0u)
+  EXPECT_EQ(bound.error().message.rfind("failed to load seam_probe_library.dll: ", 0), 0u)
       << bound.error().message;
+  // The default search finds it, so the refusal above is the system folder's.
+  const HMODULE found = LoadLibraryW(L"seam_probe_library.dll");
+  EXPECT_NE(found, nullptr);
+  if (found != nullptr) FreeLibrary(found);
+  DeleteFileW(copy.c_str());
 }
 
 }  // namespace
