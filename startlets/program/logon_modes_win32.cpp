@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "startlets/commands/logon_command.hpp"
+#include "startlets/logon/logon_command.hpp"
 #include "startlets/commands/logon_import.hpp"
 #include "startlets/config/config_writer.hpp"
 #include "startlets/program/modes_win32.hpp"
