@@ -24,6 +24,10 @@ import re
 import sys
 from pathlib import Path
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
+from check_tally import Checks  # noqa: E402  (tests/check_tally.py)
+
 SOURCE_POSITION = re.compile(r"\b[\w-]+\.(?:cpp|hpp|h|inc):\d+")
 TIME = r"\d{2}:\d{2}:\d{2}\.\d{6}"
 LOG_LINE_START = re.compile(rf"^\s*(?:ERROR: )?{TIME}\b")
@@ -32,19 +36,6 @@ COLOURS = re.compile(r"\x1b\[[0-9;]*m")
 SAMPLE_MARK = re.compile(r"^<!-- sample of (docs/[\w.-]+) -->$")
 DEMO_FILES = ["docs/demo-output.txt", "docs/demo-windows.txt", "docs/demo-capture.txt"]
 
-
-class Checks:
-    def __init__(self):
-        self.passed = 0
-        self.failed = 0
-
-    def check(self, condition, what):
-        if condition:
-            self.passed += 1
-        else:
-            self.failed += 1
-            print(f"FAIL: {what}")
-        return condition
 
 
 def code_blocks(lines):
@@ -159,8 +150,7 @@ def main() -> int:
     check_log_lines(checks, lines, demo_output)
     check_samples(checks, root, lines)
     check_links(checks, lines)
-    print(f"{checks.passed} passed, {checks.failed} failed")
-    return 1 if checks.failed else 0
+    return checks.summary()
 
 
 if __name__ == "__main__":

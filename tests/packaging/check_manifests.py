@@ -35,6 +35,10 @@ from pathlib import Path
 
 import yaml
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
+from check_tally import Checks  # noqa: E402  (tests/check_tally.py)
+
 PACKAGE_IDENTIFIER = "Startlets.Startlets"
 MANIFEST_VERSION = "1.6.0"
 URL_BASE = "https://downloads.startlets.example/releases/"
@@ -57,19 +61,6 @@ REQUIRED = {
                   "ManifestVersion"],
 }
 
-
-class Checks:
-    def __init__(self):
-        self.passed = 0
-        self.failed = 0
-
-    def check(self, condition, what):
-        if condition:
-            self.passed += 1
-        else:
-            self.failed += 1
-            print(f"FAIL: {what}")
-        return condition
 
 
 def release_files(root: Path) -> list[str]:
@@ -211,8 +202,7 @@ def main() -> int:
         checks.check(result.returncode != 0, "a missing zip did not fail")
         checks.check(not missing_out.exists(), "a missing zip still wrote manifests")
 
-    print(f"{checks.passed} passed, {checks.failed} failed")
-    return 1 if checks.failed else 0
+    return checks.summary()
 
 
 if __name__ == "__main__":
