@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "startlets/app/options.hpp"
+#include "startlets/log/watched_sink.hpp"
 #include "startlets/program/modes_win32.hpp"
 #include "startlets/run/driver.hpp"
 #include "startlets/text/format.hpp"
@@ -98,5 +99,21 @@ int main() {
     }
     context.configPath = entered.value();
   }
+  if (mode.needs == Needs::configuration) return mode.run(context);
+
+  auto logFile = win32::LogFileSink::create(L"main.log", "main.log");
+  if (!logFile) {
+    general.print(concat("Error creating log file: ", logFile.error().message));
+    return kExitLogFileFailed;
+  }
+  // A line that main.log refuses is reported once on standard error and
+  // counted in the run's last line.
+  WatchedSink watchedLog(*logFile.value(), "main.log", standardError);
+  services.logFile = &watchedLog;
+  general.setSinks({&standardOutput, &watchedLog});
+  error.setSinks({&watchedLog, &standardError, &standardOutput});
+  // Without a console nobody sees standard output: the windowless program
+  // writes the entry lines to main.log as well.
+  if (program::kWindowless) services.entryLogSinks.push_back(&watchedLog);
   return mode.run(context);
 }

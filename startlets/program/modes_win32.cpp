@@ -53,30 +53,13 @@ int checkConfiguration(ModeContext& context) {
                   registrationLineForCheck());
 }
 
-// A run: creates "main.log" and runs the configuration.
+// A run: starts and tames the configured programs.
 int runConfiguration(ModeContext& context) {
-  RunnerServices& services = *context.services;
-  LogChannel& general = services.logs.general;
-  LogChannel& error = services.logs.error;
-  auto logFile = win32::LogFileSink::create(L"main.log", "main.log");
-  if (!logFile) {
-    general.print(concat("Error creating log file: ", logFile.error().message));
-    return kExitLogFileFailed;
-  }
-  // A line that main.log refuses is reported once on standard error and
-  // counted in the run's last line.
-  WatchedSink watchedLog(*logFile.value(), "main.log", context.standardError);
-  services.logFile = &watchedLog;
-  general.setSinks({&context.standardOutput, &watchedLog});
-  error.setSinks({&watchedLog, &context.standardError, &context.standardOutput});
-  // Without a console nobody sees standard output: the windowless program
-  // writes the entry lines to main.log as well.
-  if (kWindowless) services.entryLogSinks.push_back(&watchedLog);
-  return runDriver(services, context.configPath);
+  return runDriver(*context.services, context.configPath);
 }
 
 constexpr Mode kModes[] = {
-    {Command::run, Needs::configuration, false, runConfiguration},
+    {Command::run, Needs::logFile, false, runConfiguration},
     {Command::check, Needs::configuration, false, checkConfiguration},
     {Command::registerAtLogon, Needs::configuration, true, registerAtLogon},
     {Command::unregisterAtLogon, Needs::nothing, false, unregisterAtLogon},

@@ -1,7 +1,8 @@
 // The program's modes: one row for each command of the command line, saying
 // what the mode needs before it runs and which function runs it. main()
 // provides the needs in one order (the windowing functions, then the log
-// channels and the configuration's folder) and calls the mode.
+// channels and the configuration's folder, then "main.log") and calls the
+// mode.
 #pragma once
 
 #include <string>
@@ -28,7 +29,8 @@ enum class Needs {
   nothing,          // --help, --version, --unregister
   windowFunctions,  // the bound windowing functions and the desktop: the listings, --import
   configuration,    // also the log channels on the console, and the configuration's path
-                    // with its folder entered: --check, --register, a run
+                    // with its folder entered: --check, --register
+  logFile,          // also "main.log", created or emptied, behind both channels: a run
 };
 
 // Everything main() set up for the mode; what a mode does not need is null.
