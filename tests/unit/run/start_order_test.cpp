@@ -154,7 +154,7 @@ TEST(StartOrder, StartDelayComesAfterTheWaitAndAProgramStartedMeanwhileIsAdopted
                 "Delaying the start by 1.50 seconds", "Start delay over", "Processing startlet"}));
   // Zero or negative: no delay and no line.
   EXPECT_EQ(entryLines(run, "Now")[0], "Processing startlet");
-  EXPECT_EQ(desktop.totalSleep(), 61500);
+  EXPECT_EQ(desktop.latestTime(), 61500);
 }
 
 TEST(StartOrder, ComputerPatternsAreWildcardsWithoutRegardToCase) {

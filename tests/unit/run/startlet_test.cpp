@@ -45,7 +45,7 @@ TEST_F(RunnerTest, AdoptsEveryRunningProcessWithoutLaunchOrDelay) {
                                            "Windows for process 5120: [2001]",
                                        }));
   EXPECT_TRUE(desktop.launches().empty());
-  EXPECT_EQ(desktop.totalSleep(), 0);
+  EXPECT_EQ(desktop.latestTime(), 0);
   EXPECT_EQ(desktop.calls(), (std::vector<std::string>{"ShowWindow 1001 6", "ShowWindow 2001 6"}));
   EXPECT_TRUE(contains(run.outLines(), "Getting windows for process: 4312"));
 }
@@ -80,7 +80,7 @@ TEST_F(RunnerTest, LaunchesWithQuotedCommandLineEnvironmentAndDelay) {
   EXPECT_EQ(launch.workdir, "C:/work");
   EXPECT_EQ(launch.environmentBlock,
             environmentBlock({"Path=C:\\bin", "foo=2", "SystemRoot=C:\\Windows"}));
-  EXPECT_EQ(desktop.totalSleep(), 1500);
+  EXPECT_EQ(desktop.latestTime(), 1500);
 }
 
 TEST_F(RunnerTest, EmptyProcnameNeverMatchesAndMissingWorkdirOnlyWarns) {
@@ -111,7 +111,7 @@ TEST_F(RunnerTest, FailedStartLogsErrorRunsPostPhaseAndExitsFour) {
   EXPECT_EQ(run.errLines(), std::vector<std::string>{errorLine});
   EXPECT_TRUE(contains(run.logLines(), errorLine));
   EXPECT_EQ(entryLines(run, "Gone").back(), "Post startlet");
-  EXPECT_EQ(desktop.totalSleep(), 0);
+  EXPECT_EQ(desktop.latestTime(), 0);
 }
 
 // The path check sees the shortcut file; the start sees what it points at,
@@ -570,6 +570,22 @@ TEST(DriverTest, SummaryCountsWhatTheRunnersDidAndEveryErrorLine) {
   EXPECT_EQ(run.outLines().back(), summary);
   EXPECT_EQ(run.logLines().back(), summary);
   EXPECT_EQ(run.errLines().size(), 2u);
+}
+
+// The runners wait at the same time: the run takes as long as the longest
+// of their waits, not the sum of them.
+TEST(DriverTest, RunnersThatWaitInParallelFinishWithTheLongestWait) {
+  FakeDesktop desktop;
+  configure(desktop, R"({"entries":[
+      {"name":"A","path":"C:/a.exe","actiondelay":1000},
+      {"name":"B","path":"C:/b.exe","startdelay":1000},
+      {"name":"C","path":"C:/c.exe","actiondelay":1000}]})",
+            {"C:/a.exe", "C:/b.exe", "C:/c.exe"});
+  RunOutput run = runStartlets(desktop);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.outLines().back(),
+            "Finished in 1.00 seconds: 3 entries, 3 started, 0 already running, 0 disabled, 0 "
+            "failed to start; 0 errors");
 }
 
 // A process list can be empty (a system that hides the others' processes):

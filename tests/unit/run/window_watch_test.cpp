@@ -73,7 +73,7 @@ TEST_F(WindowTimingTest, WaitActsAsSoonAsTheWindowAppears) {
   EXPECT_TRUE(contains(lines, "Waiting up to 10.00 seconds for a matching window"));
   // Looked at every 150 ms: the window, there from 2.00 s, is seen at 2.10 s.
   EXPECT_TRUE(contains(lines, kG + "Window 1001 appeared after 2.10 seconds" + kR));
-  EXPECT_EQ(desktop.totalSleep(), 2100);
+  EXPECT_EQ(desktop.latestTime(), 2100);
   EXPECT_EQ(count(desktop.calls(), "ShowWindow 1001 6"), 1);
   EXPECT_EQ(run.status, 0);
 }
@@ -96,7 +96,7 @@ TEST_F(WindowTimingTest, AWaitThatRunsOutWarnsAndActsOnWhatExists) {
                                   "Window 1001 does not match the filters, left alone (title "
                                   "'Other', class 'Editor')" +
                                   kR));
-  EXPECT_EQ(desktop.totalSleep(), 1000);
+  EXPECT_EQ(desktop.latestTime(), 1000);
   EXPECT_EQ(count(desktop.calls(), "ShowWindow 1001 6"), 0);
   EXPECT_EQ(run.status, 0);  // a warning, not an error
 }
@@ -293,7 +293,7 @@ TEST_F(WindowTimingTest, WatchMinimisesRestoredAndNewWindowsUntilItEnds) {
   EXPECT_EQ(count(calls, "ShowWindow 1001 6"), 2);
   EXPECT_EQ(count(calls, "ShowWindow 1005 6"), 1);
   EXPECT_EQ(count(calls, "ShowWindow 1009 6"), 0);
-  EXPECT_EQ(desktop.totalSleep(), 2000);
+  EXPECT_EQ(desktop.latestTime(), 2000);
 }
 
 TEST_F(WindowTimingTest, WatchMinimisesAgainAWindowRestoredBeforeTheNextLook) {
