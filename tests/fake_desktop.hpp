@@ -670,10 +670,13 @@ class FakeDesktop : public Desktop {
   // does not sleep while they run. The test's thread reads the latest time
   // of any thread: the driver reads the clock before it starts its runners
   // and after it joined them (in between only to mark the entries that do
-  // not run, a time no line shows). A runner that waited for other entries
-  // brings its time up to when they got ready itself (waitForTurn); waiting
-  // for the mouse takes no time. One fake serves one run of the driver: the
-  // runners of a second run would start at the first run's beginning.
+  // not run, a time that no line shows and no runner waits for). A runner
+  // that waited for other entries brings its time up to when they got ready
+  // itself (waitForTurn); waiting for the mouse takes no time. Sleeping
+  // takes no real time, so which of two threads gets somewhere first is
+  // not decided by their times: a test compares times, not such orders.
+  // One fake serves one run of the driver: the runners of a second run
+  // would start at the first run's beginning.
   //
   // A number of its own for each thread, never reused (thread IDs are).
   static std::uint64_t threadSerial() {

@@ -63,7 +63,11 @@ std::shared_ptr<const ProcessMap> waitForTurn(const StartTurn& turn, std::int64_
     std::int64_t lastReadyAt = 0;
     while (!pending.empty()) {
       const ReadinessBoard::Arrival arrival = board.waitForFirst(pending);
-      lastReadyAt = std::max(lastReadyAt, arrival.at);
+      // An entry that does not run is not waited for: the driver marked it
+      // as it started the runners.
+      if (arrival.how != Readiness::disabled && arrival.how != Readiness::skipped) {
+        lastReadyAt = std::max(lastReadyAt, arrival.at);
+      }
       pending.erase(std::find(pending.begin(), pending.end(), arrival.index));
       const std::string name = concat("'", board.name(arrival.index), "'");
       const std::string waited =
