@@ -22,6 +22,12 @@ constexpr CommandOption kCommands[] = {
     {"--capture", Command::capture},
 };
 
+// An argument that cannot be --windows' pattern: an option ("-h", "--config",
+// a mistyped "-x"), or "/?". An executable's name does not start with "-".
+bool looksLikeOption(const std::string& argument) {
+  return argument.rfind('-', 0) == 0 || argument == "/?";
+}
+
 }  // namespace
 
 Result<Options> parseOptions(const std::vector<std::string>& arguments) {
@@ -48,7 +54,7 @@ Result<Options> parseOptions(const std::vector<std::string>& arguments) {
       commandGiven = true;
       options.command = option.command;
       if (option.command == Command::windows && i + 1 < arguments.size() &&
-          arguments[i + 1].rfind("--", 0) != 0) {
+          !looksLikeOption(arguments[i + 1])) {
         options.windowsPattern = arguments[++i];
       }
     }

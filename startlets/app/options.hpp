@@ -33,9 +33,9 @@ struct Options {
 
 // Parses the arguments after the program name. Options may come in any
 // order; "--config" takes the next argument (or "--config=FILE"), and
-// "--windows" the next one as its pattern unless it starts with "--". Two
-// commands, a repeated option or anything unknown is an error whose
-// message names the argument.
+// "--windows" the next one as its pattern unless it starts with "-" or is
+// "/?" (then it is read as an option). Two commands, a repeated option or
+// anything unknown is an error whose message names the argument.
 Result<Options> parseOptions(const std::vector<std::string>& arguments);
 
 // The text of --help; `program` is the name the user typed.

@@ -194,9 +194,4 @@ ImportResult importLogonItems(System& system, const LogonItems& items) {
   return result;
 }
 
-bool switchedOffByApproval(std::string_view data) {
-  constexpr std::size_t kStartupTabSize = 12;
-  return data.size() == kStartupTabSize && (static_cast<unsigned char>(data.front()) & 1) != 0;
-}
-
 }  // namespace startlets

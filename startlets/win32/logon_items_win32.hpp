@@ -4,7 +4,7 @@
 // then the common one), each with its StartupApproved state. Reads only.
 #pragma once
 
-#include "startlets/commands/logon_import.hpp"
+#include "startlets/logon/logon_items.hpp"
 
 namespace startlets::win32 {
 

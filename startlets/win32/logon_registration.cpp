@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "startlets/commands/logon_command.hpp"
+#include "startlets/logon/logon_command.hpp"
 #include "startlets/text/format.hpp"
 #include "startlets/win32/registry_win32.hpp"
 #include "startlets/win32/startup_approval.hpp"

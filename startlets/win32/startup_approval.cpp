@@ -1,6 +1,6 @@
 #include "startlets/win32/startup_approval.hpp"
 
-#include "startlets/commands/logon_import.hpp"
+#include "startlets/logon/logon_items.hpp"
 #include "startlets/win32/registry_win32.hpp"
 #include "startlets/win32/win32_text.hpp"
 

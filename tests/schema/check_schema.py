@@ -30,6 +30,10 @@ from pathlib import Path
 from jsonschema import Draft202012Validator
 from jsonschema.exceptions import SchemaError
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
+from check_tally import Checks  # noqa: E402  (tests/check_tally.py)
+
 SCHEMA_NAME = "startlets.schema.json"
 
 # Every entry key and the kind of value the decoder stores it as.
@@ -138,18 +142,6 @@ REJECTED_DOCUMENTS = {
     "unknown startstate": {"entries": [{"startstate": "hidden"}]},
 }
 
-
-class Checks:
-    def __init__(self):
-        self.passed = 0
-        self.failed = 0
-
-    def check(self, ok, what):
-        if ok:
-            self.passed += 1
-        else:
-            self.failed += 1
-            print(f"FAIL: {what}")
 
 
 def example_configurations(root):
@@ -284,8 +276,7 @@ def main():
         check_action_names(checks, schema, names)
         check_examples(checks, root, validator)
         check_documents(checks, validator, names)
-    print(f"{checks.passed} passed, {checks.failed} failed")
-    return 1 if checks.failed else 0
+    return checks.summary()
 
 
 if __name__ == "__main__":

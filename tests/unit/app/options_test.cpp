@@ -16,6 +16,7 @@ TEST(Options, CommandsAndConfigInAnyOrder) {
     std::vector<std::string> arguments;
     Command command;
     std::optional<std::string> configFile;
+    std::optional<std::string> windowsPattern = std::nullopt;
   } cases[] = {
       {{}, Command::run, std::nullopt},
       {{"--check"}, Command::check, std::nullopt},
@@ -31,6 +32,15 @@ TEST(Options, CommandsAndConfigInAnyOrder) {
       {{"--config=x=y.json"}, Command::run, "x=y.json"},  // the name may hold "="
       // The word after --config is the file, whatever it looks like.
       {{"--config", "--check"}, Command::run, "--check"},
+      {{"--import"}, Command::importLogonItems, std::nullopt},
+      {{"--capture", "--config", "c.json"}, Command::capture, "c.json"},
+      // --windows takes the next word as its pattern unless it is an option.
+      {{"--windows"}, Command::windows, std::nullopt},
+      {{"--windows", "note*.exe"}, Command::windows, std::nullopt, "note*.exe"},
+      {{"--windows", "*"}, Command::windows, std::nullopt, "*"},
+      {{"--windows", "--config", "a.json"}, Command::windows, "a.json"},
+      {{"--config", "a.json", "--windows", "x?.exe"}, Command::windows, "a.json", "x?.exe"},
+      {{"--windows", "--config=a.json"}, Command::windows, "a.json"},
   };
   for (const auto& c : cases) {
     const std::string shown = ::testing::PrintToString(c.arguments);
@@ -38,6 +48,7 @@ TEST(Options, CommandsAndConfigInAnyOrder) {
     ASSERT_TRUE(options.ok()) << shown << ": " << options.error().message;
     EXPECT_EQ(options.value().command, c.command) << shown;
     EXPECT_EQ(options.value().configFile, c.configFile) << shown;
+    EXPECT_EQ(options.value().windowsPattern, c.windowsPattern) << shown;
   }
 }
 
@@ -61,6 +72,14 @@ TEST(Options, ErrorsNameTheArgumentAtFault) {
       {{"--configfile=a.json"}, "unknown argument '--configfile=a.json'"},
       {{"--check", "startlets.json"}, "unknown argument 'startlets.json'"},
       {{""}, "unknown argument ''"},
+      // An option after --windows is read as an option, not as the pattern.
+      {{"--windows", "-h"}, "one command at a time: '-h'"},
+      {{"--windows", "--help"}, "one command at a time: '--help'"},
+      {{"--windows", "/?"}, "one command at a time: '/?'"},
+      {{"--windows", "-x"}, "unknown argument '-x'"},
+      {{"--windows", "a*", "b*"}, "unknown argument 'b*'"},
+      {{"--capture", "a*"}, "unknown argument 'a*'"},
+      {{"--import", "--capture"}, "one command at a time: '--capture'"},
       // The first fault is the one reported.
       {{"--bogus", "--check", "--check"}, "unknown argument '--bogus'"},
   };

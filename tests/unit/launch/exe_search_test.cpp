@@ -1,5 +1,5 @@
-// Path cleaning, command-line quoting, the child's environment and the
-// executable search.
+// The executable search: bare names, relative and absolute paths, and the
+// extensions of PATHEXT.
 #include <gtest/gtest.h>
 
 #include "fake_desktop.hpp"
@@ -10,53 +10,6 @@
 
 namespace startlets {
 namespace {
-
-TEST(CleanPath, OnlyForwardSlashSeparates) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"", "."},
-      {".", "."},
-      {"/", "/"},
-      {"//a//b//", "/a/b"},
-      {"a/./b/.", "a/b"},
-      {"C:/Tools/../app.exe", "C:/app.exe"},
-      {"/../a", "/a"},
-      {"../a/../../b", "../../b"},
-      {"a/b/../..", "."},
-      {"C:\\Tools\\..\\app.exe", "C:\\Tools\\..\\app.exe"},
-      {"C:\\Tools/../x", "x"},
-      {"a/../../", ".."},
-  };
-  for (const auto& [in, out] : cases) EXPECT_EQ(cleanPath(in), out) << in;
-}
-
-TEST(QuoteArgument, FollowsTheUsualParserRules) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"", "\"\""},
-      {"plain", "plain"},
-      {"a b", "\"a b\""},
-      {"tab\there", "\"tab\there\""},
-      {"C:\\my dir\\", "\"C:\\my dir\\\\\""},
-      {"say \"hi\"", "\"say \\\"hi\\\"\""},
-      {"back\\slash", "back\\slash"},
-      {"trail\\", "trail\\"},
-      {"a\\\"b", "a\\\\\\\"b"},
-      {"q\"", "q\\\""},
-      {"x \\\\", "\"x \\\\\\\\\""},
-  };
-  for (const auto& [in, out] : cases) EXPECT_EQ(quoteArgument(in), out) << in;
-  EXPECT_EQ(buildCommandLine("C:/Program Files/x.exe", {"-a", ""}),
-            "\"C:/Program Files/x.exe\" -a \"\"");
-}
-
-TEST(ChildEnvironment, LastOfEachNameWinsAndSystemRootIsAdded) {
-  EXPECT_EQ(childEnvironment({"=C:=C:\\x", "Path=a", "FOO=1", "PATH=b", "foo=2", "=D:=D:\\"},
-                             std::string("C:\\Windows")),
-            (std::vector<std::string>{"=C:=C:\\x", "PATH=b", "foo=2", "=D:=D:\\",
-                                      "SYSTEMROOT=C:\\Windows"}));
-  EXPECT_EQ(childEnvironment({"SystemRoot=C:\\W", "A=1"}, std::string("C:\\Windows")),
-            (std::vector<std::string>{"SystemRoot=C:\\W", "A=1"}));
-  EXPECT_EQ(childEnvironment({"A=1"}, std::nullopt), std::vector<std::string>{"A=1"});
-}
 
 TEST(ExtensionList, FromPathextWithDefaults) {
   using V = std::vector<std::string>;

@@ -1,4 +1,5 @@
-// Log lines, log channels and the colours.
+// The line channels: each line whole to every destination, in the same
+// order, from many threads.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,46 +19,6 @@
 
 namespace startlets {
 namespace {
-
-TEST(LogLine, HeaderPrefixesAndLineEnds) {
-  const TimeOfDay t{4, 3, 7, 5043};
-  EXPECT_EQ(formatLogLine("", t, "/src/startlets/main.cpp", 59, "", "Parsing"),
-            "04:03:07.005043 main.cpp:59: Parsing\n");
-  EXPECT_EQ(formatLogLine("\x1b[0;101mERROR:\x1b[0m ", t, "main.cpp", 5, "", "Bad\n"),
-            "\x1b[0;101mERROR:\x1b[0m 04:03:07.005043 main.cpp:5: Bad\n");
-  EXPECT_EQ(formatLogLine("", t, "a/b/startlet.cpp", 29, "\x1b[1mEd\x1b[0m: ", "two\nlines"),
-            "04:03:07.005043 startlet.cpp:29: \x1b[1mEd\x1b[0m: two\nlines\n");
-  EXPECT_EQ(formatLogLine("", TimeOfDay{23, 59, 59, 999999}, "x.cpp", 1, "", ""),
-            "23:59:59.999999 x.cpp:1: \n");
-}
-
-// The tests' header parser reads back what the formatter writes, whatever
-// the source file's name, and refuses what is not a whole header.
-TEST(LogLine, TestParserReadsBackFormattedLinesAndRefusesBrokenOnes) {
-  const TimeOfDay t{4, 3, 7, 5043};
-  for (const char* file : {"driver.cpp", "main_win32.cpp", "Win32Desktop2.v1.cpp", "x-y.hpp"}) {
-    std::string line =
-        formatLogLine(kErrorPrefix, t, std::string("C:/src/") + file, 12, "", "m: x");
-    line.pop_back();
-    const auto parts = testing::parseLogLine(line);
-    ASSERT_TRUE(parts) << line;
-    EXPECT_TRUE(parts->error);
-    EXPECT_EQ(parts->time, "04:03:07.005043");
-    EXPECT_EQ(parts->file, file);
-    EXPECT_EQ(parts->line, 12u);
-    EXPECT_EQ(parts->message, "m: x");
-  }
-  EXPECT_EQ(testing::parseLogLine("04:03:07.005043 a.cpp:1: ")->message, "");
-  for (const char* broken :
-       {"", "04:03:07.005043", "4:03:07.005043 a.cpp:1: m", "04:03:07.00504 a.cpp:1: m",
-        "04:03:07.005043 a.cpp: m", "04:03:07.005043 :1: m", "04:03:07.005043 a/b.cpp:1: m",
-        "04:03:07.005043 a.cpp:1:m", "ess: 04:03:07.005043 a.cpp:1: m",
-        "\x1b[0;101mERROR: 04:03:07.005043 a.cpp:1: m"}) {
-    EXPECT_FALSE(testing::parseLogLine(broken)) << broken;
-  }
-  // A line written after a hole in the file starts with NUL bytes.
-  EXPECT_FALSE(testing::parseLogLine(std::string(3, '\0') + "04:03:07.005043 a.cpp:1: m"));
-}
 
 TEST(LogChannel, WritesEachLineWholeToEveryDestinationEvenAfterARefusal) {
   testing::FixedClock clock;
@@ -145,74 +106,6 @@ TEST(LogChannel, EveryDestinationGetsTheLinesInTheSameOrder) {
   const std::string written = console.text();
   EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 1600);
   EXPECT_TRUE(written == file.text()) << "the two destinations got the lines in different orders";
-}
-
-// The one place that spells out the fixed escapes: every other test joins
-// text with these constants.
-TEST(Colors, MessageColoursAndErrorBadgeAreTheseEscapes) {
-  EXPECT_EQ(kGreen, "\x1b[1;92m");
-  EXPECT_EQ(kYellow, "\x1b[1;93m");
-  EXPECT_EQ(kReset, "\x1b[0m");
-  EXPECT_EQ(kErrorPrefix, "\x1b[0;101mERROR:\x1b[0m ");
-}
-
-TEST(Colors, PaletteIsExactlyTheGivenRanges) {
-  std::set<int> expected;
-  for (auto [a, b] : {std::pair{22, 51},
-                      {57, 57},
-                      {62, 65},
-                      {67, 71},
-                      {74, 101},
-                      {103, 144},
-                      {148, 152},
-                      {154, 182},
-                      {184, 186},
-                      {190, 223},
-                      {226, 230}}) {
-    for (int i = a; i <= b; ++i) expected.insert(i);
-  }
-  EXPECT_EQ(expected.size(), 186u);
-  EXPECT_EQ(std::set<int>(kPalette.begin(), kPalette.end()), expected);
-  EXPECT_TRUE(std::is_sorted(kPalette.begin(), kPalette.end()));
-}
-
-TEST(Colors, ShuffledOnceEveryIndexOnceThenWraps) {
-  ColorSequence sequence(12345);
-  std::vector<std::string> first;
-  std::set<std::string> distinct;
-  for (int i = 0; i < 186; ++i) {
-    first.push_back(sequence.next());
-    distinct.insert(first.back());
-  }
-  EXPECT_EQ(distinct.size(), 186u);
-  for (const std::string& color : first) {
-    ASSERT_EQ(color.rfind("\x1b[1;4;38;5;", 0), 0u);
-    ASSERT_EQ(color.back(), 'm');
-    const int n = std::stoi(color.substr(11));
-    EXPECT_TRUE(std::binary_search(kPalette.begin(), kPalette.end(), n)) << n;
-  }
-  for (int i = 0; i < 186; ++i) EXPECT_EQ(sequence.next(), first[i]);
-  // A shuffle happened, and different seeds give different orders.
-  std::vector<std::string> sorted;
-  for (int n : kPalette) sorted.push_back("\x1b[1;4;38;5;" + std::to_string(n) + "m");
-  EXPECT_NE(first, sorted);
-  ColorSequence other(54321);
-  std::vector<std::string> second;
-  for (int i = 0; i < 186; ++i) second.push_back(other.next());
-  EXPECT_NE(first, second);
-}
-
-TEST(Colors, FirstPositionsAreUniformEnough) {
-  // Each palette entry should come first about 1/186 of the time; a biased
-  // shuffle (say, swapping with any position) fails this by far.
-  std::map<std::string, int> counts;
-  constexpr int kRuns = 186 * 200;
-  for (int seed = 0; seed < kRuns; ++seed) ++counts[ColorSequence(seed).next()];
-  EXPECT_EQ(counts.size(), 186u);
-  for (const auto& [color, count] : counts) {
-    EXPECT_GT(count, 120) << color;
-    EXPECT_LT(count, 290) << color;
-  }
 }
 
 }  // namespace

@@ -544,6 +544,12 @@ TEST(DriverTest, EveryDriverFailureWritesOneErrorLineAndExitsThree) {
          configure(d, R"({"entries":[{"path":"C:/Tools/../app.exe","disabled":true}]})");
        },
        "Error checking path: stat C:/app.exe: The system cannot find the file specified."},
+      {"a bare name that only PATH holds: the check looks in the current directory",
+       [](FakeDesktop& d) {
+         configure(d, R"({"entries":[{"path":"tool.exe"}]})", {"C:\\bin\\tool.exe"});
+         d.env = {"PATH=C:\\bin"};
+       },
+       "Error checking path: stat tool.exe: The system cannot find the file specified."},
       {"NUL in a path, which would name another file",
        [](FakeDesktop& d) {
          configure(d, R"({"entries":[{"path":"C:/app.exe\u0000 --x"}]})", {"C:/app.exe"});

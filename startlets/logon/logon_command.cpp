@@ -1,4 +1,4 @@
-#include "startlets/commands/logon_command.hpp"
+#include "startlets/logon/logon_command.hpp"
 
 #include <algorithm>
 #include <iterator>

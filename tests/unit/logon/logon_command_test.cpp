@@ -2,7 +2,7 @@
 // and paths that would not come back as the same words refused.
 #include <gtest/gtest.h>
 
-#include "startlets/commands/logon_command.hpp"
+#include "startlets/logon/logon_command.hpp"
 
 namespace startlets {
 namespace {
