@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -124,9 +125,10 @@ class FakeDesktop : public Desktop {
     std::lock_guard<std::mutex> guard(lock_);
     return launches_;
   }
-  std::int64_t totalSleep() {
+  // The latest time any thread has reached: how long a run took.
+  std::int64_t latestTime() {
     std::lock_guard<std::mutex> guard(lock_);
-    return totalSleep_;
+    return latestTimeLocked();
   }
   // Process lists taken, and owners asked for one window at a time.
   int snapshots() {
@@ -183,8 +185,8 @@ class FakeDesktop : public Desktop {
     std::lock_guard<std::mutex> guard(lock_);
     change(windows);
   }
-  // Called with the fake time after every sleep (under no lock), so a test
-  // can make things happen at given times.
+  // Called with the sleeping thread's time after every sleep (under no
+  // lock), so a test can make things happen at given times.
   std::function<void(std::int64_t now)> onSleep;
   std::map<std::uint32_t, std::uint64_t> creationTimes;
 
@@ -266,9 +268,10 @@ class FakeDesktop : public Desktop {
   }
   std::vector<TopLevelWindow> topLevelWindows() override {
     std::lock_guard<std::mutex> guard(lock_);
+    const std::int64_t now = nowLocked();
     std::vector<TopLevelWindow> out;
     for (const FakeWindow& w : windows) {
-      if (w.parent == 0 && w.appearsAt <= totalSleep_) out.push_back({w.handle, w.owner});
+      if (w.parent == 0 && w.appearsAt <= now) out.push_back({w.handle, w.owner});
     }
     return out;
   }
@@ -320,10 +323,10 @@ class FakeDesktop : public Desktop {
     if (it == creationTimes.end()) return std::nullopt;
     return it->second;
   }
-  // Sleeping is what moves the fake clock.
+  // Sleeping is what moves the fake clock: see "time" below.
   std::int64_t steadyMilliseconds() override {
     std::lock_guard<std::mutex> guard(lock_);
-    return totalSleep_;
+    return nowLocked();
   }
   // Recorded as "PostMessageA <window> <message>", with " <wparam>
   // <lparam>" when either is not zero.
@@ -357,8 +360,9 @@ class FakeDesktop : public Desktop {
   WindowHandle topLevelWindowAt(ScreenPoint point) override {
     std::lock_guard<std::mutex> guard(lock_);
     calls_.push_back(concat("WindowFromPoint ", point.x, " ", point.y));
+    const std::int64_t now = nowLocked();
     auto under = [&](const FakeWindow& w) {
-      return w.parent == 0 && w.visible && w.appearsAt <= totalSleep_ && contains(w.rect, point);
+      return w.parent == 0 && w.visible && w.appearsAt <= now && contains(w.rect, point);
     };
     for (const FakeWindow& w : windows) {
       if (w.topmost && under(w)) return w.handle;
@@ -464,8 +468,11 @@ class FakeDesktop : public Desktop {
     {
       std::lock_guard<std::mutex> guard(lock_);
       calls_.push_back(concat("Sleep ", milliseconds));
-      if (milliseconds > 0) totalSleep_ += milliseconds;
-      now = totalSleep_;
+      std::int64_t& own = ownTimeLocked();
+      // The test's thread goes on from where the threads it joined ended.
+      if (threadSerial() == ownerThread_) own = latestTimeLocked();
+      if (milliseconds > 0) own += milliseconds;
+      now = own;
       for (const auto& [handle, outer] : pendingMoves_) {
         if (FakeWindow* w = find(handle)) move(*w, outer);
       }
@@ -646,7 +653,50 @@ class FakeDesktop : public Desktop {
   std::vector<ButtonEvent> buttonEvents_;
   std::vector<std::string> calls_;
   std::vector<ProcessLaunch> launches_;
-  std::int64_t totalSleep_ = 0;
+
+  // ---- time ----
+  // Each thread keeps its own time, which only its own sleeps move: runners
+  // that wait in parallel take as long as the longest of their waits, not
+  // the sum of them, as on a real clock. A thread starts, at its first call,
+  // at the time of the thread that made the fake (the test's thread, which
+  // runs the driver): the runners start at the driver's time, as the driver
+  // does not sleep while they run. The test's thread reads the latest time
+  // of any thread: the driver reads the clock before it starts its runners
+  // and after it joined them (in between only to mark the entries that do
+  // not run, a time that no line shows and no runner waits for). A runner
+  // that waited for other entries brings its time up to when they got ready
+  // itself (waitForTurn); waiting for the mouse takes no time. Sleeping
+  // takes no real time, so which of two threads gets somewhere first is
+  // not decided by their times: a test compares times, not such orders.
+  // One fake serves one run of the driver: the runners of a second run
+  // would start at the first run's beginning.
+  //
+  // A number of its own for each thread, never reused (thread IDs are).
+  static std::uint64_t threadSerial() {
+    static std::atomic<std::uint64_t> next{0};
+    thread_local const std::uint64_t serial = next++;
+    return serial;
+  }
+  const std::uint64_t ownerThread_ = threadSerial();
+  std::map<std::uint64_t, std::int64_t> threadTimes_;
+  // The calling thread's own time. Call with the lock held.
+  std::int64_t& ownTimeLocked() {
+    const std::uint64_t serial = threadSerial();
+    if (const auto known = threadTimes_.find(serial); known != threadTimes_.end()) {
+      return known->second;
+    }
+    const std::int64_t start = threadTimes_[ownerThread_];
+    return threadTimes_[serial] = start;
+  }
+  std::int64_t latestTimeLocked() const {
+    std::int64_t latest = 0;
+    for (const auto& [serial, time] : threadTimes_) latest = std::max(latest, time);
+    return latest;
+  }
+  // What the calling thread's clock reads. Call with the lock held.
+  std::int64_t nowLocked() {
+    return threadSerial() == ownerThread_ ? latestTimeLocked() : ownTimeLocked();
+  }
   int snapshots_ = 0;
   int ownerQueries_ = 0;
 };

@@ -145,7 +145,6 @@ RunSummary processStartlets(const PreparedRun& prepared, RunnerServices& service
     }
     runners.push_back(std::make_unique<Startlet>(plan, prepared.snapshot, wg, services));
     Startlet* runner = runners.back().get();
-    runner->Init();
     runner->turn = StartTurn{&board, index, plan.after};
     wg.add(1);
     try {

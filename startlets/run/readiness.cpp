@@ -60,8 +60,14 @@ std::shared_ptr<const ProcessMap> waitForTurn(const StartTurn& turn, std::int64_
     }
     log.print(concat("Waiting for ", namesText(names), " to be ready"));
     std::vector<std::size_t> pending = turn.prerequisites;
+    std::int64_t lastReadyAt = 0;
     while (!pending.empty()) {
       const ReadinessBoard::Arrival arrival = board.waitForFirst(pending);
+      // An entry that does not run is not waited for: the driver marked it
+      // as it started the runners.
+      if (arrival.how != Readiness::disabled && arrival.how != Readiness::skipped) {
+        lastReadyAt = std::max(lastReadyAt, arrival.at);
+      }
       pending.erase(std::find(pending.begin(), pending.end(), arrival.index));
       const std::string name = concat("'", board.name(arrival.index), "'");
       const std::string waited =
@@ -82,6 +88,13 @@ std::shared_ptr<const ProcessMap> waitForTurn(const StartTurn& turn, std::int64_
           log.print(concat(name, " does not run on this computer; not waiting for it"));
           break;
       }
+    }
+    // What follows happens after the last of them got ready. The system's
+    // clock, which all threads share, is past that moment already; a clock
+    // that each thread keeps for itself, as the tests' desktop does, is
+    // brought up to it here.
+    if (const std::int64_t behind = lastReadyAt - desktop.steadyMilliseconds(); behind > 0) {
+      desktop.sleepMilliseconds(behind);
     }
   }
   if (startDelay > 0) {

@@ -21,6 +21,16 @@ bool waitForCount(const std::string& record, const std::string& line, int count,
   return false;
 }
 
+// Waits until the output file `path` holds a log line whose message is
+// `message`.
+bool waitForMessage(const std::string& path, const std::string& message, int timeoutMs = 30000) {
+  for (int waited = 0; waited <= timeoutMs; waited += 100) {
+    if (hasMessage(readWhole(path), message)) return true;
+    Sleep(100);
+  }
+  return false;
+}
+
 // A configuration of one entry that starts the fixture copy `exe` with
 // `arguments` (a JSON list body) and the entry keys `extra`.
 std::string startingEntry(const std::string& exe, const std::string& arguments,
@@ -308,11 +318,15 @@ TEST(WindowTimingE2e, WaitTakesTheProcessesAfreshForFurtherNames) {
   writeWhole(dir / "startlets.json", R"({"entries":[{"name":"P","path":")" + forwardSlashes(probe) +
                                          R"(","procs":[")" + lateName +
                                          R"("],"procsaction":"hide","waitwindow":15000}]})");
-  // startlets runs while the further program starts 1.5 s later.
+  // The further program starts once startlets has looked for it in vain and
+  // waits for a window.
   OwnedHandle startlets = startProgram(startletsExe(), "", dir.path(),
                                        environmentBlock({"PROBE_RECORD=" + (dir / "p.txt")}),
                                        dir / "stdout.txt", dir / "stderr.txt");
-  Sleep(1500);
+  ASSERT_TRUE(startlets.valid());
+  ASSERT_TRUE(
+      waitForMessage(dir / "stdout.txt", "Waiting up to 15.00 seconds for a matching window"))
+      << readWhole(dir / "stdout.txt");
   const std::string record = dir / "late.txt";
   OwnedHandle fixture = startProgram(late, "--record \"" + record + "\" --lifetime 30000",
                                      dir.path(), environmentBlock({}));

@@ -141,38 +141,42 @@ TEST_F(WindowActionsTest, ACursorNotAtTheCheckedPointPressesNothingOrIsReleasedA
   const ScreenPoint hand{300, 400};
   const struct Case {
     const char* what;
-    std::function<void(FakeDesktop&, std::int64_t now)> meanwhile;  // at each pause's end
+    std::function<void(FakeDesktop&)> meanwhile;  // at each pause's end
     std::string error;
     std::vector<Event> buttons;
   } cases[] = {
       {"the hand moves the cursor before the press",
-       [&](FakeDesktop& d, std::int64_t now) {
-         if (now == 700) d.moveCursorByHand(hand);
+       [&](FakeDesktop& d) {
+         // The cursor was put at the point; the button is not down yet.
+         if (!d.buttonHeld() && d.buttonEvents().empty() &&
+             contains(d.calls(), "SetCursorPos 15 35")) {
+           d.moveCursorByHand(hand);
+         }
        },
        "the cursor is at 300, 400 instead of 15, 35; nothing clicked",
        {}},
       {"the hand moves the cursor while the button is down",
-       [&](FakeDesktop& d, std::int64_t now) {
-         if (now == 1050) d.moveCursorByHand(hand);
+       [&](FakeDesktop& d) {
+         if (d.buttonHeld()) d.moveCursorByHand(hand);
        },
        "pressed at 15, 35, but the cursor is at 300, 400 at the release; released elsewhere",
        {{kLeftButtonDown, point}, {kLeftButtonUp, hand}}},
       {"the cursor cannot be read before the release",
-       [&](FakeDesktop& d, std::int64_t now) {
-         if (now == 1050) d.failCursorReads("Access is denied.");
+       [&](FakeDesktop& d) {
+         if (d.buttonHeld()) d.failCursorReads("Access is denied.");
        },
        "pressed at 15, 35, but the cursor position could not be read before the release "
        "(Access is denied.); released wherever the cursor was",
        {{kLeftButtonDown, point}, {kLeftButtonUp, point}}},
       {"the cursor cannot be read before the press",
-       [&](FakeDesktop& d, std::int64_t) { d.failCursorReads("Access is denied."); },
+       [&](FakeDesktop& d) { d.failCursorReads("Access is denied."); },
        "the cursor position could not be read: Access is denied.; nothing clicked",
        {}},
   };
   for (const Case& c : cases) {
     FakeDesktop& d = freshDesktop();
     d.windows[1].rect = {100, 100, 300, 300};  // beside window 3001, not over it
-    d.onSleep = [&](std::int64_t now) { c.meanwhile(d, now); };
+    d.onSleep = [&](std::int64_t) { c.meanwhile(d); };
     const RunOutput run = runAction("click", R"(,"actionparams":["10","30"])");
     EXPECT_EQ(run.status, kExitRunnerErrors) << c.what;
     EXPECT_EQ(run.errLines(),
@@ -276,9 +280,14 @@ TEST_F(WindowActionsTest, PostclickPostsTheClickToTheDeepestVisibleEnabledChildW
     EXPECT_TRUE(contains(entryLines(run, "E"),
                          concat("Posted a click to window 3001 at ", c.point, ", to ", c.receiver)))
         << run.out;
-    EXPECT_EQ(desktop().calls(),
-              (std::vector<std::string>{"GetWindowRect 3001",
-                                        concat("PostMessageA ", c.target, " 512 0 ", c.position),
+    // What the window and its controls were sent: the mouse moving there,
+    // the button going down and up.
+    std::vector<std::string> posted;
+    for (const std::string& call : desktop().calls()) {
+      if (call.rfind("PostMessageA ", 0) == 0) posted.push_back(call);
+    }
+    EXPECT_EQ(posted,
+              (std::vector<std::string>{concat("PostMessageA ", c.target, " 512 0 ", c.position),
                                         concat("PostMessageA ", c.target, " 513 1 ", c.position),
                                         concat("PostMessageA ", c.target, " 514 0 ", c.position)}));
   }

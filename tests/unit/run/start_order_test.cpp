@@ -32,18 +32,26 @@ TEST(StartOrder, AnEntryIsReadyOnceItActedOnItsWindowsNotAfterItsWatch) {
             {"C:/a.exe", "C:/b.exe"});
   RunOutput run = runStartlets(desktop);
   EXPECT_EQ(run.status, 0) << run.err;
-  // A: started at 0, delay until 2.00 s, window seen at the poll of 3.05 s,
-  // minimised; only then B goes on, while A still watches.
-  EXPECT_EQ(entryLines(run, "B"), (std::vector<std::string>{
-                                      "Waiting for 'A' to be ready",
-                                      kG + "'A' is ready after 3.05 seconds" + kR,
-                                      "Processing startlet",
-                                      kY + "Not running, starting with command 'C:/b.exe'" + kR,
-                                      kY + "Process started with pid: 5001" + kR,
-                                      "Waiting for 0.00 seconds before post startlet for B",
-                                      "Post startlet",
-                                      kG + "Nothing to do" + kR,
-                                  }));
+  // A: started at 0, delay until 2.00 s, window there from 3.00 s and
+  // acted on within a quarter second, minimised; only then B goes on, while
+  // A still watches.
+  std::vector<std::string> b = entryLines(run, "B");
+  ASSERT_GE(b.size(), 2u) << run.out;
+  const std::string ready = kG + "'A' is ready after ";
+  ASSERT_EQ(b[1].rfind(ready, 0), 0u) << b[1];
+  const double readyAt = std::stod(b[1].substr(ready.size()));
+  EXPECT_GE(readyAt, 3.0) << b[1];
+  EXPECT_LT(readyAt, 3.25) << b[1];
+  b.erase(b.begin() + 1);
+  EXPECT_EQ(b, (std::vector<std::string>{
+                   "Waiting for 'A' to be ready",
+                   "Processing startlet",
+                   kY + "Not running, starting with command 'C:/b.exe'" + kR,
+                   kY + "Process started with pid: 5001" + kR,
+                   "Waiting for 0.00 seconds before post startlet for B",
+                   "Post startlet",
+                   kG + "Nothing to do" + kR,
+               }));
   EXPECT_EQ(launchedPrograms(desktop), (std::vector<std::string>{"C:/a.exe", "C:/b.exe"}));
   const auto calls = desktop.calls();
   EXPECT_LT(callIndex(calls, "ShowWindow 7001 6"),
@@ -154,7 +162,7 @@ TEST(StartOrder, StartDelayComesAfterTheWaitAndAProgramStartedMeanwhileIsAdopted
                 "Delaying the start by 1.50 seconds", "Start delay over", "Processing startlet"}));
   // Zero or negative: no delay and no line.
   EXPECT_EQ(entryLines(run, "Now")[0], "Processing startlet");
-  EXPECT_EQ(desktop.totalSleep(), 61500);
+  EXPECT_EQ(desktop.latestTime(), 61500);
 }
 
 TEST(StartOrder, ComputerPatternsAreWildcardsWithoutRegardToCase) {

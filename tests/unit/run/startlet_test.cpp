@@ -45,7 +45,7 @@ TEST_F(RunnerTest, AdoptsEveryRunningProcessWithoutLaunchOrDelay) {
                                            "Windows for process 5120: [2001]",
                                        }));
   EXPECT_TRUE(desktop.launches().empty());
-  EXPECT_EQ(desktop.totalSleep(), 0);
+  EXPECT_EQ(desktop.latestTime(), 0);
   EXPECT_EQ(desktop.calls(), (std::vector<std::string>{"ShowWindow 1001 6", "ShowWindow 2001 6"}));
   EXPECT_TRUE(contains(run.outLines(), "Getting windows for process: 4312"));
 }
@@ -80,7 +80,7 @@ TEST_F(RunnerTest, LaunchesWithQuotedCommandLineEnvironmentAndDelay) {
   EXPECT_EQ(launch.workdir, "C:/work");
   EXPECT_EQ(launch.environmentBlock,
             environmentBlock({"Path=C:\\bin", "foo=2", "SystemRoot=C:\\Windows"}));
-  EXPECT_EQ(desktop.totalSleep(), 1500);
+  EXPECT_EQ(desktop.latestTime(), 1500);
 }
 
 TEST_F(RunnerTest, EmptyProcnameNeverMatchesAndMissingWorkdirOnlyWarns) {
@@ -111,7 +111,7 @@ TEST_F(RunnerTest, FailedStartLogsErrorRunsPostPhaseAndExitsFour) {
   EXPECT_EQ(run.errLines(), std::vector<std::string>{errorLine});
   EXPECT_TRUE(contains(run.logLines(), errorLine));
   EXPECT_EQ(entryLines(run, "Gone").back(), "Post startlet");
-  EXPECT_EQ(desktop.totalSleep(), 0);
+  EXPECT_EQ(desktop.latestTime(), 0);
 }
 
 // The path check sees the shortcut file; the start sees what it points at,
@@ -341,15 +341,34 @@ TEST_F(RunnerTest, ClickMovesToOuterTopLeftPlusOffsetWithThreePauses) {
             {"C:/e/editor.exe"});
   RunOutput run = runStartlets(desktop);
   EXPECT_EQ(run.status, 0) << run.err;
-  // Just before the button goes down: the window must be in front and be
-  // the one at the position.
-  // Just before the button goes down and before it goes up, the cursor must
-  // be at the position: the button presses wherever the cursor is.
-  EXPECT_EQ(desktop.calls(),
-            (std::vector<std::string>{
-                "GetWindowRect 3001", "SetForegroundWindow 3001", "Sleep 350", "SetCursorPos 15 35",
-                "Sleep 350", "GetForegroundWindow", "WindowFromPoint 15 35", "GetCursorPos",
-                "mouse_event 2 15 35", "Sleep 350", "GetCursorPos", "mouse_event 4 15 35"}));
+  // The steps: to the front, the cursor to the position, the button down,
+  // the button up, with a 350 ms pause between each two.
+  const std::vector<std::string> calls = desktop.calls();
+  const auto at = [&calls](const std::string& call, std::size_t from) {
+    return static_cast<std::size_t>(std::find(calls.begin() + from, calls.end(), call) -
+                                    calls.begin());
+  };
+  const std::size_t front = at("SetForegroundWindow 3001", 0);
+  const std::size_t moved = at("SetCursorPos 15 35", front);
+  const std::size_t pressed = at("mouse_event 2 15 35", moved);
+  const std::size_t released = at("mouse_event 4 15 35", pressed);
+  ASSERT_LT(released, calls.size()) << ::testing::PrintToString(calls);
+  const auto between = [&calls](std::size_t from, std::size_t to) {
+    return std::vector<std::string>(calls.begin() + from + 1, calls.begin() + to);
+  };
+  EXPECT_EQ(between(front, moved), std::vector<std::string>{"Sleep 350"});
+  // Just before the button goes down, after the pause: the window must be
+  // in front and be the one at the position, and the cursor must be at the
+  // position (the button presses wherever the cursor is); just before it
+  // goes up, after the pause, the cursor is read again.
+  std::vector<std::string> beforePress = between(moved, pressed);
+  ASSERT_FALSE(beforePress.empty());
+  EXPECT_EQ(beforePress.front(), "Sleep 350");
+  std::sort(beforePress.begin() + 1, beforePress.end());
+  EXPECT_EQ(beforePress,
+            (std::vector<std::string>{"Sleep 350", "GetCursorPos", "GetForegroundWindow",
+                                      "WindowFromPoint 15 35"}));
+  EXPECT_EQ(between(pressed, released), (std::vector<std::string>{"Sleep 350", "GetCursorPos"}));
   EXPECT_EQ(desktop.buttonEvents(), (std::vector<FakeDesktop::ButtonEvent>{
                                         {kLeftButtonDown, {15, 35}}, {kLeftButtonUp, {15, 35}}}));
   EXPECT_TRUE(contains(run.outLines(), "Window rect: {Left:5 Top:5 Right:50 Bottom:50}"));
@@ -576,6 +595,22 @@ TEST(DriverTest, SummaryCountsWhatTheRunnersDidAndEveryErrorLine) {
   EXPECT_EQ(run.outLines().back(), summary);
   EXPECT_EQ(run.logLines().back(), summary);
   EXPECT_EQ(run.errLines().size(), 2u);
+}
+
+// The runners wait at the same time: the run takes as long as the longest
+// of their waits, not the sum of them.
+TEST(DriverTest, RunnersThatWaitInParallelFinishWithTheLongestWait) {
+  FakeDesktop desktop;
+  configure(desktop, R"({"entries":[
+      {"name":"A","path":"C:/a.exe","actiondelay":1000},
+      {"name":"B","path":"C:/b.exe","startdelay":1000},
+      {"name":"C","path":"C:/c.exe","actiondelay":1000}]})",
+            {"C:/a.exe", "C:/b.exe", "C:/c.exe"});
+  RunOutput run = runStartlets(desktop);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.outLines().back(),
+            "Finished in 1.00 seconds: 3 entries, 3 started, 0 already running, 0 disabled, 0 "
+            "failed to start; 0 errors");
 }
 
 // A process list can be empty (a system that hides the others' processes):

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "run_harness.hpp"
 #include "startlets/desktop/process_snapshot.hpp"
@@ -71,9 +72,19 @@ TEST_F(WindowTimingTest, WaitActsAsSoonAsTheWindowAppears) {
   RunOutput run = runEntries(desktop, {entry});
   const auto lines = entryLines(run);
   EXPECT_TRUE(contains(lines, "Waiting up to 10.00 seconds for a matching window"));
-  // Looked at every 150 ms: the window, there from 2.00 s, is seen at 2.10 s.
-  EXPECT_TRUE(contains(lines, kG + "Window 1001 appeared after 2.10 seconds" + kR));
-  EXPECT_EQ(desktop.totalSleep(), 2100);
+  // The window, there from 2.00 s, is acted on within a quarter second, and
+  // the line says when it was seen.
+  const std::string prefix = kG + "Window 1001 appeared after ";
+  const auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& text) {
+    return text.rfind(prefix, 0) == 0;
+  });
+  ASSERT_NE(line, lines.end()) << run.out;
+  EXPECT_EQ(line->substr(line->size() - 8 - kR.size()), " seconds" + kR) << *line;
+  const double seenAt = std::stod(line->substr(prefix.size()));
+  EXPECT_GE(seenAt, 2.0) << *line;
+  EXPECT_LT(seenAt, 2.25) << *line;
+  // It was acted on when seen, and the run ended then.
+  EXPECT_EQ(std::lround(seenAt * 1000), desktop.latestTime());
   EXPECT_EQ(count(desktop.calls(), "ShowWindow 1001 6"), 1);
   EXPECT_EQ(run.status, 0);
 }
@@ -96,7 +107,7 @@ TEST_F(WindowTimingTest, AWaitThatRunsOutWarnsAndActsOnWhatExists) {
                                   "Window 1001 does not match the filters, left alone (title "
                                   "'Other', class 'Editor')" +
                                   kR));
-  EXPECT_EQ(desktop.totalSleep(), 1000);
+  EXPECT_EQ(desktop.latestTime(), 1000);
   EXPECT_EQ(count(desktop.calls(), "ShowWindow 1001 6"), 0);
   EXPECT_EQ(run.status, 0);  // a warning, not an error
 }
@@ -293,7 +304,7 @@ TEST_F(WindowTimingTest, WatchMinimisesRestoredAndNewWindowsUntilItEnds) {
   EXPECT_EQ(count(calls, "ShowWindow 1001 6"), 2);
   EXPECT_EQ(count(calls, "ShowWindow 1005 6"), 1);
   EXPECT_EQ(count(calls, "ShowWindow 1009 6"), 0);
-  EXPECT_EQ(desktop.totalSleep(), 2000);
+  EXPECT_EQ(desktop.latestTime(), 2000);
 }
 
 TEST_F(WindowTimingTest, WatchMinimisesAgainAWindowRestoredBeforeTheNextLook) {
@@ -352,9 +363,9 @@ TEST_F(WindowTimingTest, WatchMinimisesAgainTwoLooksAfterTheRequest) {
     }
   };
   runEntries(desktop, {entry});
-  // Minimised before the watch (seen at its first sleep, 150 ms), then again
-  // at the look of 300 ms, seen at the sleep after it.
-  EXPECT_EQ(minimisedAt, (std::vector<std::int64_t>{150, 450}));
+  // Minimised before the watch (seen at its first sleep, one look's time
+  // later), then again at its second look, seen at the sleep after it.
+  EXPECT_EQ(minimisedAt, (std::vector<std::int64_t>{kWindowPollMs, 3 * kWindowPollMs}));
 }
 
 TEST_F(WindowTimingTest, WatchClosesEachNewWindowOnce) {
