@@ -98,13 +98,14 @@ std::optional<PreparedRun> prepareRun(RunnerServices& services, const std::strin
   return prepared;
 }
 
-int runDriver(RunnerServices& services, const std::string& path) {
+int runDriver(RunnerServices& services, const std::string& path, const AfterRun& afterRun) {
   const std::int64_t begin = services.desktop.steadyMilliseconds();
   std::optional<PreparedRun> prepared = prepareRun(services, path, true);
   if (!prepared) return kExitDriverFailed;
 
   services.logs.general.print("Processing startlets");
-  const RunSummary summary = processStartlets(*prepared, services);
+  std::vector<std::unique_ptr<Startlet>> runners;
+  const RunSummary summary = processStartlets(*prepared, services, &runners);
   const std::uint64_t errors = services.logs.error.lineCount();
   const std::uint64_t missing = services.logFile ? services.logFile->failedWrites() : 0;
   std::string last = summaryText(summary, services.desktop.steadyMilliseconds() - begin, errors);
@@ -112,10 +113,12 @@ int runDriver(RunnerServices& services, const std::string& path) {
   if (missing > 0)
     last += concat("; ", counted(missing, "line", "lines"), " missing from main.log");
   services.logs.general.print(last);
-  return errors == 0 && missing == 0 ? kExitCompleted : kExitRunnerErrors;
+  const int status = errors == 0 && missing == 0 ? kExitCompleted : kExitRunnerErrors;
+  return afterRun ? afterRun(*prepared, runners, status) : status;
 }
 
-RunSummary processStartlets(const PreparedRun& prepared, RunnerServices& services) {
+RunSummary processStartlets(const PreparedRun& prepared, RunnerServices& services,
+                            std::vector<std::unique_ptr<Startlet>>* finished) {
   RunSummary summary;
   summary.entries = static_cast<int>(prepared.plans.size());
   CompletionCounter wg;
@@ -173,6 +176,7 @@ RunSummary processStartlets(const PreparedRun& prepared, RunnerServices& service
         break;
     }
   }
+  if (finished) *finished = std::move(runners);
   return summary;
 }
 

@@ -3,6 +3,7 @@
 // per enabled entry, wait for all of them and sum the run up.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,14 +64,22 @@ struct RunSummary {
   int failedToStart = 0;
 };
 
+// What comes after a run's last line, for a run that goes on (a resident
+// instance): gets the prepared run, the runners (done), and the run's exit
+// status, and returns the exit status of the whole.
+using AfterRun = std::function<int(const PreparedRun& prepared,
+                                   std::vector<std::unique_ptr<Startlet>>& runners, int status)>;
+
 // Runs the driver on the configuration at `path` and returns the exit status
-// (0, 3 or 4). A run that got as far as the runners ends with a summary line.
-int runDriver(RunnerServices& services, const std::string& path);
+// (0, 3 or 4). A run that got as far as the runners ends with a summary
+// line, after which `afterRun`, when given, goes on.
+int runDriver(RunnerServices& services, const std::string& path, const AfterRun& afterRun = {});
 
 // Reports disabled entries and those not for this computer, starts a runner
 // thread per other entry in file order and returns when all of them are
-// done.
-RunSummary processStartlets(const PreparedRun& prepared, RunnerServices& services);
+// done. `finished`, when given, gets the runners once they are done.
+RunSummary processStartlets(const PreparedRun& prepared, RunnerServices& services,
+                            std::vector<std::unique_ptr<Startlet>>* finished = nullptr);
 
 // "Finished in 12.41 seconds: 6 entries, 2 started, 2 already running, 1
 // disabled, 1 failed to start; 1 error"; "..., 1 disabled, 2 skipped, ..."

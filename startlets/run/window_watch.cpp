@@ -220,6 +220,13 @@ bool WindowWatch::placeWindow(WindowHandle window) {
   return true;
 }
 
+WindowWatch::Placed WindowWatch::placeAgain(WindowHandle window) {
+  placed_.erase(window);
+  if (!placeWindow(window)) return Placed::gone;
+  const auto placed = placed_.find(window);
+  return placed != placed_.end() && !placed->second.leftAlone ? Placed::there : Placed::notThere;
+}
+
 void WindowWatch::keepInPlace(WindowHandle window, bool stateFromAction) {
   const auto known = placed_.find(window);
   if (known == placed_.end() || known->second.leftAlone) return;
