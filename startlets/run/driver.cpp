@@ -43,6 +43,24 @@ std::optional<PreparedRun> prepareRun(RunnerServices& services, const std::strin
     error.print(concat("Error parsing startlets file: ", startlets.error().message));
     return std::nullopt;
   }
+  PreparedRun prepared;
+  if (auto settle = startlets.value().Settle) {
+    if (*settle < 0 || *settle > kMaxSettleMs) {
+      error.print(concat("Error checking settle: ", *settle,
+                         " is not a number of milliseconds from 0 to ", kMaxSettleMs));
+      return std::nullopt;
+    }
+    prepared.settleMs = *settle;
+    prepared.settleGiven = true;
+  }
+  if (const auto& hotkey = startlets.value().Hotkey) {
+    auto parsed = parseHotKey(*hotkey);
+    if (!parsed) {
+      error.print(concat("Error checking hotkey: ", visibleControls(parsed.error().message)));
+      return std::nullopt;
+    }
+    prepared.hotKey = std::move(parsed.value());
+  }
   const std::vector<Entry> entries = startlets.value().Entries.value_or(std::vector<Entry>{});
   auto order = resolveStartOrder(entries);
   if (!order) {
@@ -51,12 +69,11 @@ std::optional<PreparedRun> prepareRun(RunnerServices& services, const std::strin
   }
   // Every entry's values are checked before anything is started, disabled
   // entries too, as the paths are.
-  auto plans = planEntries(entries, order.value());
+  auto plans = planEntries(entries, order.value(), unknownKeys);
   if (!plans) {
     error.print(concat("Error checking ", plans.error().message));
     return std::nullopt;
   }
-  PreparedRun prepared;
   prepared.plans = std::move(plans.value());
   prepared.unknownKeys = std::move(unknownKeys);
 

@@ -11,6 +11,7 @@
 
 #include "startlets/config/decode.hpp"
 #include "startlets/config/records.hpp"
+#include "startlets/desktop/hot_key.hpp"
 #include "startlets/desktop/process_map.hpp"
 #include "startlets/run/entry_plan.hpp"
 #include "startlets/run/start_order.hpp"
@@ -29,6 +30,12 @@ enum ExitStatus : int {
   kExitRegistrationFailed = 6,  // the logon registration could not be changed
 };
 
+// "settle" when the file does not give it, and the most it may be: longer
+// than any dock or monitor takes to come up, short enough that windows put
+// back still follow the change that moved them.
+inline constexpr std::int64_t kDefaultSettleMs = 2000;
+inline constexpr std::int64_t kMaxSettleMs = 600000;
+
 // "STARTLETS_PATH" when set, even to an empty value; else "startlets.json".
 std::string configurationPath(System& system);
 
@@ -43,9 +50,15 @@ struct PreparedRun {
   std::vector<UnknownKey> unknownKeys;
   // This computer's name, read only when some entry gives "computers".
   std::string computerName;
+  // How long the monitors must stay the same before windows are put back.
+  std::int64_t settleMs = kDefaultSettleMs;
+  bool settleGiven = false;  // the file gives "settle"
+  // The hot key that puts windows back; nullopt when the file gives none.
+  std::optional<HotKey> hotKey;
 };
 
-// Reads and decodes the configuration at `path`, checks the order of starts,
+// Reads and decodes the configuration at `path`, checks "settle" and
+// "hotkey", the order of starts,
 // every entry's values (into its plan) and every entry's path (with its environment
 // variables expanded), reads the computer name when an entry needs it, and
 // takes the snapshot. A failure writes its one line to the error channel and

@@ -210,7 +210,7 @@ const ActionPlan& ProcessFamily::actionOf(const ProcAction& target) const {
 }
 
 bool ProcessFamily::placesWithoutAction(const ProcAction& target) const {
-  return plan_.placement.active() && actionOf(target).name.empty();
+  return plan_.places() && actionOf(target).name.empty();
 }
 
 bool ProcessFamily::hasAction(const ProcAction& target) const {

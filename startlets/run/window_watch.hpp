@@ -87,6 +87,7 @@ class WindowWatch {
     Rect frame;
     WindowShow show = WindowShow::normal;
     int replacements = 0;
+    bool stateAsked = false;  // the placement it got sets a state
     bool leftAlone = false;  // not placed, did not stay, or placed again too often
   };
 
