@@ -14,6 +14,7 @@
 #include "startlets/desktop/process_snapshot.hpp"
 #include "startlets/resident/layout_keeper.hpp"
 #include "startlets/resident/resident.hpp"
+#include "startlets/resident/stay.hpp"
 
 namespace startlets::testing {
 namespace {
@@ -33,7 +34,11 @@ class ScriptedHost : public ResidentHost {
   ScriptedHost(Desktop& desktop, std::vector<Step> script)
       : desktop_(desktop), script_(std::move(script)) {}
 
-  Status registerHotKey(std::uint32_t, std::uint32_t) override { return Ok(); }
+  Status registerHotKey(std::uint32_t modifiers, std::uint32_t key) override {
+    hotKeys.push_back({modifiers, key});
+    if (!hotKeyFailure.empty()) return Error{hotKeyFailure};
+    return Ok();
+  }
   bool windowEventsDelivered() override { return events; }
   void run(ResidentHandler& handler) override {
     std::size_t next = 0;
@@ -56,6 +61,8 @@ class ScriptedHost : public ResidentHost {
   }
 
   bool events = true;
+  std::string hotKeyFailure;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> hotKeys;
   // Wakes later than this are not waited for once the script is done (the
   // look once a second would go on for ever).
   std::int64_t lastWake = 1'000'000;
@@ -273,6 +280,54 @@ TEST_F(ResidentTest, AWindowShownLaterIsPlacedOnceAndOthersCostOneProcessList) {
     // One list for each window of a process not judged yet, none for the
     // looks in between.
     EXPECT_EQ(desktop.snapshots() - listsBefore, 2);
+  }
+}
+
+// The whole of --stay after a run: the runner's processes carry on (a
+// started program that no name finds again), the hot key is registered, and
+// the instance's last line ends the log.
+TEST(StayResident, CarriesOnWithTheRunnersProcessesAndEndsWithALastLine) {
+  for (const bool hotKeyHeld : {false, true}) {
+    SCOPED_TRACE(hotKeyHeld ? "hot key held by another program" : "hot key registered");
+    FakeDesktop desktop;
+    desktop.processes = {processEntry(4, 0, u"System")};
+    desktop.startedProcessName = u"tool.exe";
+    desktop.nextPid = 7000;
+    desktop.windows = {{7001, 7000, true, {300, 300, 700, 700}, "Tool"}};
+    configure(desktop, R"({"hotkey": "ctrl+alt+l", "settle": 100, "entries": [
+        {"name": "Tool", "path": "C:/t/tool.exe", "position": ["0", "0", "50%", "100%"]}]})",
+              {"C:/t/tool.exe"});
+    FixedClock clock;
+    MemorySink out, file;
+    LogChannel general(clock, "", "", {&out, &file});
+    LogChannel error(clock, std::string(kErrorPrefix), "", {&file, &out});
+    RunnerServices services{desktop, clock, Logs{general, error}, {&out}};
+    ScriptedHost host(desktop, {{60000, std::nullopt,
+                                 [&] {
+                                   desktop.changeWindows([](std::vector<FakeWindow>& windows) {
+                                     windows[0].rect = {5, 5, 50, 50};
+                                   });
+                                 }},
+                                {60100, ResidentEvent{Kind::hotKey}}});
+    host.hotKeyFailure = hotKeyHeld ? "another program holds it" : "";
+    const int status = runDriver(services, "startlets.json",
+                                 [&](const PreparedRun& prepared, auto& runners, int runStatus) {
+                                   return stayResident(prepared, runners, runStatus, services,
+                                                       host, "C:\\cfg\\startlets.json");
+                                 });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(host.hotKeys, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{3, 'L'}}));
+    const auto lines = messages(file.text());
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines.back(), "Resident instance ended: asked by startlets --stop");
+    EXPECT_TRUE(contains(lines, "Staying resident for C:\\cfg\\startlets.json: windows shown "
+                                "later are found by window events"));
+    EXPECT_TRUE(contains(lines, hotKeyHeld ? "\x1b[1;93mHot key Ctrl+Alt+L not registered: "
+                                             "another program holds it\x1b[0m"
+                                           : "Hot key Ctrl+Alt+L registered"));
+    EXPECT_TRUE(contains(
+        lines, "Put back 1 window of 1 entry after the hot key (0 entries not running)"));
+    EXPECT_EQ(desktop.windows[0].rect, (Rect{0, 0, 960, 1040}));
   }
 }
 
