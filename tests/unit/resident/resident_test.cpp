@@ -98,7 +98,8 @@ class ResidentTest : public ::testing::Test {
   // Plans the entries; each places its windows on the left half of monitor 1.
   void plan(std::vector<Entry> entries) {
     prepared.plans = planEntries(entries, {}, {}).value();
-    prepared.snapshot = std::make_shared<const ProcessMap>(std::move(BuildProcessMap(desktop).value()));
+    prepared.snapshot =
+        std::make_shared<const ProcessMap>(std::move(BuildProcessMap(desktop).value()));
   }
   static Entry leftHalf(std::string name, std::string procname) {
     Entry entry;
@@ -135,22 +136,27 @@ class ResidentTest : public ::testing::Test {
 
 TEST_F(ResidentTest, ChangesWithinTheSettleTimeGiveOneReapplyOnceTheMonitorsStayTheSame) {
   plan({leftHalf("E", "editor.exe")});
-  ScriptedHost host(desktop,
-                    {
-                        {100, ResidentEvent{Kind::displayChanged},
-                         [&] { desktop.monitorList = {kLaptop, kDock}; }},
-                        // The dock's second change comes within the wait...
-                        {900, ResidentEvent{Kind::displayChanged},
-                         [&] { desktop.monitorList = {kSmall, kDock}; }},
-                        // ...and one without a message (a monitor that drops
-                        // out for a moment) is seen when the wait is up.
-                        {2500, std::nullopt, [&] { desktop.monitorList = {kSmall}; }},
-                    });
+  ScriptedHost host(desktop, {
+                                 {100, ResidentEvent{Kind::displayChanged},
+                                  [&] {
+                                    desktop.monitorList = {kLaptop, kDock};
+                                  }},
+                                 // The dock's second change comes within the wait...
+                                 {900, ResidentEvent{Kind::displayChanged},
+                                  [&] {
+                                    desktop.monitorList = {kSmall, kDock};
+                                  }},
+                                 // ...and one without a message (a monitor that drops
+                                 // out for a moment) is seen when the wait is up.
+                                 {2500, std::nullopt, [&] { desktop.monitorList = {kSmall}; }},
+                             });
   const auto lines = live(host);
-  EXPECT_TRUE(contains(lines, "Display changed: 2 monitors, primary 1920x1080; putting windows "
-                              "back once it stays so for 2.00 seconds"));
-  EXPECT_TRUE(contains(lines, "The display changed again (1 monitor, primary 1024x768): waiting "
-                              "2.00 seconds more"));
+  EXPECT_TRUE(contains(lines,
+                       "Display changed: 2 monitors, primary 1920x1080; putting windows "
+                       "back once it stays so for 2.00 seconds"));
+  EXPECT_TRUE(contains(lines,
+                       "The display changed again (1 monitor, primary 1024x768): waiting "
+                       "2.00 seconds more"));
   EXPECT_EQ(putBackLines(lines),
             std::vector<std::string>{
                 "Put back 1 window of 1 entry after a display change (0 entries not running)"});
@@ -177,8 +183,9 @@ TEST_F(ResidentTest, NothingIsPlacedWhileAsleepOrLockedAndTheWakeUpPutsTheWindow
   EXPECT_TRUE(putBackLines(lines).empty());
   EXPECT_EQ(rectOf(1001), (Rect{500, 500, 900, 900}));
   EXPECT_EQ(host.answers.back(), kApplyDeferred);
-  EXPECT_TRUE(contains(lines, "Display changed: 1 monitor, primary 1920x1080; putting windows "
-                              "back once the system resumes"));
+  EXPECT_TRUE(contains(lines,
+                       "Display changed: 1 monitor, primary 1920x1080; putting windows "
+                       "back once the system resumes"));
 
   // Resumed, then locked before the settle time is up: still nothing until
   // the unlock, whose wait then puts the windows back.
@@ -206,17 +213,18 @@ TEST_F(ResidentTest, TheHotKeyAndApplyPutBackAtOnceAndApplyHearsOfAWindowNotPlac
   Entry unplaced = leftHalf("Plain", "other.exe");
   unplaced.Position.reset();  // places nothing: not kept
   plan({leftHalf("E", "editor.exe"), absent, unplaced});
-  ScriptedHost host(desktop,
-                    {
-                        {100, ResidentEvent{Kind::hotKey}},
-                        {200, ResidentEvent{Kind::applyRequested, 0, 77}},
-                        {300, ResidentEvent{Kind::applyRequested}, [&] {
-                           desktop.placementRefusal = "Access is denied.";
-                           desktop.moveRefusal = "Access is denied.";
-                           desktop.changeWindows(
-                               [](std::vector<FakeWindow>& windows) { windows[0].rect = {}; });
-                         }},
-                    });
+  ScriptedHost host(desktop, {
+                                 {100, ResidentEvent{Kind::hotKey}},
+                                 {200, ResidentEvent{Kind::applyRequested, 0, 77}},
+                                 {300, ResidentEvent{Kind::applyRequested},
+                                  [&] {
+                                    desktop.placementRefusal = "Access is denied.";
+                                    desktop.moveRefusal = "Access is denied.";
+                                    desktop.changeWindows([](std::vector<FakeWindow>& windows) {
+                                      windows[0].rect = {};
+                                    });
+                                  }},
+                             });
   const auto lines = live(host);
   EXPECT_TRUE(contains(lines, "Hot key Ctrl+Alt+L pressed"));
   EXPECT_TRUE(contains(lines, "startlets --apply (process 77) asked to put the windows back"));
@@ -251,21 +259,21 @@ TEST_F(ResidentTest, AWindowShownLaterIsPlacedOnceAndOthersCostOneProcessList) {
       if (how == NewWindows::byLooking) return std::nullopt;
       return ResidentEvent{Kind::windowShown, window};
     };
-    ScriptedHost host(desktop, {
-                                   // The program started again by the user.
-                                   {start + 1500, shown(base + 1),
-                                    show(base + 1, base + 1, u"editor.exe")},
-                                   // Another program's window: judged once.
-                                   {start + 2500, shown(base + 2),
-                                    show(base + 2, base + 2, u"notes.exe")},
-                               });
+    ScriptedHost host(desktop,
+                      {
+                          // The program started again by the user.
+                          {start + 1500, shown(base + 1), show(base + 1, base + 1, u"editor.exe")},
+                          // Another program's window: judged once.
+                          {start + 2500, shown(base + 2), show(base + 2, base + 2, u"notes.exe")},
+                      });
     host.events = how == NewWindows::byEvents;
     host.lastWake = start + 4000;
     const int listsBefore = desktop.snapshots();
     const auto lines = live(host, how);
     std::vector<std::string> entry;
     for (const std::string& line : lines) {
-      if (line.find("E\x1b[0m: ") != std::string::npos) entry.push_back(withoutEntryPrefix(line, "E"));
+      if (line.find("E\x1b[0m: ") != std::string::npos)
+        entry.push_back(withoutEntryPrefix(line, "E"));
     }
     EXPECT_EQ(entry, (std::vector<std::string>{
                          concat("Found new process ", base + 1, " (editor.exe)"),
@@ -312,21 +320,22 @@ TEST(StayResident, CarriesOnWithTheRunnersProcessesAndEndsWithALastLine) {
     host.hotKeyFailure = hotKeyHeld ? "another program holds it" : "";
     const int status = runDriver(services, "startlets.json",
                                  [&](const PreparedRun& prepared, auto& runners, int runStatus) {
-                                   return stayResident(prepared, runners, runStatus, services,
-                                                       host, "C:\\cfg\\startlets.json");
+                                   return stayResident(prepared, runners, runStatus, services, host,
+                                                       "C:\\cfg\\startlets.json");
                                  });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(host.hotKeys, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{3, 'L'}}));
     const auto lines = messages(file.text());
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(lines.back(), "Resident instance ended: asked by startlets --stop");
-    EXPECT_TRUE(contains(lines, "Staying resident for C:\\cfg\\startlets.json: windows shown "
-                                "later are found by window events"));
+    EXPECT_TRUE(contains(lines,
+                         "Staying resident for C:\\cfg\\startlets.json: windows shown "
+                         "later are found by window events"));
     EXPECT_TRUE(contains(lines, hotKeyHeld ? "\x1b[1;93mHot key Ctrl+Alt+L not registered: "
                                              "another program holds it\x1b[0m"
                                            : "Hot key Ctrl+Alt+L registered"));
-    EXPECT_TRUE(contains(
-        lines, "Put back 1 window of 1 entry after the hot key (0 entries not running)"));
+    EXPECT_TRUE(
+        contains(lines, "Put back 1 window of 1 entry after the hot key (0 entries not running)"));
     EXPECT_EQ(desktop.windows[0].rect, (Rect{0, 0, 960, 1040}));
   }
 }
