@@ -54,9 +54,24 @@ std::shared_ptr<const ProcessMap> LayoutKeeper::refreshProcesses() {
   otherPids_.clear();
   for (KeptEntry& kept : kept_) kept.family->refreshFrom(shared, true);
   for (const auto& [pid, node] : *shared->Map) {
-    if (!isEntryProcess(pid)) otherPids_.insert(pid);
+    if (!isEntryProcess(pid)) otherPids_.emplace(pid, std::nullopt);
   }
   return shared;
+}
+
+bool LayoutKeeper::isOtherProcess(std::uint32_t pid) {
+  const auto other = otherPids_.find(pid);
+  if (other == otherPids_.end()) return false;
+  const std::optional<std::uint64_t> created = services_.desktop.processCreationTime(pid);
+  if (!other->second) {
+    other->second = created;
+    return true;
+  }
+  if (created && *created != *other->second) {
+    otherPids_.erase(other);
+    return false;
+  }
+  return true;
 }
 
 bool LayoutKeeper::isEntryProcess(std::uint32_t pid) const {
@@ -115,7 +130,7 @@ void LayoutKeeper::lookForNewWindows() {
   }
   // A process that owns no window shown any more may end and its ID go to
   // a new process: it is judged again when it shows one.
-  std::erase_if(otherPids_, [&owners](std::uint32_t pid) { return !owners.count(pid); });
+  std::erase_if(otherPids_, [&owners](const auto& other) { return !owners.count(other.first); });
   placeNewWindows(shown);
 }
 
@@ -136,7 +151,7 @@ void LayoutKeeper::windowShown(WindowHandle window) {
 void LayoutKeeper::placeNewWindows(const std::vector<WindowHandle>& shown) {
   const bool unjudged = std::any_of(shown.begin(), shown.end(), [this](WindowHandle window) {
     const std::uint32_t owner = ownerOf(window);
-    return owner != 0 && !isEntryProcess(owner) && !otherPids_.count(owner);
+    return owner != 0 && !isEntryProcess(owner) && !isOtherProcess(owner);
   });
   std::shared_ptr<const ProcessMap> list;
   if (unjudged) list = refreshProcesses();
@@ -144,7 +159,11 @@ void LayoutKeeper::placeNewWindows(const std::vector<WindowHandle>& shown) {
     known_.insert(window);
     const std::uint32_t owner = ownerOf(window);
     // An owner that the list does not hold has just ended: not judged again.
-    if (list && !list->Map->count(owner)) otherPids_.insert(owner);
+    if (list && !list->Map->count(owner)) otherPids_.emplace(owner, std::nullopt);
+    // Judged now: the process as it is now is the one that was judged.
+    if (const auto other = otherPids_.find(owner); other != otherPids_.end() && !other->second) {
+      other->second = services_.desktop.processCreationTime(owner);
+    }
     for (KeptEntry& kept : kept_) {
       if (!kept.family->recordOf(owner) ||
           !kept.windows->passesFilters(window, WindowWatch::Report::never) ||

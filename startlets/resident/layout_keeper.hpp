@@ -68,14 +68,19 @@ class LayoutKeeper {
   // The window's owner, remembered while the window is known.
   std::uint32_t ownerOf(WindowHandle window);
   bool isEntryProcess(std::uint32_t pid) const;
+  // Whether the process was judged to belong to no entry, and is still the
+  // process that was judged.
+  bool isOtherProcess(std::uint32_t pid);
 
   RunnerServices& services_;
   std::vector<KeptEntry> kept_;
   // Windows seen shown (placed or judged); forgotten when they are gone.
   std::set<WindowHandle> known_;
   std::map<WindowHandle, std::uint32_t> owners_;
-  // Processes of the latest list that belong to no entry.
-  std::set<std::uint32_t> otherPids_;
+  // Processes of the latest list that belong to no entry, each with its
+  // creation time once a window of it was judged (an ID that the system
+  // gave to a new process since is judged again).
+  std::map<std::uint32_t, std::optional<std::uint64_t>> otherPids_;
   // known_'s size after it was last cleared of windows that are gone.
   std::size_t knownAtLastSweep_ = 0;
 };
