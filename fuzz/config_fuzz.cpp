@@ -17,7 +17,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <variant>
 
 #include "startlets/config/decode.hpp"
@@ -164,6 +163,7 @@ void appendValue(std::string& out, const std::string& text) { appendString(out, 
 void appendValue(std::string& out, bool value) { out += value ? "true" : "false"; }
 void appendValue(std::string& out, std::int64_t value) { out += std::to_string(value); }
 void appendValue(std::string& out, const OptionalList& list) { appendList(out, list); }
+void appendValue(std::string& out, const std::vector<std::string>& list) { appendList(out, list); }
 
 // A layout's fields, each only when given: an absent one stays absent.
 void appendLayouts(std::string& out, const startlets::OptionalLayouts& layouts) {
@@ -175,23 +175,14 @@ void appendLayouts(std::string& out, const startlets::OptionalLayouts& layouts) 
   for (std::size_t i = 0; i < layouts->size(); ++i) {
     if (i != 0) out += ',';
     char separator = '{';
-    for (const startlets::LayoutField& field : startlets::kLayoutFields) {
-      std::visit(
-          [&](auto member) {
-            const auto& value = (*layouts)[i].*member;
-            if (!value) return;
-            out += separator;
-            appendString(out, std::string(field.key));
-            out += ':';
-            if constexpr (std::is_same_v<std::decay_t<decltype(value)>, OptionalList>) {
-              appendList(out, value);
-            } else {
-              appendValue(out, *value);
-            }
-            separator = ',';
-          },
-          field.member);
-    }
+    startlets::forEachGivenField((*layouts)[i],
+                                 [&](const startlets::LayoutField& field, const auto& value) {
+                                   out += separator;
+                                   appendString(out, std::string(field.key));
+                                   out += ':';
+                                   appendValue(out, value);
+                                   separator = ',';
+                                 });
     if (separator == '{') out += '{';
     out += '}';
   }
@@ -249,7 +240,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fail("listing unknown keys changes the result", text);
   }
   for (const startlets::UnknownKey& unknown : unknownKeys) {
-    (void)startlets::likelyKey(unknown.key, !unknown.entry  ? startlets::KeyScope::topLevel
+    (void)startlets::likelyKey(unknown.key, !unknown.entry   ? startlets::KeyScope::topLevel
                                             : unknown.layout ? startlets::KeyScope::layout
                                                              : startlets::KeyScope::entry);
     const std::string message = "key" + unknown.place;

@@ -18,6 +18,10 @@ std::string listJson(const std::vector<std::string>& list) {
   return text + "]";
 }
 
+std::string valueJson(const std::string& text) { return jsonString(text); }
+std::string valueJson(std::int64_t number) { return concat(number); }
+std::string valueJson(const std::vector<std::string>& list) { return listJson(list); }
+
 // Each layout on one line, with the keys it gives.
 std::string layoutsJson(const std::vector<Layout>& layouts) {
   TextBuilder out;
@@ -26,24 +30,10 @@ std::string layoutsJson(const std::vector<Layout>& layouts) {
   for (const Layout& layout : layouts) {
     out << between << '{';
     const char* separator = "";
-    for (const LayoutField& field : kLayoutFields) {
-      std::visit(
-          [&](auto member) {
-            const auto& value = layout.*member;
-            if (!value) return;
-            out << separator << jsonString(field.key) << ": ";
-            using Value = std::decay_t<decltype(*value)>;
-            if constexpr (std::is_same_v<Value, std::string>) {
-              out << jsonString(*value);
-            } else if constexpr (std::is_same_v<Value, std::int64_t>) {
-              out << *value;
-            } else {
-              out << listJson(*value);
-            }
-            separator = ", ";
-          },
-          field.member);
-    }
+    forEachGivenField(layout, [&](const LayoutField& field, const auto& value) {
+      out << separator << jsonString(field.key) << ": " << valueJson(value);
+      separator = ", ";
+    });
     out << '}';
     between = ", ";
   }

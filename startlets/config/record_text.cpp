@@ -1,6 +1,5 @@
 // The record forms of the log: an entry with or without its field names,
 // walking kEntryFields.
-#include <type_traits>
 #include <variant>
 
 #include "startlets/config/records.hpp"
@@ -14,6 +13,9 @@ void appendFieldValue(TextBuilder& b, const std::string& value) { b << value; }
 void appendFieldValue(TextBuilder& b, bool value) { b << boolText(value); }
 void appendFieldValue(TextBuilder& b, std::int64_t value) { b << value; }
 void appendFieldValue(TextBuilder& b, const OptionalList& value) { b << listText(value); }
+void appendFieldValue(TextBuilder& b, const std::vector<std::string>& value) {
+  b << listText(value);
+}
 void appendFieldValue(TextBuilder& b, const OptionalLayouts& value) { b << layoutsText(value); }
 
 // Whether the field of `entry` differs from its default.
@@ -64,21 +66,11 @@ std::string layoutsText(const OptionalLayouts& layouts) {
   for (const Layout& layout : layouts.value_or(std::vector<Layout>{})) {
     b << between << '{';
     const char* separator = "";
-    for (const LayoutField& field : kLayoutFields) {
-      std::visit(
-          [&](auto member) {
-            const auto& value = layout.*member;
-            if (!value) return;
-            b << separator << field.name << ':';
-            if constexpr (std::is_same_v<std::decay_t<decltype(value)>, OptionalList>) {
-              b << listText(value);
-            } else {
-              b << *value;
-            }
-            separator = " ";
-          },
-          field.member);
-    }
+    forEachGivenField(layout, [&](const LayoutField& field, const auto& value) {
+      b << separator << field.name << ':';
+      appendFieldValue(b, value);
+      separator = " ";
+    });
     b << '}';
     between = " ";
   }

@@ -55,6 +55,19 @@ inline constexpr LayoutField kLayoutFields[] = {
     {"windowstate", "WindowState", &Layout::WindowState},
 };
 
+// Calls visit(field, value) for each field that `layout` gives, in table
+// order; `value` is the std::int64_t, std::string or list of texts given.
+template <class Visit>
+void forEachGivenField(const Layout& layout, Visit visit) {
+  for (const LayoutField& field : kLayoutFields) {
+    std::visit(
+        [&](auto member) {
+          if (const auto& value = layout.*member) visit(field, *value);
+        },
+        field.member);
+  }
+}
+
 // One program to look after. Field order is the order of the log's record
 // forms (entryFieldsText in "Startlet disabled: {Name:... Path:...}", and
 // entryValuesText in the runner record). Every field has a row in

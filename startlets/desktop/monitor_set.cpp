@@ -29,7 +29,8 @@ MonitorSet monitorSetOf(const std::vector<MonitorInfo>& monitors) {
   const auto primary = std::find_if(monitors.begin(), monitors.end(),
                                     [](const MonitorInfo& monitor) { return monitor.primary; });
   const Rect& area = (primary == monitors.end() ? monitors.front() : *primary).area;
-  set.primary = MonitorSize{std::int64_t{area.Right} - area.Left, std::int64_t{area.Bottom} - area.Top};
+  set.primary =
+      MonitorSize{std::int64_t{area.Right} - area.Left, std::int64_t{area.Bottom} - area.Top};
   return set;
 }
 

@@ -58,12 +58,11 @@ std::string layoutKeysText(bool conditions) {
 
 // Whether the layout gives any condition (or any placement key).
 bool givesAny(const Layout& layout, bool conditions) {
-  return std::any_of(std::begin(kLayoutFields), std::end(kLayoutFields),
-                     [&](const LayoutField& field) {
-                       return field.condition == conditions &&
-                              std::visit([&](auto member) { return (layout.*member).has_value(); },
-                                         field.member);
-                     });
+  return std::any_of(
+      std::begin(kLayoutFields), std::end(kLayoutFields), [&](const LayoutField& field) {
+        return field.condition == conditions &&
+               std::visit([&](auto member) { return (layout.*member).has_value(); }, field.member);
+      });
 }
 
 // Reads one layout; the error is "<key>: <what is wrong>" or says which keys
@@ -73,8 +72,8 @@ Result<LayoutPlan> planLayout(const Layout& layout, const std::vector<const Unkn
     const std::string& key = unknown.front()->key;
     const auto likely = likelyKey(key, KeyScope::layout);
     return Error{concat("'", key, "'", unknown.front()->place, " is neither a condition (",
-                        layoutKeysText(true), ") nor a placement key (", layoutKeysText(false),
-                        ")", likely ? concat("; did you mean '", *likely, "'?") : std::string())};
+                        layoutKeysText(true), ") nor a placement key (", layoutKeysText(false), ")",
+                        likely ? concat("; did you mean '", *likely, "'?") : std::string())};
   }
   if (!givesAny(layout, true)) {
     return Error{concat("gives no condition (", layoutKeysText(true), ")")};
@@ -92,8 +91,8 @@ Result<LayoutPlan> planLayout(const Layout& layout, const std::vector<const Unkn
   if (layout.Primary) {
     plan.primary = parseMonitorSize(*layout.Primary);
     if (!plan.primary) {
-      return Error{concat("primary: '", *layout.Primary,
-                          "' is not a size in pixels such as \"1920x1080\"")};
+      return Error{
+          concat("primary: '", *layout.Primary, "' is not a size in pixels such as \"1920x1080\"")};
     }
   }
   // The placement keys are read as the entry's own are.
@@ -180,9 +179,9 @@ Result<std::vector<EntryPlan>> planEntries(const std::vector<Entry>& entries,
     for (const UnknownKey& key : unknownKeys) {
       if (key.entry == index && key.layout) inLayouts.push_back(&key);
     }
-    auto plan = planEntry(entries[index],
-                          index < order.size() ? order[index] : std::vector<std::size_t>{},
-                          inLayouts);
+    auto plan =
+        planEntry(entries[index], index < order.size() ? order[index] : std::vector<std::size_t>{},
+                  inLayouts);
     if (!plan) {
       return Error{visibleControls(
           concat("entry ", index + 1, " '", entries[index].Name, "': ", plan.error().message))};

@@ -441,13 +441,13 @@ const RecordCase kRecordRows[] = {
      R"({"entries":[{"layouts":[{"Monitors":2,"primary":"1920x1080","monitor":0,
                   "position":["0","0","50%","100%"],"windowstate":""},
                   {"primary":"1366x768"},null,{}]}]})",
-     withEntries({Entry{.Layouts = std::vector<Layout>{
-                            Layout{.Monitors = 2,
-                                   .Primary = "1920x1080",
-                                   .Monitor = 0,
-                                   .Position = List{"0", "0", "50%", "100%"},
-                                   .WindowState = ""},
-                            Layout{.Primary = "1366x768"}, Layout{}, Layout{}}}})},
+     withEntries({Entry{
+         .Layouts = std::vector<Layout>{Layout{.Monitors = 2,
+                                               .Primary = "1920x1080",
+                                               .Monitor = 0,
+                                               .Position = List{"0", "0", "50%", "100%"},
+                                               .WindowState = ""},
+                                        Layout{.Primary = "1366x768"}, Layout{}, Layout{}}}})},
     {"LayoutNullValueKeepsItAbsent",
      R"({"entries":[{"layouts":[{"monitors":null,"position":null,"windowstate":"normal"}]}]})",
      withEntries({Entry{.Layouts = std::vector<Layout>{Layout{.WindowState = "normal"}}}})},
@@ -668,14 +668,10 @@ TEST(ConfigUnknownKeys, LikelyKeyLooksAmongTheKeysOfItsScope) {
     KeyScope scope;
     std::optional<std::string_view> likely;
   } rows[] = {
-      {"setle", KeyScope::topLevel, "settle"},
-      {"HOTKY", KeyScope::topLevel, "hotkey"},
-      {"entires", KeyScope::topLevel, "entries"},
-      {"layout", KeyScope::entry, "layouts"},
-      {"monitorz", KeyScope::layout, "monitors"},
-      {"primay", KeyScope::layout, "primary"},
-      {"primay", KeyScope::entry, std::nullopt},
-      {"layout", KeyScope::topLevel, std::nullopt},
+      {"setle", KeyScope::topLevel, "settle"},         {"HOTKY", KeyScope::topLevel, "hotkey"},
+      {"entires", KeyScope::topLevel, "entries"},      {"layout", KeyScope::entry, "layouts"},
+      {"monitorz", KeyScope::layout, "monitors"},      {"primay", KeyScope::layout, "primary"},
+      {"primay", KeyScope::entry, std::nullopt},       {"layout", KeyScope::topLevel, std::nullopt},
       {"windowstat", KeyScope::layout, "windowstate"},
   };
   for (const auto& row : rows) {

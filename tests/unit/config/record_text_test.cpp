@@ -54,10 +54,12 @@ TEST(ValueForms, LayoutsShowEachGivenFieldByNameAndOnlyWhenGiven) {
   Entry e;
   e.Name = "Mail";
   e.Layouts = std::vector<Layout>{
-      Layout{.Monitors = 2, .Primary = "1920x1080", .Position = std::vector<std::string>{"0", "50%"}},
+      Layout{
+          .Monitors = 2, .Primary = "1920x1080", .Position = std::vector<std::string>{"0", "50%"}},
       Layout{.Monitor = 0, .WindowState = ""}};
-  const std::string layouts = "Layouts:[{Monitors:2 Primary:1920x1080 Position:[0 50%]} "
-                              "{Monitor:0 WindowState:}]";
+  const std::string layouts =
+      "Layouts:[{Monitors:2 Primary:1920x1080 Position:[0 50%]} "
+      "{Monitor:0 WindowState:}]";
   EXPECT_EQ(entryFieldsText(e),
             "{Name:Mail Path: Disabled:false Procname: Procs:[] ProcsAction: Flags:[] Workdir: "
             "Action: ActionParams:[] ActionDelay:0 " +
