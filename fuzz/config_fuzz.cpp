@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 
 #include "startlets/config/decode.hpp"
@@ -164,6 +165,42 @@ void appendValue(std::string& out, bool value) { out += value ? "true" : "false"
 void appendValue(std::string& out, std::int64_t value) { out += std::to_string(value); }
 void appendValue(std::string& out, const OptionalList& list) { appendList(out, list); }
 
+// A layout's fields, each only when given: an absent one stays absent.
+void appendLayouts(std::string& out, const startlets::OptionalLayouts& layouts) {
+  if (!layouts) {
+    out += "null";
+    return;
+  }
+  out += '[';
+  for (std::size_t i = 0; i < layouts->size(); ++i) {
+    if (i != 0) out += ',';
+    char separator = '{';
+    for (const startlets::LayoutField& field : startlets::kLayoutFields) {
+      std::visit(
+          [&](auto member) {
+            const auto& value = (*layouts)[i].*member;
+            if (!value) return;
+            out += separator;
+            appendString(out, std::string(field.key));
+            out += ':';
+            if constexpr (std::is_same_v<std::decay_t<decltype(value)>, OptionalList>) {
+              appendList(out, value);
+            } else {
+              appendValue(out, *value);
+            }
+            separator = ',';
+          },
+          field.member);
+    }
+    if (separator == '{') out += '{';
+    out += '}';
+  }
+  out += ']';
+}
+void appendValue(std::string& out, const startlets::OptionalLayouts& layouts) {
+  appendLayouts(out, layouts);
+}
+
 // Every field of the table, so that a new key is fuzzed without changes here.
 // Every other key is written in upper case, which must decode the same.
 void appendEntry(std::string& out, const Entry& entry) {
@@ -183,8 +220,15 @@ void appendEntry(std::string& out, const Entry& entry) {
 }
 
 std::string encode(const Startlets& config) {
-  if (!config.Entries) return "{\"entries\":null}";
-  std::string out = "{\"entries\":[";
+  std::string out = "{";
+  if (config.Settle) out += "\"settle\":" + std::to_string(*config.Settle) + ",";
+  if (config.Hotkey) {
+    out += "\"HOTKEY\":";
+    appendString(out, *config.Hotkey);
+    out += ',';
+  }
+  if (!config.Entries) return out + "\"entries\":null}";
+  out += "\"entries\":[";
   for (std::size_t i = 0; i < config.Entries->size(); ++i) {
     if (i != 0) out += ',';
     appendEntry(out, (*config.Entries)[i]);
@@ -205,7 +249,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fail("listing unknown keys changes the result", text);
   }
   for (const startlets::UnknownKey& unknown : unknownKeys) {
-    (void)startlets::likelyKey(unknown.key, !unknown.entry);
+    (void)startlets::likelyKey(unknown.key, !unknown.entry  ? startlets::KeyScope::topLevel
+                                            : unknown.layout ? startlets::KeyScope::layout
+                                                             : startlets::KeyScope::entry);
     const std::string message = "key" + unknown.place;
     const std::optional<PlacedMessage> placed = splitPlace(message);
     if (!placed || !offsetOf(text, placed->line, placed->column)) {

@@ -720,6 +720,10 @@ class MemorySink : public LogSink {
     std::lock_guard<std::mutex> guard(lock_);
     return writes_;
   }
+  void clear() {
+    std::lock_guard<std::mutex> guard(lock_);
+    text_.clear();
+  }
 
  private:
   std::mutex lock_;

@@ -20,6 +20,8 @@ constexpr CommandOption kCommands[] = {
     {"/?", Command::help},
     {"--windows", Command::windows},
     {"--capture", Command::capture},
+    {"--stop", Command::stop},
+    {"--apply", Command::apply},
 };
 
 // An argument that cannot be --windows' pattern: an option ("-h", "--config",
@@ -46,6 +48,11 @@ Result<Options> parseOptions(const std::vector<std::string>& arguments) {
       if (options.configFile->empty()) return Error{"--config needs a file: '--config FILE'"};
       continue;
     }
+    if (argument == "--stay") {
+      if (options.stay) return Error{"--stay given twice: '--stay'"};
+      options.stay = true;
+      continue;
+    }
     bool known = false;
     for (const CommandOption& option : kCommands) {
       if (argument != option.name) continue;
@@ -60,11 +67,16 @@ Result<Options> parseOptions(const std::vector<std::string>& arguments) {
     }
     if (!known) return Error{concat("unknown argument '", argument, "'")};
   }
+  if (options.stay && options.command != Command::run &&
+      options.command != Command::registerAtLogon) {
+    return Error{"--stay goes with a run or --register only: '--stay'"};
+  }
   return options;
 }
 
 std::string usageText(const std::string& program) {
   return concat("Usage: ", program, " [--config FILE] [--check | --register | --unregister]\n",
+                "       ", program, " [--config FILE] [--register] --stay | --stop | --apply\n",
                 "       ", program, " --windows [PATTERN] | --capture\n", "       ", program,
                 " --import\n", "       ", program, " --version | --help\n", "\n",
                 "Starts the programs listed in the configuration, or adopts them when they\n"
@@ -78,6 +90,11 @@ std::string usageText(const std::string& program) {
                 "  --register      run the configuration (given with --config) at every\n"
                 "                  logon of the current user, without a console window\n"
                 "  --unregister    stop running it at logon\n"
+                "  --stay          after the run, stay resident and put the windows back\n"
+                "                  when the monitors change, after sleep, on the hot key\n"
+                "  --stop          end the resident instance of the configuration\n"
+                "  --apply         put the windows back now: through the resident\n"
+                "                  instance, else once here (nothing is started)\n"
                 "  --windows [PATTERN]\n"
                 "                  list the monitors and the visible windows (of the\n"
                 "                  programs whose file name matches PATTERN, * and ?)\n"

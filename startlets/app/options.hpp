@@ -20,6 +20,8 @@ enum class Command {
   help,               // --help
   windows,            // --windows [PATTERN]: list the monitors and windows
   capture,            // --capture: print a configuration of the desktop as it is
+  stop,               // --stop: end the resident instance of the configuration
+  apply,              // --apply: put the windows back now (through the resident instance)
 };
 
 struct Options {
@@ -29,13 +31,17 @@ struct Options {
   std::optional<std::string> configFile;
   // --windows PATTERN: only the windows of executables matching PATTERN.
   std::optional<std::string> windowsPattern;
+  // --stay: after the run, stay resident and keep the layout (with a run or
+  // --register only).
+  bool stay = false;
 };
 
 // Parses the arguments after the program name. Options may come in any
 // order; "--config" takes the next argument (or "--config=FILE"), and
 // "--windows" the next one as its pattern unless it starts with "-" or is
-// "/?" (then it is read as an option). Two commands, a repeated option or
-// anything unknown is an error whose message names the argument.
+// "/?" (then it is read as an option). Two commands, a repeated option,
+// "--stay" with a command other than a run or --register, or anything
+// unknown is an error whose message names the argument.
 Result<Options> parseOptions(const std::vector<std::string>& arguments);
 
 // The text of --help; `program` is the name the user typed.

@@ -1,6 +1,7 @@
 #include "startlets/commands/check_report.hpp"
 
 #include "startlets/desktop/integrity.hpp"
+#include "startlets/desktop/monitor_set.hpp"
 #include "startlets/log/colors.hpp"
 #include "startlets/desktop/placement.hpp"
 #include "startlets/launch/launch_plan.hpp"
@@ -27,9 +28,9 @@ void appendUnknownKey(TextBuilder& out, const UnknownKey& unknown, std::string_v
   const bool topLevel = !unknown.entry;
   out << kYellow << indent << "warning: unknown key " << quoted(visibleControls(unknown.key))
       << unknown.place << " is ignored";
-  if (const auto likely = likelyKey(unknown.key, topLevel)) {
+  if (const auto likely = likelyKey(unknown.key, topLevel ? KeyScope::topLevel : KeyScope::entry)) {
     out << "; did you mean '" << *likely << "'?";
-  } else if (topLevel && likelyKey(unknown.key, false) == unknown.key) {
+  } else if (topLevel && likelyKey(unknown.key, KeyScope::entry) == unknown.key) {
     out << "; it is a key of an entry, inside \"entries\"";
   }
   out << kReset << "\n";
@@ -38,7 +39,8 @@ void appendUnknownKey(TextBuilder& out, const UnknownKey& unknown, std::string_v
 void appendUnknownKeys(TextBuilder& out, const std::vector<UnknownKey>& keys,
                        std::optional<std::size_t> entry, std::string_view indent) {
   for (const UnknownKey& unknown : keys) {
-    if (unknown.entry == entry) appendUnknownKey(out, unknown, indent);
+    // A layout's unknown keys stop the run: they never reach the report.
+    if (unknown.entry == entry && !unknown.layout) appendUnknownKey(out, unknown, indent);
   }
 }
 
@@ -57,13 +59,29 @@ void appendRefusedProcesses(TextBuilder& out, const EntryPlan& plan,
   }
 }
 
-// "    place windows: on monitor 2 at left 0, top 0, width 50%, height 100% of
-// its work area, now {...}; then maximized", or nothing without placement.
+// "    layout 2 applies: 2 monitors, primary 1920x1080" or "    no layout
+// applies (1 monitor, primary 1366x768); the entry's own placement", for an
+// entry with layouts, then "    place windows: on monitor 2 at left 0, top
+// 0, width 50%, height 100% of its work area, now {...}; then maximized" for
+// the placement that applies; nothing for an entry that never places.
 void appendPlacement(TextBuilder& out, const EntryPlan& plan,
                      const std::vector<MonitorInfo>& monitors) {
   if (!plan.places()) return;
-  const Entry& entry = plan.entry;
-  const PlacementRequest& place = plan.placement;
+  const std::optional<std::size_t> layout = plan.layoutFor(monitors);
+  if (!plan.layouts.empty()) {
+    const std::string set = monitorSetText(monitorSetOf(monitors));
+    if (layout) {
+      out << "    layout " << *layout + 1 << " applies: " << set << "\n";
+    } else {
+      out << "    no layout applies (" << set << "); the entry's own placement\n";
+    }
+  }
+  const PlacementRequest& place = plan.placementFor(monitors);
+  if (!place.active()) {
+    out << "    place windows: none on these monitors\n";
+    return;
+  }
+  const OptionalList& position = layout ? plan.layouts[*layout].position : plan.entry.Position;
   out << "    place windows: ";
   std::optional<std::size_t> monitor;
   if (place.monitor == 0) {
@@ -76,7 +94,7 @@ void appendPlacement(TextBuilder& out, const EntryPlan& plan,
     monitor = static_cast<std::size_t>(place.monitor - 1);
   }
   if (place.position) {
-    const std::vector<std::string>& values = *entry.Position;
+    const std::vector<std::string>& values = *position;
     out << " at left " << values[0] << ", top " << values[1] << ", width " << values[2]
         << ", height " << values[3] << " of " << (monitor ? "its" : "the") << " work area";
     if (monitor) {
@@ -207,6 +225,13 @@ CheckReport checkReport(const std::string& configPath, const PreparedRun& prepar
   out << "Configuration " << configPath << ": " << prepared.plans.size()
       << (prepared.plans.size() == 1 ? " entry" : " entries") << "\n";
   if (!listed) out << "The monitors could not be read: " << listed.error().message << "\n";
+  if (prepared.hotKey) {
+    out << "Hot key " << prepared.hotKey->text << ": puts the windows back while resident\n";
+  }
+  if (prepared.settleGiven) {
+    out << "Settle: " << delaySecondsText(prepared.settleMs)
+        << " seconds of unchanged monitors before windows are put back\n";
+  }
   appendUnknownKeys(out, prepared.unknownKeys, std::nullopt, "");
   for (std::size_t index = 0; index < prepared.plans.size(); ++index) {
     const EntryPlan& plan = prepared.plans[index];

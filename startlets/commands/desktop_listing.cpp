@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "startlets/config/config_writer.hpp"
+#include "startlets/desktop/monitor_set.hpp"
 #include "startlets/desktop/placement.hpp"
 #include "startlets/desktop/process_snapshot.hpp"
 #include "startlets/launch/command_line.hpp"
@@ -89,6 +90,7 @@ Result<std::string> windowsListing(Desktop& desktop, const std::optional<std::st
         << rectText(monitors[i].workArea) << (monitors[i].primary ? ", primary" : "") << ", "
         << monitors[i].dpi << " dpi\n";
   }
+  out << "  As the conditions of a layout: " << monitorSetCondition(monitorSetOf(monitors)) << "\n";
   out << "Visible top-level windows";
   if (pattern) out << " of programs named '" << *pattern << "'";
   out << ":\n";

@@ -14,7 +14,8 @@
 namespace startlets {
 
 // The text of --windows: the monitors as `monitor` numbers them (rectangle,
-// work area, primary, DPI), then every visible top-level window (handle,
+// work area, primary, DPI) and their set as the conditions of a layout
+// ("monitors": 2, "primary": "1920x1080"), then every visible top-level window (handle,
 // process ID, executable name, title, class, outer rectangle, monitor,
 // state, and its `position` on that monitor), optionally only those whose
 // executable name matches `pattern` (the wildcards of the filters). Fails

@@ -9,6 +9,48 @@
 namespace startlets {
 namespace {
 
+std::string listJson(const std::vector<std::string>& list) {
+  std::string text = "[";
+  for (const std::string& item : list) {
+    if (text.size() > 1) text += ", ";
+    text += jsonString(item);
+  }
+  return text + "]";
+}
+
+// Each layout on one line, with the keys it gives.
+std::string layoutsJson(const std::vector<Layout>& layouts) {
+  TextBuilder out;
+  out << '[';
+  const char* between = "";
+  for (const Layout& layout : layouts) {
+    out << between << '{';
+    const char* separator = "";
+    for (const LayoutField& field : kLayoutFields) {
+      std::visit(
+          [&](auto member) {
+            const auto& value = layout.*member;
+            if (!value) return;
+            out << separator << jsonString(field.key) << ": ";
+            using Value = std::decay_t<decltype(*value)>;
+            if constexpr (std::is_same_v<Value, std::string>) {
+              out << jsonString(*value);
+            } else if constexpr (std::is_same_v<Value, std::int64_t>) {
+              out << *value;
+            } else {
+              out << listJson(*value);
+            }
+            separator = ", ";
+          },
+          field.member);
+    }
+    out << '}';
+    between = ", ";
+  }
+  out << ']';
+  return std::move(out).str();
+}
+
 // The JSON text of one field's value, or nullopt when the field keeps its
 // default and is left out.
 std::optional<std::string> fieldValue(const Entry& entry, const EntryField& field) {
@@ -25,13 +67,10 @@ std::optional<std::string> fieldValue(const Entry& entry, const EntryField& fiel
           return std::string(value ? "true" : "false");
         } else if constexpr (std::is_same_v<Value, std::int64_t>) {
           return concat(value);
+        } else if constexpr (std::is_same_v<Value, OptionalList>) {
+          return listJson(*value);
         } else {
-          std::string list = "[";
-          for (const std::string& item : *value) {
-            if (list.size() > 1) list += ", ";
-            list += jsonString(item);
-          }
-          return list + "]";
+          return layoutsJson(*value);
         }
       },
       field.member);

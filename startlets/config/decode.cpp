@@ -44,6 +44,10 @@ std::string_view kindName(TokenKind kind) {
 }
 
 constexpr std::string_view kEntriesKey = "entries";
+constexpr std::string_view kSettleKey = "settle";
+constexpr std::string_view kHotkeyKey = "hotkey";
+// The path of a layout's keys in type errors ("entries.layouts.primary").
+constexpr std::string_view kLayoutsPath = "entries.layouts";
 // Keys that are read by nothing and are no mistake: notes, and the schema
 // that editors read.
 constexpr std::string_view kCommentKey = "comment";
@@ -51,8 +55,9 @@ constexpr std::string_view kSchemaKey = "$schema";
 
 // The most characters a member key can have and still name a field.
 constexpr std::size_t kLongestKey = [] {
-  std::size_t longest = kEntriesKey.size();
+  std::size_t longest = std::max({kEntriesKey.size(), kSettleKey.size(), kHotkeyKey.size()});
   for (const EntryField& field : kEntryFields) longest = std::max(longest, field.key.size());
+  for (const LayoutField& field : kLayoutFields) longest = std::max(longest, field.key.size());
   return longest;
 }();
 
@@ -124,6 +129,15 @@ const EntryField* findEntryField(std::string_view rawKey) {
   return nullptr;
 }
 
+// The Layout field that a member key selects, or nullptr.
+const LayoutField* findLayoutField(std::string_view rawKey) {
+  const FoldedKey key(rawKey);
+  for (const LayoutField& field : kLayoutFields) {
+    if (key.names(field.key)) return &field;
+  }
+  return nullptr;
+}
+
 // A field's key path as type errors name it ("entries.actiondelay"); put
 // together only when an error is recorded.
 struct FieldPath {
@@ -135,7 +149,8 @@ struct FieldPath {
 
 // The second pass: walks text that findSyntaxError accepted, token by token,
 // and stores what the record's shape asks for. Recursion follows only that
-// shape (configuration, entry list, entry, text list); every other container
+// shape (configuration, entry list, entry, text list, layout list, layout);
+// every other container
 // is skipped by counting brackets. It does not check the syntax again: it must
 // only be given validated text.
 class Decoder {
@@ -167,6 +182,10 @@ class Decoder {
       const FoldedKey key(rawKey);
       if (key.names(kEntriesKey)) {
         decodeEntryList(member, config.Entries);
+      } else if (key.names(kSettleKey)) {
+        decodeField(member, config.Settle, FieldPath{{}, kSettleKey});
+      } else if (key.names(kHotkeyKey)) {
+        decodeField(member, config.Hotkey, FieldPath{{}, kHotkeyKey});
       } else {
         if (!key.names(kSchemaKey)) noteUnknownKey(rawKey, std::nullopt);
         skipRest(member);
@@ -186,6 +205,7 @@ class Decoder {
       typeError(value, FieldPath{{}, kEntriesKey}, "entry");
       return skipRest(value);
     }
+    entry_ = index;
     forEachMember([&](std::string_view rawKey, const Token& member) {
       const EntryField* field = findEntryField(rawKey);
       if (field == nullptr) {
@@ -197,7 +217,40 @@ class Decoder {
     });
   }
 
-  // One overload per kind of Entry field, chosen by the member's type.
+  void decodeLayout(const Token& value, Layout& layout, std::size_t index) {
+    if (value.kind == TokenKind::kNull) return;
+    if (value.kind != TokenKind::kBeginObject) {
+      typeError(value, FieldPath{{}, kLayoutsPath}, "layout");
+      return skipRest(value);
+    }
+    forEachMember([&](std::string_view rawKey, const Token& member) {
+      const LayoutField* field = findLayoutField(rawKey);
+      if (field == nullptr) {
+        noteUnknownKey(rawKey, entry_, index);
+        return skipRest(member);
+      }
+      const FieldPath path{kLayoutsPath, field->key};
+      std::visit([&](auto pointer) { decodeField(member, layout.*pointer, path); }, field->member);
+    });
+  }
+
+  // One overload per kind of field, chosen by the member's type.
+
+  void decodeField(const Token& value, OptionalLayouts& layouts, const FieldPath& path) {
+    std::size_t index = 0;
+    decodeList(value, layouts, path, "list of layouts",
+               [&](const Token& item, Layout& layout) { decodeLayout(item, layout, index++); });
+  }
+
+  // A value that stays absent until given: null leaves it as it was. A value
+  // of the wrong kind leaves it given but empty, which is harmless: the type
+  // error fails the load.
+  template <class Value>
+  void decodeField(const Token& value, std::optional<Value>& field, const FieldPath& path) {
+    if (value.kind == TokenKind::kNull) return;
+    if (!field) field.emplace();
+    decodeField(value, *field, path);
+  }
 
   void decodeField(const Token& value, OptionalList& list, const FieldPath& path) {
     decodeList(value, list, path, "list of strings",
@@ -303,7 +356,8 @@ class Decoder {
 
   // Lists a key that names no field, unless it is a free one: "comment", or
   // one that starts with "_". The key token is the one before the value's.
-  void noteUnknownKey(std::string_view rawKey, std::optional<std::size_t> entry) {
+  void noteUnknownKey(std::string_view rawKey, std::optional<std::size_t> entry,
+                      std::optional<std::size_t> layout = std::nullopt) {
     if (unknownKeys_ == nullptr) return;
     if (FoldedKey(rawKey).names(kCommentKey) || rawKey.starts_with('_')) return;
     std::string key;
@@ -311,7 +365,8 @@ class Decoder {
     // The key's literal body lies inside the text: its opening quote is
     // the character before it.
     const std::size_t offset = static_cast<std::size_t>(rawKey.data() - lexer_.text().data()) - 1;
-    unknownKeys_->push_back(UnknownKey{std::move(key), entry, placeText(lexer_.text(), offset)});
+    unknownKeys_->push_back(
+        UnknownKey{std::move(key), entry, placeText(lexer_.text(), offset), layout});
   }
 
   // ---- Type errors -----------------------------------------------------------
@@ -334,6 +389,7 @@ class Decoder {
 
   json::Lexer lexer_;
   std::vector<UnknownKey>* unknownKeys_;  // null: not listed
+  std::size_t entry_ = 0;                 // the position of the entry being decoded
   std::optional<JsonError> firstTypeError_;
 };
 
@@ -381,16 +437,22 @@ Result<Startlets> decodeStartlets(std::string_view text, std::vector<UnknownKey>
   return decode(text, &unknownKeys);
 }
 
-std::optional<std::string_view> likelyKey(std::string_view key, bool topLevel) {
+std::optional<std::string_view> likelyKey(std::string_view key, KeyScope scope) {
   if (key.size() > kLongestKey + 2) return std::nullopt;
   std::string folded;
   for (const char c : key)
     folded.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
   std::vector<std::string_view> candidates{kCommentKey};
-  if (topLevel) {
-    candidates.push_back(kEntriesKey);
-  } else {
-    for (const EntryField& field : kEntryFields) candidates.push_back(field.key);
+  switch (scope) {
+    case KeyScope::topLevel:
+      candidates.insert(candidates.end(), {kEntriesKey, kSettleKey, kHotkeyKey});
+      break;
+    case KeyScope::entry:
+      for (const EntryField& field : kEntryFields) candidates.push_back(field.key);
+      break;
+    case KeyScope::layout:
+      for (const LayoutField& field : kLayoutFields) candidates.push_back(field.key);
+      break;
   }
   std::optional<std::string_view> best;
   std::size_t bestDistance = 3;  // more than two edits is another word

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,9 +31,10 @@ Result<Startlets> decodeStartlets(std::string_view text);
 // "comment" and not a key starting with "_" (those are free for the user's
 // notes), and at the top level not "$schema".
 struct UnknownKey {
-  std::string key;                   // decoded, as written
-  std::optional<std::size_t> entry;  // the entry's position; nullopt: top level
-  std::string place;                 // " at line L, column C"
+  std::string key;                    // decoded, as written
+  std::optional<std::size_t> entry;   // the entry's position; nullopt: top level
+  std::string place;                  // " at line L, column C"
+  std::optional<std::size_t> layout;  // its position in the entry's "layouts"; nullopt: none
 };
 
 // decodeStartlets that also lists the unknown keys, in document order.
@@ -40,7 +42,9 @@ Result<Startlets> decodeStartlets(std::string_view text, std::vector<UnknownKey>
 
 // The known key that `key` most likely misspells (at most two letters
 // wrong, missing, extra or swapped, without regard to case), or nullopt.
-// `topLevel` chooses the keys of the file's top level or of an entry.
-std::optional<std::string_view> likelyKey(std::string_view key, bool topLevel);
+// `scope` chooses the keys of the file's top level, of an entry or of a
+// layout.
+enum class KeyScope : std::uint8_t { topLevel, entry, layout };
+std::optional<std::string_view> likelyKey(std::string_view key, KeyScope scope);
 
 }  // namespace startlets

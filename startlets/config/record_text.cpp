@@ -1,5 +1,6 @@
 // The record forms of the log: an entry with or without its field names,
 // walking kEntryFields.
+#include <type_traits>
 #include <variant>
 
 #include "startlets/config/records.hpp"
@@ -13,6 +14,7 @@ void appendFieldValue(TextBuilder& b, const std::string& value) { b << value; }
 void appendFieldValue(TextBuilder& b, bool value) { b << boolText(value); }
 void appendFieldValue(TextBuilder& b, std::int64_t value) { b << value; }
 void appendFieldValue(TextBuilder& b, const OptionalList& value) { b << listText(value); }
+void appendFieldValue(TextBuilder& b, const OptionalLayouts& value) { b << layoutsText(value); }
 
 // Whether the field of `entry` differs from its default.
 bool fieldSet(const Entry& entry, const EntryField& field) {
@@ -53,6 +55,35 @@ std::string entryText(const Entry& entry, bool withNames) {
 
 std::string listText(const OptionalList& list) {
   return list ? listText(*list) : std::string("[]");
+}
+
+std::string layoutsText(const OptionalLayouts& layouts) {
+  TextBuilder b;
+  b << '[';
+  const char* between = "";
+  for (const Layout& layout : layouts.value_or(std::vector<Layout>{})) {
+    b << between << '{';
+    const char* separator = "";
+    for (const LayoutField& field : kLayoutFields) {
+      std::visit(
+          [&](auto member) {
+            const auto& value = layout.*member;
+            if (!value) return;
+            b << separator << field.name << ':';
+            if constexpr (std::is_same_v<std::decay_t<decltype(value)>, OptionalList>) {
+              b << listText(value);
+            } else {
+              b << *value;
+            }
+            separator = " ";
+          },
+          field.member);
+    }
+    b << '}';
+    between = " ";
+  }
+  b << ']';
+  return std::move(b).str();
 }
 
 std::string entryFieldsText(const Entry& entry) { return entryText(entry, true); }

@@ -14,6 +14,47 @@ namespace startlets {
 // when the key was missing or null, an (possibly empty) vector otherwise.
 using OptionalList = std::optional<std::vector<std::string>>;
 
+// One item of an entry's "layouts": conditions on the monitors as they are,
+// and the placement keys that apply while all of them hold. Each member is
+// nullopt while the file does not give it, so that a layout that gives no
+// condition or no placement key is told apart from one that gives 0 or "".
+struct Layout {
+  std::optional<std::int64_t> Monitors;  // how many monitors there are
+  std::optional<std::string> Primary;    // the primary monitor's size, "2560x1440"
+  std::optional<std::int64_t> Monitor;
+  OptionalList Position;
+  std::optional<std::string> WindowState;
+
+  bool operator==(const Layout&) const = default;
+};
+
+// An entry's "layouts": nullopt when the file does not give it.
+using OptionalLayouts = std::optional<std::vector<Layout>>;
+
+// A Layout member: a number, a text or a list of texts, each absent until
+// given.
+using LayoutMember = std::variant<std::optional<std::int64_t> Layout::*,
+                                  std::optional<std::string> Layout::*, OptionalList Layout::*>;
+
+// One field of Layout: its JSON key (lower case; any case in a file), its
+// name in the record forms, the member, and whether it is a condition (else
+// a placement key).
+struct LayoutField {
+  std::string_view key;
+  std::string_view name;
+  LayoutMember member;
+  bool condition = false;
+};
+
+// Every Layout field, in declaration order.
+inline constexpr LayoutField kLayoutFields[] = {
+    {"monitors", "Monitors", &Layout::Monitors, true},
+    {"primary", "Primary", &Layout::Primary, true},
+    {"monitor", "Monitor", &Layout::Monitor},
+    {"position", "Position", &Layout::Position},
+    {"windowstate", "WindowState", &Layout::WindowState},
+};
+
 // One program to look after. Field order is the order of the log's record
 // forms (entryFieldsText in "Startlet disabled: {Name:... Path:...}", and
 // entryValuesText in the runner record). Every field has a row in
@@ -43,6 +84,9 @@ struct Entry {
   std::int64_t Monitor = 0;
   OptionalList Position;
   std::string WindowState;
+  // Placements chosen by the monitors; the entry's own keys above apply
+  // when none holds.
+  OptionalLayouts Layouts;
   std::string StartState;
   OptionalList After;
   std::int64_t StartDelay = 0;
@@ -52,9 +96,10 @@ struct Entry {
 };
 
 // An Entry member; its type tells how the field is decoded and printed:
-// text, boolean, 64-bit integer, or a list of texts that may be absent.
-using EntryMember =
-    std::variant<std::string Entry::*, bool Entry::*, std::int64_t Entry::*, OptionalList Entry::*>;
+// text, boolean, 64-bit integer, a list of texts that may be absent, or the
+// list of layouts.
+using EntryMember = std::variant<std::string Entry::*, bool Entry::*, std::int64_t Entry::*,
+                                 OptionalList Entry::*, OptionalLayouts Entry::*>;
 
 // When the record forms print a field: always; as a window field; or only
 // when it differs from its default. The window fields are printed all
@@ -97,6 +142,7 @@ inline constexpr EntryField kEntryFields[] = {
     {"monitor", "Monitor", &Entry::Monitor, FieldPrinting::kWhenSet},
     {"position", "Position", &Entry::Position, FieldPrinting::kWhenSet},
     {"windowstate", "WindowState", &Entry::WindowState, FieldPrinting::kWhenSet},
+    {"layouts", "Layouts", &Entry::Layouts, FieldPrinting::kWhenSet},
     {"startstate", "StartState", &Entry::StartState, FieldPrinting::kWhenSet},
     {"after", "After", &Entry::After, FieldPrinting::kWhenSet},
     {"startdelay", "StartDelay", &Entry::StartDelay, FieldPrinting::kWhenSet},
@@ -106,6 +152,11 @@ inline constexpr EntryField kEntryFields[] = {
 // The whole configuration file.
 struct Startlets {
   std::optional<std::vector<Entry>> Entries;
+  // How long the monitors must stay the same before windows are put back,
+  // in milliseconds; nullopt when not given.
+  std::optional<std::int64_t> Settle;
+  // The hot key that puts windows back, as written ("Ctrl+Alt+L").
+  std::optional<std::string> Hotkey;
 
   bool operator==(const Startlets&) const = default;
 };
@@ -123,6 +174,10 @@ struct ProcAction {
 
 // "[a b c]": items separated by single spaces; "[]" when absent or empty.
 std::string listText(const OptionalList& list);
+
+// "[{Monitors:2 Primary:1920x1080 Monitor:2}]": each layout with the fields
+// it gives; "[]" when absent or empty.
+std::string layoutsText(const OptionalLayouts& layouts);
 
 // "{Name:Editor Path:C:/x.exe Disabled:true ... ActionDelay:0}": the fields
 // of kEntryFields in order, the window fields (WindowTitle ... Children) only

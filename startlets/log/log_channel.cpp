@@ -25,4 +25,9 @@ void LogChannel::setSinks(std::vector<LogSink*> sinks) {
   sinks_ = std::move(sinks);
 }
 
+std::vector<LogSink*> LogChannel::sinks() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return sinks_;
+}
+
 }  // namespace startlets

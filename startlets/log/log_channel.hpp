@@ -48,6 +48,8 @@ class LogChannel {
 
   // Replaces the destinations; only during start-up, before other threads run.
   void setSinks(std::vector<LogSink*> sinks);
+  // The destinations, for a channel that writes where this one does.
+  std::vector<LogSink*> sinks();
 
   // Number of lines this channel has written (the error channel's count
   // decides the exit status).

@@ -90,13 +90,15 @@ std::string contentText(std::uint32_t type, std::string_view data) {
 
 }  // namespace
 
-Result<std::string> logonCommand(std::string_view windowlessProgram, std::string_view configFile) {
+Result<std::string> logonCommand(std::string_view windowlessProgram, std::string_view configFile,
+                                 bool stay) {
   for (const std::string_view path : {windowlessProgram, configFile}) {
     if (auto reason = unquotable(path)) {
       return Error{concat("cannot put '", path, "' in the logon command: ", *reason)};
     }
   }
-  return concat("\"", windowlessProgram, "\" --config \"", configFile, "\"");
+  return concat("\"", windowlessProgram, "\" --config \"", configFile, "\"",
+                stay ? " --stay" : "");
 }
 
 std::string registryValueText(std::uint32_t type, std::string_view data) {

@@ -20,7 +20,9 @@ inline constexpr std::string_view kWindowlessProgramFile = "startletsw.exe";
 // separators): a logon run starts in a folder of the system's choosing. A
 // path that holds a double quote or a control character, or ends with a
 // separator, cannot be one quoted word of a command line and is refused.
-Result<std::string> logonCommand(std::string_view windowlessProgram, std::string_view configFile);
+// `stay` adds " --stay": the logon run then stays resident.
+Result<std::string> logonCommand(std::string_view windowlessProgram, std::string_view configFile,
+                                 bool stay = false);
 
 // Registry value types, by the system's numbers (the Win32 side checks each).
 inline constexpr std::uint32_t kRegistryText = 1;            // REG_SZ

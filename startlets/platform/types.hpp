@@ -20,6 +20,8 @@ struct Rect {
   std::int32_t Top = 0;
   std::int32_t Right = 0;
   std::int32_t Bottom = 0;
+
+  bool operator==(const Rect&) const = default;
 };
 
 // A position in screen coordinates.
@@ -93,6 +95,8 @@ struct MonitorInfo {
   Rect workArea;
   bool primary = false;
   std::uint32_t dpi = 96;
+
+  bool operator==(const MonitorInfo&) const = default;
 };
 
 // A window's show state and the outer rectangle it has in the normal state

@@ -30,7 +30,7 @@ int registerAtLogon(ModeContext& context) {
   auto program = win32::windowlessProgramBeside();
   if (!program) return registrationFailed(context, what, program.error());
   if (!prepareRun(*context.services, context.configPath, false)) return kExitDriverFailed;
-  auto command = logonCommand(program.value(), context.configPath);
+  auto command = logonCommand(program.value(), context.configPath, context.options.stay);
   if (!command) return registrationFailed(context, what, command.error());
   auto previous = win32::readLogonRegistration();
   auto written = win32::writeLogonRegistration(command.value());

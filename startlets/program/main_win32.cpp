@@ -101,6 +101,9 @@ int main() {
     context.configPath = entered.value();
   }
   if (mode.needs == Needs::configuration) return mode.run(context);
+  if (options.value().stay) {
+    if (const auto failed = program::claimResidence(context)) return *failed;
+  }
 
   auto logFile = win32::LogFileSink::create(L"main.log", "main.log");
   if (!logFile) {

@@ -50,11 +50,12 @@ int captureDesktop(ModeContext& context) {
 // standard output.
 int checkConfiguration(ModeContext& context) {
   return runCheck(*context.services, context.configPath, context.standardOutput,
-                  registrationLineForCheck());
+                  concat(registrationLineForCheck(), "\n", residentLineForCheck(context.configPath)));
 }
 
 // A run: starts and tames the configured programs.
 int runConfiguration(ModeContext& context) {
+  if (context.options.stay) return runAndStay(context);
   return runDriver(*context.services, context.configPath);
 }
 
@@ -68,6 +69,8 @@ constexpr Mode kModes[] = {
     {Command::help, Needs::nothing, false, printUsage},
     {Command::windows, Needs::windowFunctions, false, listWindows},
     {Command::capture, Needs::windowFunctions, false, captureDesktop},
+    {Command::stop, Needs::configuration, false, stopResident},
+    {Command::apply, Needs::configuration, false, applyLayout},
 };
 
 // The rows are in the order of Command, one for each: a command added
@@ -79,7 +82,7 @@ constexpr bool rowsInCommandOrder() {
   return true;
 }
 static_assert(rowsInCommandOrder());
-static_assert(std::size(kModes) == static_cast<std::size_t>(Command::capture) + 1,
+static_assert(std::size(kModes) == static_cast<std::size_t>(Command::apply) + 1,
               "a command without its mode: add its row to kModes");
 
 }  // namespace

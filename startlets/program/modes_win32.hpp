@@ -5,6 +5,8 @@
 // mode.
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "startlets/app/options.hpp"
@@ -12,6 +14,7 @@
 #include "startlets/run/startlet.hpp"
 #include "startlets/win32/desktop_win32.hpp"
 #include "startlets/win32/output_win32.hpp"
+#include "startlets/win32/resident_win32.hpp"
 
 namespace startlets::program {
 
@@ -42,6 +45,9 @@ struct ModeContext {
   RunnerServices* services = nullptr;
   // With Needs::configuration: the file to read, absolute when --config gave it.
   std::string configPath;
+  // A run with --stay: the file's instance lock, taken before main.log is
+  // created (an instance that held it has ended by then).
+  std::unique_ptr<win32::ResidentLock> residentLock = nullptr;
 };
 
 struct Mode {
@@ -63,5 +69,17 @@ int printLogonItems(ModeContext& context);
 // The line of --check about the registration; reading it does not decide
 // the check's outcome.
 std::string registrationLineForCheck();
+
+// The modes of the resident instance (resident_modes_win32.cpp): a run
+// that stays, --stop and --apply.
+int runAndStay(ModeContext& context);
+int stopResident(ModeContext& context);
+int applyLayout(ModeContext& context);
+// Before main.log of a run with --stay is created: takes the file's
+// instance lock, asking a resident instance of the file to end first. The
+// exit status when that fails (an error line says why), else nullopt.
+std::optional<int> claimResidence(ModeContext& context);
+// The line of --check about the resident instance of the file.
+std::string residentLineForCheck(const std::string& configPath);
 
 }  // namespace startlets::program

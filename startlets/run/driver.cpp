@@ -43,6 +43,24 @@ std::optional<PreparedRun> prepareRun(RunnerServices& services, const std::strin
     error.print(concat("Error parsing startlets file: ", startlets.error().message));
     return std::nullopt;
   }
+  PreparedRun prepared;
+  if (auto settle = startlets.value().Settle) {
+    if (*settle < 0 || *settle > kMaxSettleMs) {
+      error.print(concat("Error checking settle: ", *settle,
+                         " is not a number of milliseconds from 0 to ", kMaxSettleMs));
+      return std::nullopt;
+    }
+    prepared.settleMs = *settle;
+    prepared.settleGiven = true;
+  }
+  if (const auto& hotkey = startlets.value().Hotkey) {
+    auto parsed = parseHotKey(*hotkey);
+    if (!parsed) {
+      error.print(concat("Error checking hotkey: ", visibleControls(parsed.error().message)));
+      return std::nullopt;
+    }
+    prepared.hotKey = std::move(parsed.value());
+  }
   const std::vector<Entry> entries = startlets.value().Entries.value_or(std::vector<Entry>{});
   auto order = resolveStartOrder(entries);
   if (!order) {
@@ -51,12 +69,11 @@ std::optional<PreparedRun> prepareRun(RunnerServices& services, const std::strin
   }
   // Every entry's values are checked before anything is started, disabled
   // entries too, as the paths are.
-  auto plans = planEntries(entries, order.value());
+  auto plans = planEntries(entries, order.value(), unknownKeys);
   if (!plans) {
     error.print(concat("Error checking ", plans.error().message));
     return std::nullopt;
   }
-  PreparedRun prepared;
   prepared.plans = std::move(plans.value());
   prepared.unknownKeys = std::move(unknownKeys);
 
@@ -98,13 +115,14 @@ std::optional<PreparedRun> prepareRun(RunnerServices& services, const std::strin
   return prepared;
 }
 
-int runDriver(RunnerServices& services, const std::string& path) {
+int runDriver(RunnerServices& services, const std::string& path, const AfterRun& afterRun) {
   const std::int64_t begin = services.desktop.steadyMilliseconds();
   std::optional<PreparedRun> prepared = prepareRun(services, path, true);
   if (!prepared) return kExitDriverFailed;
 
   services.logs.general.print("Processing startlets");
-  const RunSummary summary = processStartlets(*prepared, services);
+  std::vector<std::unique_ptr<Startlet>> runners;
+  const RunSummary summary = processStartlets(*prepared, services, &runners);
   const std::uint64_t errors = services.logs.error.lineCount();
   const std::uint64_t missing = services.logFile ? services.logFile->failedWrites() : 0;
   std::string last = summaryText(summary, services.desktop.steadyMilliseconds() - begin, errors);
@@ -112,10 +130,12 @@ int runDriver(RunnerServices& services, const std::string& path) {
   if (missing > 0)
     last += concat("; ", counted(missing, "line", "lines"), " missing from main.log");
   services.logs.general.print(last);
-  return errors == 0 && missing == 0 ? kExitCompleted : kExitRunnerErrors;
+  const int status = errors == 0 && missing == 0 ? kExitCompleted : kExitRunnerErrors;
+  return afterRun ? afterRun(*prepared, runners, status) : status;
 }
 
-RunSummary processStartlets(const PreparedRun& prepared, RunnerServices& services) {
+RunSummary processStartlets(const PreparedRun& prepared, RunnerServices& services,
+                            std::vector<std::unique_ptr<Startlet>>* finished) {
   RunSummary summary;
   summary.entries = static_cast<int>(prepared.plans.size());
   CompletionCounter wg;
@@ -173,6 +193,7 @@ RunSummary processStartlets(const PreparedRun& prepared, RunnerServices& service
         break;
     }
   }
+  if (finished) *finished = std::move(runners);
   return summary;
 }
 

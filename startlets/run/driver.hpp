@@ -3,6 +3,7 @@
 // per enabled entry, wait for all of them and sum the run up.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "startlets/config/decode.hpp"
 #include "startlets/config/records.hpp"
+#include "startlets/desktop/hot_key.hpp"
 #include "startlets/desktop/process_map.hpp"
 #include "startlets/run/entry_plan.hpp"
 #include "startlets/run/start_order.hpp"
@@ -28,6 +30,12 @@ enum ExitStatus : int {
   kExitRegistrationFailed = 6,  // the logon registration could not be changed
 };
 
+// "settle" when the file does not give it, and the most it may be: longer
+// than any dock or monitor takes to come up, short enough that windows put
+// back still follow the change that moved them.
+inline constexpr std::int64_t kDefaultSettleMs = 2000;
+inline constexpr std::int64_t kMaxSettleMs = 600000;
+
 // "STARTLETS_PATH" when set, even to an empty value; else "startlets.json".
 std::string configurationPath(System& system);
 
@@ -42,9 +50,15 @@ struct PreparedRun {
   std::vector<UnknownKey> unknownKeys;
   // This computer's name, read only when some entry gives "computers".
   std::string computerName;
+  // How long the monitors must stay the same before windows are put back.
+  std::int64_t settleMs = kDefaultSettleMs;
+  bool settleGiven = false;  // the file gives "settle"
+  // The hot key that puts windows back; nullopt when the file gives none.
+  std::optional<HotKey> hotKey;
 };
 
-// Reads and decodes the configuration at `path`, checks the order of starts,
+// Reads and decodes the configuration at `path`, checks "settle" and
+// "hotkey", the order of starts,
 // every entry's values (into its plan) and every entry's path (with its environment
 // variables expanded), reads the computer name when an entry needs it, and
 // takes the snapshot. A failure writes its one line to the error channel and
@@ -63,14 +77,22 @@ struct RunSummary {
   int failedToStart = 0;
 };
 
+// What comes after a run's last line, for a run that goes on (a resident
+// instance): gets the prepared run, the runners (done), and the run's exit
+// status, and returns the exit status of the whole.
+using AfterRun = std::function<int(const PreparedRun& prepared,
+                                   std::vector<std::unique_ptr<Startlet>>& runners, int status)>;
+
 // Runs the driver on the configuration at `path` and returns the exit status
-// (0, 3 or 4). A run that got as far as the runners ends with a summary line.
-int runDriver(RunnerServices& services, const std::string& path);
+// (0, 3 or 4). A run that got as far as the runners ends with a summary
+// line, after which `afterRun`, when given, goes on.
+int runDriver(RunnerServices& services, const std::string& path, const AfterRun& afterRun = {});
 
 // Reports disabled entries and those not for this computer, starts a runner
 // thread per other entry in file order and returns when all of them are
-// done.
-RunSummary processStartlets(const PreparedRun& prepared, RunnerServices& services);
+// done. `finished`, when given, gets the runners once they are done.
+RunSummary processStartlets(const PreparedRun& prepared, RunnerServices& services,
+                            std::vector<std::unique_ptr<Startlet>>* finished = nullptr);
 
 // "Finished in 12.41 seconds: 6 entries, 2 started, 2 already running, 1
 // disabled, 1 failed to start; 1 error"; "..., 1 disabled, 2 skipped, ..."

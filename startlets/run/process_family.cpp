@@ -58,7 +58,38 @@ bool ProcessFamily::rescan(bool quiet) {
   }
   processes_ = std::make_shared<const ProcessMap>(std::move(fresh.value()));
   if (entry_.Children) updateFamily();
+  listFurtherProcesses(!quiet, quiet);
+  return true;
+}
 
+void ProcessFamily::continueFrom(const ProcessFamily& finished) {
+  pidActions_ = finished.pidActions_;
+  family_ = finished.family_;
+  otherPids_ = finished.otherPids_;
+  mayActOn_ = finished.mayActOn_;
+}
+
+void ProcessFamily::refreshFrom(std::shared_ptr<const ProcessMap> list, bool announce) {
+  processes_ = std::move(list);
+  updateFamily();
+  std::erase_if(pidActions_,
+                [this](const ProcAction& target) { return !processes_->Map->count(target.PID); });
+  std::erase_if(mayActOn_, [this](const auto& known) { return !processes_->Map->count(known.first); });
+  if (!entry_.Procname.empty()) {
+    if (const ProcessMap::NodeList* running = processes_->findByName(entry_.Procname)) {
+      for (const ProcessMapNode* node : *running) {
+        const std::uint32_t pid = node->Proc.th32ProcessID;
+        if (recordOf(pid)) continue;
+        if (announce) log_.print(concat("Found new process ", pid, " (", node->Name, ")"));
+        pidActions_.push_back(ProcAction{"", pid});
+        joinFamily(pid);
+      }
+    }
+  }
+  listFurtherProcesses(false, announce);
+}
+
+void ProcessFamily::listFurtherProcesses(bool progress, bool announce) {
   // One record per process and distinct action: a process listed again (by
   // `procname` and `procs` alike, or found through `procs` and as a child)
   // gets the action of the new listing after the others, unless that action
@@ -66,7 +97,7 @@ bool ProcessFamily::rescan(bool quiet) {
   auto add = [&](const ProcAction& target, std::string_view name) {
     const bool known = recordOf(target.PID) != nullptr;
     if (known && hasAction(target)) return false;
-    if (quiet && !known) log_.print(concat("Found new process ", target.PID, " (", name, ")"));
+    if (announce && !known) log_.print(concat("Found new process ", target.PID, " (", name, ")"));
     pidActions_.push_back(target);
     return true;
   };
@@ -80,17 +111,16 @@ bool ProcessFamily::rescan(bool quiet) {
         added += add(ProcAction{entry_.ProcsAction, node->Proc.th32ProcessID}, node->Name);
       }
     }
-    if (!quiet) log_.print(concat("Found ", added, " additional procs"));
+    if (progress) log_.print(concat("Found ", added, " additional procs"));
   }
   if (entry_.Children) {
     const std::size_t added = findDescendants(add);
-    if (!quiet) log_.print(concat("Found ", added, " child processes"));
+    if (progress) log_.print(concat("Found ", added, " child processes"));
   }
   otherPids_.clear();
   for (const auto& [pid, node] : *processes_->Map) {
     if (!recordOf(pid)) otherPids_.insert(pid);
   }
-  return true;
 }
 
 void ProcessFamily::startRefreshing() { refreshing_ = entry_.Procs || entry_.Children; }
@@ -180,7 +210,7 @@ const ActionPlan& ProcessFamily::actionOf(const ProcAction& target) const {
 }
 
 bool ProcessFamily::placesWithoutAction(const ProcAction& target) const {
-  return plan_.placement.active() && actionOf(target).name.empty();
+  return plan_.places() && actionOf(target).name.empty();
 }
 
 bool ProcessFamily::hasAction(const ProcAction& target) const {

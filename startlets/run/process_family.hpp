@@ -49,6 +49,16 @@ class ProcessFamily {
   // listings. `quiet` leaves out the progress lines and logs only newcomers.
   // False when the list could not be taken (an error line says why).
   bool rescan(bool quiet);
+  // Carries on where `finished` (a runner's family of the same entry, done)
+  // left off: its action list, its family and the processes it judged.
+  void continueFrom(const ProcessFamily& finished);
+  // Brings the family up to date with a process list that the caller took
+  // (one list shared among entries): forgets the processes that ended, and
+  // lists the new processes of the executable name ("procname"), of the
+  // further names and, with "children", the new descendants, each with a
+  // "Found new process" line when `announce`. The list is the family's
+  // latest from now on.
+  void refreshFrom(std::shared_ptr<const ProcessMap> list, bool announce);
   // From now on, looks at the windows take fresh process lists when needed
   // (with `Procs` or `Children`).
   void startRefreshing();
@@ -90,6 +100,10 @@ class ProcessFamily {
     bool running = true;         // in the latest process list
   };
 
+  // Lists the list's processes of the further names and, with "children",
+  // the family's descendants, through rescan's rules: `progress` writes the
+  // "Found N ..." lines, `announce` a line for each process not known yet.
+  void listFurtherProcesses(bool progress, bool announce);
   // Adds a process to the family, found now.
   void joinFamily(std::uint32_t pid, std::optional<std::uint64_t> created = std::nullopt);
   // Brings the family up to date with the process list: which members run,

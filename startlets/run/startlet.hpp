@@ -60,6 +60,11 @@ class Startlet {
   // The runner's place in the order of starts; set by the driver.
   StartTurn turn;
 
+  // The entry and the processes that the runner found, for whoever keeps
+  // looking after the entry once the runner is done.
+  const EntryPlan& plan() const { return plan_; }
+  const ProcessFamily& family() const { return family_; }
+
  private:
   // Adopts the running instances or starts the program and waits the delay.
   void adoptOrLaunch();

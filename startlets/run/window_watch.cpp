@@ -162,7 +162,13 @@ void WindowWatch::actOn(const WindowAction* action, const ClickOffset& offset,
 }
 
 bool WindowWatch::placeWindow(WindowHandle window) {
-  const PlacementRequest& placement = plan_.placement;
+  if (!plan_.places()) return true;
+  // The layout is chosen by the monitors of this moment, so that a window
+  // placed again after a dock or undock gets the layout of the new set. A
+  // failed read chooses the entry's own keys; the placement reports it.
+  const auto monitors = desktop_.monitors();
+  const PlacementRequest& placement =
+      plan_.placementFor(monitors ? monitors.value() : std::vector<MonitorInfo>{});
   if (!placement.active()) return true;
   PlacedWindow& placed = placed_[window];
   auto done = placeWindowOnDesktop(desktop_, window, placement);
@@ -189,7 +195,7 @@ bool WindowWatch::placeWindow(WindowHandle window) {
   const PlacementTarget& target = done.value().target;
   if (target.monitorMissing && !monitorWarned_) {
     monitorWarned_ = true;
-    log_.print(concat(kYellow, "Monitor ", entry_.Monitor,
+    log_.print(concat(kYellow, "Monitor ", placement.monitor,
                       " is not connected, windows go to the primary monitor", kReset));
   }
   const Rect& frame = target.frame;
@@ -217,7 +223,15 @@ bool WindowWatch::placeWindow(WindowHandle window) {
                     windowShowName(target.show), how));
   placed.frame = frame;
   placed.show = target.show;
+  placed.stateAsked = placement.state != WindowStateChoice::leave;
   return true;
+}
+
+WindowWatch::Placed WindowWatch::placeAgain(WindowHandle window) {
+  placed_.erase(window);
+  if (!placeWindow(window)) return Placed::gone;
+  const auto placed = placed_.find(window);
+  return placed != placed_.end() && !placed->second.leftAlone ? Placed::there : Placed::notThere;
 }
 
 void WindowWatch::keepInPlace(WindowHandle window, bool stateFromAction) {
@@ -226,7 +240,7 @@ void WindowWatch::keepInPlace(WindowHandle window, bool stateFromAction) {
   PlacedWindow& placed = known->second;
   const auto drift =
       placementDrift(desktop_, window, placed.frame, placed.show,
-                     plan_.placement.state != WindowStateChoice::leave && !stateFromAction);
+                     placed.stateAsked && !stateFromAction);
   if (!drift) return;
   if (placed.replacements == kMaxReplacements) {
     placed.leftAlone = true;

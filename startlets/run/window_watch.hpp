@@ -53,6 +53,12 @@ class WindowWatch {
   // null action only places the window.
   void actOn(const WindowAction* action, const ClickOffset& offset, WindowHandle window);
 
+  // Places one visible window that passed the filters as the entry asks
+  // now, with the entry line, whether or not it was placed before: the
+  // layout put back after the desktop changed, or a window shown later.
+  enum class Placed { there, notThere, gone };
+  Placed placeAgain(WindowHandle window);
+
   // Watches for the entry's "watch" milliseconds: acts on every new window
   // of the entry's processes, keeps minimised and placed the ones acted on.
   void watchWindows();
@@ -81,6 +87,7 @@ class WindowWatch {
     Rect frame;
     WindowShow show = WindowShow::normal;
     int replacements = 0;
+    bool stateAsked = false;  // the placement it got sets a state
     bool leftAlone = false;  // not placed, did not stay, or placed again too often
   };
 

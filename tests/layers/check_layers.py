@@ -8,7 +8,7 @@ import sys
 
 # From the bottom up. result.hpp sits at the top of startlets/ and is below
 # everything.
-LAYERS = ["text", "app", "config", "log", "platform", "launch", "logon", "desktop", "run",
+LAYERS = ["text", "app", "config", "log", "platform", "launch", "logon", "desktop", "run", "resident",
           "commands", "win32", "program"]
 WINDOWS_ONLY = {"win32", "program"}
 OWN_INCLUDE = re.compile(r'^\s*#\s*include\s+"startlets/([a-z0-9_]+)/', re.M)

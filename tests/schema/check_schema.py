@@ -59,11 +59,16 @@ ENTRY_KEYS = {
     "monitor": "monitor",
     "position": "position",
     "windowstate": "window state",
+    "layouts": "layouts",
     "startstate": "start state",
     "after": "text list",
     "startdelay": "integer",
     "computers": "text list",
 }
+
+# The top-level keys besides "entries", and the keys of a layout.
+TOP_KEYS = {"settle", "hotkey"}
+LAYOUT_KEYS = {"comment", "monitors", "primary", "monitor", "position", "windowstate"}
 
 # For each kind: a value of that kind the decoder takes, and values of the
 # wrong kind that it rejects as type errors.
@@ -78,6 +83,9 @@ GOOD_VALUE = {
     "position": ["-8", "+0", "33.3%", "100%"],
     "window state": "maximized",
     "start state": "minimized",
+    "layouts": [{"monitors": 2, "primary": "1920x1080", "monitor": 2,
+                 "position": ["0", "0", "50%", "100%"], "windowstate": "maximized"},
+                {"primary": "1366X768", "windowstate": ""}, None],
 }
 WRONG_VALUES = {
     "text": [5, True, ["x"], {}],
@@ -90,6 +98,8 @@ WRONG_VALUES = {
     "position": ["0 0 10 10", 5, {}, [0, 0, 10, 10], ["0", "0", 10, "10"]],
     "window state": [5, True, ["normal"]],
     "start state": [5, True, ["normal"]],
+    "layouts": [{"monitors": 2, "monitor": 2}, "x", [5], [["x"]], [{"monitors": "2", "monitor": 1}],
+                [{"primary": 1920, "monitor": 1}], [{"monitors": 1, "position": "0"}]],
 }
 
 # Whole documents beyond the per-key table.
@@ -107,6 +117,12 @@ ACCEPTED_DOCUMENTS = {
     "empty actions": {"entries": [{"action": "", "procsaction": None}]},
     "placement": {"entries": [{"monitor": 0, "position": ["50%", "-8", "0.5%", "1"],
                                 "windowstate": "", "startstate": "normal"}]},
+    "settle and hot key": {"settle": 0, "hotkey": "ctrl + alt + f24", "entries": []},
+    "most settle, hot key with every modifier": {"settle": 600000,
+                                                  "hotkey": "Win+Shift+Alt+Ctrl+0"},
+    "null settle and hot key": {"settle": None, "hotkey": None},
+    "layout with notes": {"entries": [{"layouts": [{"comment": "docked", "_x": 1, "monitors": 1,
+                                                    "monitor": 0}]}]},
 }
 REJECTED_DOCUMENTS = {
     "top-level array": [],
@@ -140,6 +156,27 @@ REJECTED_DOCUMENTS = {
     "null position value": {"entries": [{"position": [None, "0", "10", "10"]}]},
     "windowstate with capital": {"entries": [{"windowstate": "Maximized"}]},
     "unknown startstate": {"entries": [{"startstate": "hidden"}]},
+    "negative settle": {"settle": -1},
+    "settle above ten minutes": {"settle": 600001},
+    "settle as text": {"settle": "2000"},
+    "hot key without a modifier": {"hotkey": "L"},
+    "hot key without a key": {"hotkey": "Ctrl+Alt"},
+    "hot key beyond F24": {"hotkey": "Ctrl+F25"},
+    "hot key with an unknown modifier": {"hotkey": "Control+L"},
+    "hot key as a list": {"hotkey": ["Ctrl", "L"]},
+    "layout without a condition": {"entries": [{"layouts": [{"monitor": 2}]}]},
+    "layout with a null condition only": {"entries": [{"layouts": [{"monitors": None,
+                                                                    "monitor": 2}]}]},
+    "layout without a placement key": {"entries": [{"layouts": [{"monitors": 2}]}]},
+    "unknown key in a layout": {"entries": [{"layouts": [{"monitors": 2, "monitor": 1,
+                                                          "monitorz": 2}]}]},
+    "zero monitors": {"entries": [{"layouts": [{"monitors": 0, "monitor": 1}]}]},
+    "malformed size": {"entries": [{"layouts": [{"primary": "1920*1080", "monitor": 1}]}]},
+    "zero width size": {"entries": [{"layouts": [{"primary": "0x1080", "monitor": 1}]}]},
+    "bad position in a layout": {"entries": [{"layouts": [{"monitors": 1,
+                                                           "position": ["0", "0", "0", "1"]}]}]},
+    "windowstate with capital in a layout": {"entries": [{"layouts": [{"monitors": 1,
+                                                                       "windowstate": "Normal"}]}]},
 }
 
 
@@ -196,7 +233,7 @@ def check_schema_itself(checks, schema):
     described = dict(schema.get("properties", {}))
     described.update(schema.get("$defs", {}).get("entry", {}).get("properties", {}))
     # Besides the fields: the keys that are free for notes and for editors.
-    known = {"entries", "comment", "$schema", *ENTRY_KEYS}
+    known = {"entries", "comment", "$schema", *TOP_KEYS, *ENTRY_KEYS}
     checks.check(
         set(described) == known,
         f"schema keys {sorted(described)} differ from {sorted(known)}",
@@ -205,6 +242,16 @@ def check_schema_itself(checks, schema):
         checks.check(
             "description" in definition and "default" in definition,
             f"key {key!r} lacks a description or a default",
+        )
+    # A layout's placement keys are the entry's own, by reference.
+    layout = schema.get("$defs", {}).get("layout", {}).get("properties", {})
+    checks.check(set(layout) == LAYOUT_KEYS,
+                 f"layout keys {sorted(layout)} differ from {sorted(LAYOUT_KEYS)}")
+    for key, definition in layout.items():
+        checks.check(
+            ("description" in definition and "default" in definition)
+            or definition.get("$ref") == f"#/$defs/entry/properties/{key}",
+            f"layout key {key!r} lacks a description or a default",
         )
 
 

@@ -17,6 +17,7 @@ TEST(Options, CommandsAndConfigInAnyOrder) {
     Command command;
     std::optional<std::string> configFile;
     std::optional<std::string> windowsPattern = std::nullopt;
+    bool stay = false;
   } cases[] = {
       {{}, Command::run, std::nullopt},
       {{"--check"}, Command::check, std::nullopt},
@@ -41,6 +42,13 @@ TEST(Options, CommandsAndConfigInAnyOrder) {
       {{"--windows", "--config", "a.json"}, Command::windows, "a.json"},
       {{"--config", "a.json", "--windows", "x?.exe"}, Command::windows, "a.json", "x?.exe"},
       {{"--windows", "--config=a.json"}, Command::windows, "a.json"},
+      // --stay is a flag of a run or of --register, before or after it.
+      {{"--stay"}, Command::run, std::nullopt, std::nullopt, true},
+      {{"--stay", "--register"}, Command::registerAtLogon, std::nullopt, std::nullopt, true},
+      {{"--register", "--config", "a.json", "--stay"}, Command::registerAtLogon, "a.json",
+       std::nullopt, true},
+      {{"--stop", "--config", "a.json"}, Command::stop, "a.json"},
+      {{"--apply"}, Command::apply, std::nullopt},
   };
   for (const auto& c : cases) {
     const std::string shown = ::testing::PrintToString(c.arguments);
@@ -49,6 +57,7 @@ TEST(Options, CommandsAndConfigInAnyOrder) {
     EXPECT_EQ(options.value().command, c.command) << shown;
     EXPECT_EQ(options.value().configFile, c.configFile) << shown;
     EXPECT_EQ(options.value().windowsPattern, c.windowsPattern) << shown;
+    EXPECT_EQ(options.value().stay, c.stay) << shown;
   }
 }
 
@@ -80,6 +89,10 @@ TEST(Options, ErrorsNameTheArgumentAtFault) {
       {{"--windows", "a*", "b*"}, "unknown argument 'b*'"},
       {{"--capture", "a*"}, "unknown argument 'a*'"},
       {{"--import", "--capture"}, "one command at a time: '--capture'"},
+      {{"--stay", "--stay"}, "--stay given twice: '--stay'"},
+      {{"--check", "--stay"}, "--stay goes with a run or --register only: '--stay'"},
+      {{"--stay", "--apply"}, "--stay goes with a run or --register only: '--stay'"},
+      {{"--stop", "--apply"}, "one command at a time: '--apply'"},
       // The first fault is the one reported.
       {{"--bogus", "--check", "--check"}, "unknown argument '--bogus'"},
   };

@@ -283,6 +283,32 @@ TEST(CheckReport, ContradictoryKeysAndControlCharactersStopWithStatusThree) {
   EXPECT_EQ(checkConfiguration(desktop).status, 0);
 }
 
+TEST(CheckReport, ShowsTheHotKeyAndSettleOnlyWhenGivenAndFailsOnAMalformedOne) {
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"entries":[]})", "Configuration startlets.json: 0 entries\nThe configuration"},
+      {R"({"hotkey":"ctrl+alt+l","settle":2500,"entries":[]})",
+       "Configuration startlets.json: 0 entries\n"
+       "Hot key Ctrl+Alt+L: puts the windows back while resident\n"
+       "Settle: 2.50 seconds of unchanged monitors before windows are put back\n"
+       "The configuration"},
+  };
+  for (const auto& [json, start] : cases) {
+    FakeDesktop desktop;
+    configure(desktop, json);
+    const CheckOutput result = checkConfiguration(desktop);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.report.rfind(start, 0), 0u) << result.report;
+  }
+  FakeDesktop desktop;
+  configure(desktop, R"({"hotkey":"Alt"})");
+  const CheckOutput failed = checkConfiguration(desktop);
+  EXPECT_EQ(failed.status, kExitDriverFailed);
+  EXPECT_EQ(failed.report, "");
+  EXPECT_NE(failed.err.find("Error checking hotkey: 'Alt' ends with a modifier, not a key"),
+            std::string::npos)
+      << failed.err;
+}
+
 TEST(CheckReport, WarnsOfUnknownKeysWithTheKeyTheyLikelyMisspell) {
   FakeDesktop desktop;
   configure(desktop, R"({"$schema":"x","entires":[],"name":"top","_note":1,"Comment":"c",

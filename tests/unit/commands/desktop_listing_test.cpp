@@ -59,6 +59,7 @@ TEST_F(DesktopListing, WindowsListsMonitorsAndEveryVisibleWindow) {
             "Bottom:1040}, primary, 96 dpi\n"
             "  2: {Left:1920 Top:0 Right:3200 Bottom:1024}, work area {Left:1920 Top:0 "
             "Right:3200 Bottom:1024}, 144 dpi\n"
+            "  As the conditions of a layout: \"monitors\": 2, \"primary\": \"1920x1080\"\n"
             "Visible top-level windows:\n"
             "  Window 100: process 10 explorer.exe, title '', class 'Shell_TrayWnd'\n"
             "      {Left:0 Top:1040 Right:1920 Bottom:1080}, monitor 1, normal, \"position\": "
@@ -128,7 +129,7 @@ TEST_F(DesktopListing, CaptureWritesOneEntryPerProgramWithItsLargestWindow) {
   auto decoded = decodeStartlets(capture.value().configuration);
   ASSERT_TRUE(decoded.ok()) << decoded.error().message;
   ASSERT_EQ(decoded.value().Entries->size(), 2u);
-  const auto plans = planEntries(*decoded.value().Entries, {});
+  const auto plans = planEntries(*decoded.value().Entries, {}, {});
   EXPECT_TRUE(plans.ok()) << plans.error().message;
   EXPECT_EQ((*decoded.value().Entries)[0].Flags,
             (OptionalList{{"--restore", "my notes\\", "x\"y"}}));
@@ -175,7 +176,7 @@ TEST_F(DesktopListing, WindowsShowsControlCharactersOfTitlesAndClassesEscaped) {
             std::string::npos)
       << listing.value();
   EXPECT_EQ(listing.value().find('\x1b'), std::string::npos);
-  EXPECT_EQ(std::count(listing.value().begin(), listing.value().end(), '\n'), 6);
+  EXPECT_EQ(std::count(listing.value().begin(), listing.value().end(), '\n'), 7);
 }
 
 // The captured arguments reach the program as it got them: text that

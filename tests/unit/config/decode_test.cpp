@@ -31,6 +31,9 @@ static void PrintTo(const OptionalList& list, std::ostream* out) {
 }
 
 static void PrintFieldValue(const OptionalList& list, std::ostream* out) { PrintTo(list, out); }
+static void PrintFieldValue(const OptionalLayouts& layouts, std::ostream* out) {
+  *out << (layouts ? layoutsText(layouts) : "absent");
+}
 template <class T>
 static void PrintFieldValue(const T& value, std::ostream* out) {
   *out << ::testing::PrintToString(value);
@@ -47,6 +50,8 @@ static void PrintTo(const Entry& entry, std::ostream* out) {
 }
 
 static void PrintTo(const Startlets& config, std::ostream* out) {
+  if (config.Settle) *out << "{Settle:" << *config.Settle << "}";
+  if (config.Hotkey) *out << "{Hotkey:" << ::testing::PrintToString(*config.Hotkey) << "}";
   if (!config.Entries) {
     *out << "{Entries:absent}";
     return;
@@ -426,6 +431,31 @@ const RecordCase kRecordRows[] = {
      withEntries({Entry{.ActionDelay = INT64_MAX}})},
     {"ActionDelayInt64Min", R"({"entries":[{"actiondelay":-9223372036854775808}]})",
      withEntries({Entry{.ActionDelay = INT64_MIN}})},
+    // Top-level keys.
+    {"TopLevelKeysInAnyCase", R"({"SETTLE":500,"HotKey":"ctrl+alt+l","entries":[]})",
+     Startlets{.Entries = std::vector<Entry>{}, .Settle = 500, .Hotkey = "ctrl+alt+l"}},
+    {"TopLevelKeysNullLeavesThemAbsent", R"({"settle":null,"hotkey":null})", Startlets{}},
+    {"TopLevelKeyNullKeepsEarlier", R"({"settle":0,"settle":null})", Startlets{.Settle = 0}},
+    // Layouts: each field given or absent, absent ones told from 0 and "".
+    {"LayoutsKeepWhatEachGives",
+     R"({"entries":[{"layouts":[{"Monitors":2,"primary":"1920x1080","monitor":0,
+                  "position":["0","0","50%","100%"],"windowstate":""},
+                  {"primary":"1366x768"},null,{}]}]})",
+     withEntries({Entry{.Layouts = std::vector<Layout>{
+                            Layout{.Monitors = 2,
+                                   .Primary = "1920x1080",
+                                   .Monitor = 0,
+                                   .Position = List{"0", "0", "50%", "100%"},
+                                   .WindowState = ""},
+                            Layout{.Primary = "1366x768"}, Layout{}, Layout{}}}})},
+    {"LayoutNullValueKeepsItAbsent",
+     R"({"entries":[{"layouts":[{"monitors":null,"position":null,"windowstate":"normal"}]}]})",
+     withEntries({Entry{.Layouts = std::vector<Layout>{Layout{.WindowState = "normal"}}}})},
+    {"LayoutUnknownKeysSkippedWhateverTheirValue",
+     R"({"entries":[{"layouts":[{"monitorz":{"layouts":[1]},"comment":"x","monitors":1}]}]})",
+     withEntries({Entry{.Layouts = std::vector<Layout>{Layout{.Monitors = 1}}}})},
+    {"LayoutsNullMakesAbsent", R"({"entries":[{"layouts":[{}],"layouts":null}]})",
+     withEntries({Entry{}})},
     // Whitespace between every token.
     {"WhitespaceEverywhere",
      " \r\n\t{ \"entries\" :\n[ { \"name\" : \"a\" , \"flags\" : [ ] } ] }\r\n ",
@@ -456,12 +486,17 @@ std::string sampleFor(OptionalList& field, std::string_view key) {
   field = List{"a", std::string(key)};
   return R"(["a",")" + std::string(key) + "\"]";
 }
+std::string sampleFor(OptionalLayouts& field, std::string_view) {
+  field = std::vector<Layout>{Layout{.Monitors = 2, .WindowState = "maximized"}};
+  return R"([{"monitors":2,"windowstate":"maximized"}])";
+}
 
 // The type that a type error names for a field of each kind.
 std::string_view typeNameOf(const std::string&) { return "string"; }
 std::string_view typeNameOf(bool) { return "bool"; }
 std::string_view typeNameOf(std::int64_t) { return "int64"; }
 std::string_view typeNameOf(const OptionalList&) { return "list of strings"; }
+std::string_view typeNameOf(const OptionalLayouts&) { return "list of layouts"; }
 
 std::string upperCase(std::string_view text) {
   std::string upper(text);
@@ -570,6 +605,31 @@ const ErrorCase kTypeErrorRows[] = {
     {R"({"entries":[{"actiondelay":99999999999999999999}]})",
      "cannot decode number 99999999999999999999 into field entries.actiondelay "
      "of type int64 at line 1, column 28"},
+    // Top-level keys.
+    {R"({"settle":"2000"})",
+     "cannot decode string into field settle of type int64 at line 1, column 11"},
+    {R"({"settle":2.5})",
+     "cannot decode number 2.5 into field settle of type int64 at line 1, column 11"},
+    {R"({"HOTKEY":["Ctrl","L"]})",
+     "cannot decode array into field hotkey of type string at line 1, column 11"},
+    // Layouts and their fields.
+    {R"({"entries":[{"layouts":{"monitors":2}}]})",
+     "cannot decode object into field entries.layouts of type list of layouts "
+     "at line 1, column 24"},
+    {R"({"entries":[{"layouts":[["monitors"]]}]})",
+     "cannot decode array into field entries.layouts of type layout at line 1, column 25"},
+    {R"({"entries":[{"layouts":[{"monitors":"2"}]}]})",
+     "cannot decode string into field entries.layouts.monitors of type int64 "
+     "at line 1, column 37"},
+    {R"({"entries":[{"layouts":[{"PRIMARY":1920}]}]})",
+     "cannot decode number into field entries.layouts.primary of type string "
+     "at line 1, column 36"},
+    {R"({"entries":[{"layouts":[{"position":"0"}]}]})",
+     "cannot decode string into field entries.layouts.position of type list of strings "
+     "at line 1, column 37"},
+    {R"({"entries":[{"layouts":[{"windowstate":"normal"},{"monitor":1.5}]}]})",
+     "cannot decode number 1.5 into field entries.layouts.monitor of type int64 "
+     "at line 1, column 61"},
     // The first type error in document order wins, and decoding goes on
     // past it: later valid values do not rescue the load.
     {R"({"entries":[{"name":1,"actiondelay":"x"}]})",
@@ -583,6 +643,45 @@ const ErrorCase kTypeErrorRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(ConfigTable, ConfigTypeError, ::testing::ValuesIn(kTypeErrorRows));
+
+// ---- Unknown keys ----------------------------------------------------------------
+
+TEST(ConfigUnknownKeys, ListedWithTheirEntryLayoutAndPlace) {
+  std::vector<UnknownKey> unknown;
+  const Result<Startlets> result = decodeStartlets(R"({"setle":1,"entries":[{"name":"a"},
+{"layouts":[{"monitors":1},{"Monitorz":2,"_note":1,"comment":""}],"actoin":""}]})",
+                                                   unknown);
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  ASSERT_EQ(unknown.size(), 3u);
+  const auto listed = [](const UnknownKey& key) {
+    return key.key + " " + (key.entry ? std::to_string(*key.entry) : "-") + " " +
+           (key.layout ? std::to_string(*key.layout) : "-") + key.place;
+  };
+  EXPECT_EQ(listed(unknown[0]), "setle - - at line 1, column 2");
+  EXPECT_EQ(listed(unknown[1]), "Monitorz 1 1 at line 2, column 29");
+  EXPECT_EQ(listed(unknown[2]), "actoin 1 - at line 2, column 67");
+}
+
+TEST(ConfigUnknownKeys, LikelyKeyLooksAmongTheKeysOfItsScope) {
+  const struct {
+    std::string_view key;
+    KeyScope scope;
+    std::optional<std::string_view> likely;
+  } rows[] = {
+      {"setle", KeyScope::topLevel, "settle"},
+      {"HOTKY", KeyScope::topLevel, "hotkey"},
+      {"entires", KeyScope::topLevel, "entries"},
+      {"layout", KeyScope::entry, "layouts"},
+      {"monitorz", KeyScope::layout, "monitors"},
+      {"primay", KeyScope::layout, "primary"},
+      {"primay", KeyScope::entry, std::nullopt},
+      {"layout", KeyScope::topLevel, std::nullopt},
+      {"windowstat", KeyScope::layout, "windowstate"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(likelyKey(row.key, row.scope), row.likely) << row.key;
+  }
+}
 
 // ---- Strings -------------------------------------------------------------------
 

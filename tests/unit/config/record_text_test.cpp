@@ -50,5 +50,23 @@ TEST(ValueForms, AnySetWindowFieldBringsAllFiveAfterTheOthers) {
   }
 }
 
+TEST(ValueForms, LayoutsShowEachGivenFieldByNameAndOnlyWhenGiven) {
+  Entry e;
+  e.Name = "Mail";
+  e.Layouts = std::vector<Layout>{
+      Layout{.Monitors = 2, .Primary = "1920x1080", .Position = std::vector<std::string>{"0", "50%"}},
+      Layout{.Monitor = 0, .WindowState = ""}};
+  const std::string layouts = "Layouts:[{Monitors:2 Primary:1920x1080 Position:[0 50%]} "
+                              "{Monitor:0 WindowState:}]";
+  EXPECT_EQ(entryFieldsText(e),
+            "{Name:Mail Path: Disabled:false Procname: Procs:[] ProcsAction: Flags:[] Workdir: "
+            "Action: ActionParams:[] ActionDelay:0 " +
+                layouts + "}");
+  EXPECT_EQ(entryValuesText(e), "{Mail  false  []  []   [] 0 " + layouts.substr(8) + "}");
+  // An empty list is given, and shown.
+  e.Layouts.emplace();
+  EXPECT_EQ(entryValuesText(e), "{Mail  false  []  []   [] 0 []}");
+}
+
 }  // namespace
 }  // namespace startlets

@@ -27,6 +27,10 @@ TEST(LogonCommand, QuotesBothAbsolutePathsWhateverTheyHold) {
     ASSERT_TRUE(command) << command.error().message;
     EXPECT_EQ(command.value(), c.command);
   }
+  // A resident logon run: the flag goes after the configuration.
+  auto staying = logonCommand("C:\\Tools\\startletsw.exe", "C:\\cfg\\startlets.json", true);
+  ASSERT_TRUE(staying);
+  EXPECT_EQ(staying.value(), R"("C:\Tools\startletsw.exe" --config "C:\cfg\startlets.json" --stay)");
 }
 
 TEST(LogonCommand, RefusesPathsThatAreRelativeOrCannotBeOneQuotedWord) {

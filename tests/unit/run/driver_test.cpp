@@ -64,6 +64,15 @@ TEST(DriverTest, EveryDriverFailureWritesOneErrorLineAndExitsThree) {
          configure(d, R"({"entries":[{"path":"C:/app.exe\u0000 --x"}]})", {"C:/app.exe"});
        },
        "Error checking path: stat C:/app.exe\\u0000 --x: the path contains a NUL character"},
+      {"negative settle", [](FakeDesktop& d) { configure(d, R"({"settle":-1})"); },
+       "Error checking settle: -1 is not a number of milliseconds from 0 to 600000"},
+      {"settle above the most", [](FakeDesktop& d) { configure(d, R"({"settle":600001})"); },
+       "Error checking settle: 600001 is not a number of milliseconds from 0 to 600000"},
+      {"malformed hot key, with its control characters shown",
+       [](FakeDesktop& d) { configure(d, "{\"hotkey\":\"Ctrl+\\u001b\"}"); },
+       "Error checking hotkey: 'Ctrl+\\u001b' has '\\u001b', which is no key (one or more of "
+       "Ctrl, Alt, Shift and Win, then a key A-Z, 0-9 or F1-F24, joined by '+', as in "
+       "\"Ctrl+Alt+L\")"},
       {"snapshot",
        [](FakeDesktop& d) {
          configure(d, "null");
@@ -80,6 +89,32 @@ TEST(DriverTest, EveryDriverFailureWritesOneErrorLineAndExitsThree) {
     EXPECT_EQ(run.outLines().back(), kError + c.error) << c.name;
     EXPECT_EQ(run.logLines().back(), kError + c.error) << c.name;
     EXPECT_TRUE(desktop.launches().empty()) << c.name;
+  }
+}
+
+TEST(DriverTest, SettleAndHotKeyReachThePreparedRunAsChecked) {
+  const struct {
+    const char* json;
+    std::int64_t settleMs;
+    std::optional<std::string> hotKey;
+  } cases[] = {
+      {"{}", kDefaultSettleMs, std::nullopt},
+      {R"({"settle":0,"hotkey":"win+f12"})", 0, "Win+F12"},
+      {R"({"settle":600000,"hotkey":null})", 600000, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    FakeDesktop desktop;
+    configure(desktop, c.json);
+    FixedClock clock;
+    MemorySink out;
+    LogChannel general(clock, "", "", {&out});
+    LogChannel error(clock, "", "", {&out});
+    RunnerServices services{desktop, clock, Logs{general, error}, {&out}};
+    const std::optional<PreparedRun> prepared = prepareRun(services, "startlets.json", false);
+    ASSERT_TRUE(prepared) << out.text();
+    EXPECT_EQ(prepared->settleMs, c.settleMs) << c.json;
+    EXPECT_EQ(prepared->hotKey ? std::optional(prepared->hotKey->text) : std::nullopt, c.hotKey)
+        << c.json;
   }
 }
 

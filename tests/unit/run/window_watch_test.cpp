@@ -22,7 +22,7 @@ RunOutput runEntries(FakeDesktop& desktop, const std::vector<Entry>& entries) {
   RunnerServices services{desktop, clock, Logs{general, error}, {&out}};
   auto snapshot = BuildProcessMap(desktop);
   PreparedRun prepared;
-  prepared.plans = planEntries(entries, {}).value();
+  prepared.plans = planEntries(entries, {}, {}).value();
   prepared.snapshot = std::make_shared<const ProcessMap>(std::move(snapshot.value()));
   processStartlets(prepared, services);
   RunOutput run;

@@ -1,0 +1,161 @@
+#include "startlets/resident/layout_keeper.hpp"
+
+#include <algorithm>
+
+#include "startlets/desktop/process_snapshot.hpp"
+#include "startlets/log/colors.hpp"
+#include "startlets/text/format.hpp"
+
+namespace startlets {
+
+LayoutKeeper::LayoutKeeper(const PreparedRun& prepared, RunnerServices& services,
+                           const std::vector<std::unique_ptr<Startlet>>& runners)
+    : services_(services) {
+  // Resident lines go where the general log goes (main.log tells the day's
+  // story), each with its entry's name.
+  const std::vector<LogSink*> sinks = services.logs.general.sinks();
+  for (const EntryPlan& plan : prepared.plans) {
+    if (plan.entry.Disabled || !runsOnComputer(plan.entry, prepared.computerName) ||
+        !plan.places()) {
+      continue;
+    }
+    KeptEntry kept;
+    kept.plan = &plan;
+    kept.log = std::make_unique<LogChannel>(
+        services.clock, "", concat(GenerateRandomAnsiColor(), plan.entry.Name, kReset, ": "), sinks);
+    kept.family = std::make_unique<ProcessFamily>(plan, prepared.snapshot, services.desktop,
+                                                  *kept.log, services.logs.error);
+    kept.windows = std::make_unique<WindowWatch>(plan, *kept.family, services.desktop, *kept.log,
+                                                 Logs{*kept.log, services.logs.error});
+    const auto runner = std::find_if(runners.begin(), runners.end(),
+                                     [&plan](const auto& run) { return &run->plan() == &plan; });
+    // Without its runner, the entry's processes are the ones that run now.
+    if (runner != runners.end()) {
+      kept.family->continueFrom((*runner)->family());
+    } else {
+      kept.family->refreshFrom(prepared.snapshot, false);
+    }
+    kept_.push_back(std::move(kept));
+  }
+  for (const WindowHandle window : services.desktop.topLevelWindowHandles()) {
+    if (services.desktop.isWindowVisible(window)) known_.insert(window);
+  }
+  knownAtLastSweep_ = known_.size();
+}
+
+std::shared_ptr<const ProcessMap> LayoutKeeper::refreshProcesses() {
+  auto list = BuildProcessMap(services_.desktop);
+  if (!list) {
+    services_.logs.error.print(concat("Error building process map: ", list.error().message));
+    return nullptr;
+  }
+  auto shared = std::make_shared<const ProcessMap>(std::move(list.value()));
+  otherPids_.clear();
+  for (KeptEntry& kept : kept_) kept.family->refreshFrom(shared, true);
+  for (const auto& [pid, node] : *shared->Map) {
+    if (!isEntryProcess(pid)) otherPids_.insert(pid);
+  }
+  return shared;
+}
+
+bool LayoutKeeper::isEntryProcess(std::uint32_t pid) const {
+  return std::any_of(kept_.begin(), kept_.end(),
+                     [pid](const KeptEntry& kept) { return kept.family->recordOf(pid); });
+}
+
+std::optional<LayoutKeeper::PutBack> LayoutKeeper::putWindowsBack() {
+  PutBack done;
+  done.entries = static_cast<int>(kept_.size());
+  if (kept_.empty()) return done;
+  if (!refreshProcesses()) return std::nullopt;
+  const std::vector<TopLevelWindow> windows = services_.desktop.topLevelWindows();
+  for (KeptEntry& kept : kept_) {
+    if (kept.family->actions().empty()) {
+      ++done.notRunning;
+      continue;
+    }
+    for (const TopLevelWindow& window : windows) {
+      if (!kept.family->recordOf(window.ownerPid) ||
+          !services_.desktop.isWindowVisible(window.handle) ||
+          !kept.windows->passesFilters(window.handle, WindowWatch::Report::never) ||
+          !kept.family->mayActOn(window.ownerPid)) {
+        continue;
+      }
+      known_.insert(window.handle);
+      if (kept.windows->placeAgain(window.handle) == WindowWatch::Placed::there) ++done.windows;
+    }
+  }
+  return done;
+}
+
+std::uint32_t LayoutKeeper::ownerOf(WindowHandle window) {
+  const auto known = owners_.find(window);
+  if (known != owners_.end()) return known->second;
+  const std::uint32_t owner = services_.desktop.windowProcessId(window);
+  owners_.emplace(window, owner);
+  return owner;
+}
+
+void LayoutKeeper::lookForNewWindows() {
+  if (kept_.empty()) return;
+  const std::vector<WindowHandle> handles = services_.desktop.topLevelWindowHandles();
+  const std::set<WindowHandle> present(handles.begin(), handles.end());
+  // A handle that is gone may come back for another window.
+  std::erase_if(known_, [&present](WindowHandle window) { return !present.count(window); });
+  std::erase_if(owners_, [&present](const auto& item) { return !present.count(item.first); });
+  std::vector<WindowHandle> shown;
+  std::set<std::uint32_t> owners;
+  for (const WindowHandle window : handles) {
+    if (known_.count(window)) {
+      owners.insert(ownerOf(window));
+      continue;
+    }
+    if (services_.desktop.isWindowVisible(window)) shown.push_back(window);
+  }
+  // A process that owns no window shown any more may end and its ID go to
+  // a new process: it is judged again when it shows one.
+  std::erase_if(otherPids_, [&owners](std::uint32_t pid) { return !owners.count(pid); });
+  placeNewWindows(shown);
+}
+
+void LayoutKeeper::windowShown(WindowHandle window) {
+  if (kept_.empty() || known_.count(window)) return;
+  // Windows come and go all day: the ones gone are cleared out now and then.
+  if (known_.size() >= 2 * knownAtLastSweep_ + 64) {
+    const std::vector<WindowHandle> handles = services_.desktop.topLevelWindowHandles();
+    const std::set<WindowHandle> present(handles.begin(), handles.end());
+    std::erase_if(known_, [&present](WindowHandle known) { return !present.count(known); });
+    std::erase_if(owners_, [&present](const auto& item) { return !present.count(item.first); });
+    knownAtLastSweep_ = known_.size();
+  }
+  if (!services_.desktop.isWindowVisible(window)) return;
+  placeNewWindows({window});
+}
+
+void LayoutKeeper::placeNewWindows(const std::vector<WindowHandle>& shown) {
+  const bool unjudged = std::any_of(shown.begin(), shown.end(), [this](WindowHandle window) {
+    const std::uint32_t owner = ownerOf(window);
+    return owner != 0 && !isEntryProcess(owner) && !otherPids_.count(owner);
+  });
+  std::shared_ptr<const ProcessMap> list;
+  if (unjudged) list = refreshProcesses();
+  for (const WindowHandle window : shown) {
+    known_.insert(window);
+    const std::uint32_t owner = ownerOf(window);
+    // An owner that the list does not hold has just ended: not judged again.
+    if (list && !list->Map->count(owner)) otherPids_.insert(owner);
+    for (KeptEntry& kept : kept_) {
+      if (!kept.family->recordOf(owner) ||
+          !kept.windows->passesFilters(window, WindowWatch::Report::never) ||
+          !kept.family->mayActOn(owner)) {
+        continue;
+      }
+      kept.log->print(concat("Window ", window, " of process ", kept.family->processLabel(owner),
+                             " showed after the run"));
+      kept.windows->placeAgain(window);
+      break;
+    }
+  }
+}
+
+}  // namespace startlets

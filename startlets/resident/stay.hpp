@@ -1,0 +1,31 @@
+// Staying resident after a run, and the one re-apply of --apply when no
+// instance is resident: the two ways a configuration's layout is put back
+// outside a run.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "startlets/platform/resident_host.hpp"
+#include "startlets/run/driver.hpp"
+#include "startlets/run/startlet.hpp"
+
+namespace startlets {
+
+// After the run's last line: keeps the layout of the run's entries through
+// `host`'s events until the instance is asked to end (registers the hot key
+// when the file gives one); its last line is "Resident instance ended:
+// <reason>". Returns the exit status: the run's, or 4 when a resident
+// event wrote an error line (or main.log lost one).
+int stayResident(const PreparedRun& prepared, std::vector<std::unique_ptr<Startlet>>& runners,
+                 int runStatus, RunnerServices& services, ResidentHost& host,
+                 const std::string& configPath);
+
+// --apply without a resident instance: reads and checks the configuration as
+// a run does (without its progress lines), starts nothing, and puts the
+// windows of the running programs back once. Returns 0, 3 (the
+// configuration) or 4 (an error line was written).
+int applyOnce(RunnerServices& services, const std::string& configPath);
+
+}  // namespace startlets
