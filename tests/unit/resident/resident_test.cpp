@@ -90,7 +90,7 @@ class ResidentTest : public ::testing::Test {
   }
   // Plans the entries; each places its windows on the left half of monitor 1.
   void plan(std::vector<Entry> entries) {
-    prepared.plans = planEntries(entries, {}).value();
+    prepared.plans = planEntries(entries, {}, {}).value();
     prepared.snapshot = std::make_shared<const ProcessMap>(std::move(BuildProcessMap(desktop).value()));
   }
   static Entry leftHalf(std::string name, std::string procname) {
