@@ -27,10 +27,13 @@ std::string rectOf(HWND window) {
 }
 
 // What `"position": ["0", "0", "<percent>%", "<percent>%"]` gives on the
-// primary monitor's work area of now (the bed's modes divide evenly).
+// primary monitor's work area of now (the bed's modes divide evenly). Read
+// from the monitor: the system's work-area setting is kept per process.
 std::string shareOfWorkArea(int percent) {
-  RECT area{};
-  SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &info);
+  const RECT& area = info.rcWork;
   return rectText(RECT{area.left, area.top, area.left + (area.right - area.left) * percent / 100,
                        area.top + (area.bottom - area.top) * percent / 100});
 }
@@ -130,9 +133,14 @@ class ResidentRun {
 
 std::string fullConfig(const Scratch& dir) { return fullPath(dir / "startlets.json"); }
 
-// The window placed on monitor 1 at `rect`, as the entry's line says.
-std::string placedAt(const std::string& handle, const std::string& rect) {
-  return "Placed window " + handle + " on monitor 1 at " + rect + ", normal";
+// Whether one of `lines` says that the window was placed on monitor 1 at
+// `rect` in the normal state (what follows says how: under Wine, moved and
+// then shown, as the placement call is refused for another program's window).
+bool placedAt(const std::vector<std::string>& lines, const std::string& handle,
+              const std::string& rect) {
+  const std::string placed = "Placed window " + handle + " on monitor 1 at " + rect + ", normal";
+  return std::any_of(lines.begin(), lines.end(),
+                     [&](const std::string& line) { return line.rfind(placed, 0) == 0; });
 }
 
 bool hasLine(const std::vector<std::string>& lines, const std::string& line) {
@@ -163,8 +171,7 @@ TEST(ResidentE2e, WindowsFollowTheWorkAreaAndTheLayoutThroughADisplayChangeAndBa
   ASSERT_TRUE(run.resident()) << run.out();
   // In the normal mode no layout holds: both take half the work area.
   for (const std::string& handle : {half.handle(), layout.handle()}) {
-    EXPECT_TRUE(hasLine(run.linesOf("Placed window"), placedAt(handle, shareOfWorkArea(50))))
-        << run.out();
+    EXPECT_TRUE(placedAt(run.linesOf("Placed window"), handle, shareOfWorkArea(50))) << run.out();
   }
 
   const struct {
@@ -185,9 +192,9 @@ TEST(ResidentE2e, WindowsFollowTheWorkAreaAndTheLayoutThroughADisplayChangeAndBa
               "Put back 2 windows of 2 entries after a display change (0 entries not running)");
     const std::string halfRect = shareOfWorkArea(50),
                       layoutRect = shareOfWorkArea(step.layoutPercent);
-    EXPECT_TRUE(hasLine(run.linesOf("Placed window"), placedAt(half.handle(), halfRect)))
+    EXPECT_TRUE(placedAt(run.linesOf("Placed window"), half.handle(), halfRect))
         << step.mode << run.out();
-    EXPECT_TRUE(hasLine(run.linesOf("Placed window"), placedAt(layout.handle(), layoutRect)))
+    EXPECT_TRUE(placedAt(run.linesOf("Placed window"), layout.handle(), layoutRect))
         << step.mode << run.out();
     EXPECT_TRUE(waitUntil([&] { return rectOf(half.window()) == halfRect; }))
         << step.mode << rectOf(half.window());
@@ -213,8 +220,7 @@ TEST(ResidentE2e, TwoChangesWithinTheSettleTimeGiveOnePutBack) {
   }
   ASSERT_TRUE(run->waitFor("Put back ")) << run->out();
   EXPECT_EQ(run->linesOf("Display changed: ").size(), 2u) << run->out();
-  EXPECT_TRUE(
-      hasLine(run->linesOf("Placed window"), placedAt(program.handle(), shareOfWorkArea(50))))
+  EXPECT_TRUE(placedAt(run->linesOf("Placed window"), program.handle(), shareOfWorkArea(50)))
       << run->out();
   // Ended before the mode is put back: the whole day saw one re-apply.
   run.reset();
@@ -244,7 +250,7 @@ TEST(ResidentE2e, TheHotKeyPutsTheWindowsBack) {
             "Put back 1 window of 1 entry after the hot key (0 entries not running)");
   const std::string rect = shareOfWorkArea(50);
   EXPECT_EQ(run.linesOf("Placed window").size(), 2u) << run.out();
-  EXPECT_EQ(run.linesOf("Placed window").back(), placedAt(program.handle(), rect));
+  EXPECT_TRUE(placedAt({run.linesOf("Placed window").back()}, program.handle(), rect)) << run.out();
   EXPECT_TRUE(waitUntil([&] { return rectOf(program.window()) == rect; }))
       << rectOf(program.window());
 }
@@ -318,7 +324,7 @@ TEST(ResidentE2e, ApplyAsksTheResidentInstanceOrPutsTheWindowsBackItself) {
   moveAway(program.window());
   const Output alone = runProgram(startletsExe(), {"--apply"}, dir.path());
   EXPECT_EQ(alone.status, 0) << alone.err;
-  EXPECT_TRUE(hasLine(messages(alone.out), placedAt(program.handle(), rect))) << alone.out;
+  EXPECT_TRUE(placedAt(messages(alone.out), program.handle(), rect)) << alone.out;
   EXPECT_EQ(rectOf(program.window()), rect);
   EXPECT_EQ(GetFileAttributesW(widen(dir / "main.log").c_str()), INVALID_FILE_ATTRIBUTES)
       << readWhole(dir / "main.log");
@@ -397,11 +403,12 @@ TEST(ResidentE2e, AProgramStartedAgainAfterTheRunGetsItsWindowPlaced) {
                                    environmentBlock({}), "", "", &pid);
   ASSERT_TRUE(waitForLine(againRecord, "ready"));
   const std::string handle = handleTitled(againRecord, "fixture 1");
-  ASSERT_TRUE(run.waitFor("Placed window", 2)) << run.out();
+  ASSERT_TRUE(run.waitFor("Placed window", 2)) << "process " << pid << "\n" << run.out();
   EXPECT_EQ(run.linesOf("Window ").back(), "Window " + handle + " of process " +
                                                std::to_string(pid) + " (" + name +
                                                ") showed after the run");
-  EXPECT_EQ(run.linesOf("Placed window").back(), placedAt(handle, shareOfWorkArea(50)));
+  EXPECT_TRUE(placedAt({run.linesOf("Placed window").back()}, handle, shareOfWorkArea(50)))
+      << run.out();
   const HWND window = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::stoull(handle)));
   EXPECT_TRUE(waitUntil([&] { return rectOf(window) == shareOfWorkArea(50); })) << rectOf(window);
   TerminateProcess(again.get(), 0);
