@@ -383,12 +383,13 @@ TEST(ResidentE2e, AProgramStartedAgainAfterTheRunGetsItsWindowPlaced) {
   const std::string name = unique("again");
   const std::string exe = dir.copyOf(windowFixtureExe(), name);
   const std::string firstRecord = dir / "first.txt";
-  writeWhole(dir / "startlets.json",
-             configuration(R"("settle":300)",
-                           {R"({"name":"Again","path":")" + forwardSlashes(exe) +
-                            R"(","flags":["--record",")" + forwardSlashes(firstRecord) +
-                            R"(","--visible","1","--lifetime","60000"],"waitwindow":10000,)"
-                            R"("position":["0","0","50%","50%"]})"}));
+  writeWhole(
+      dir / "startlets.json",
+      configuration(R"("settle":300)",
+                    {R"({"name":"Again","path":")" + forwardSlashes(exe) + R"(","procname":")" +
+                     name + R"(","flags":["--record",")" + forwardSlashes(firstRecord) +
+                     R"(","--visible","1","--lifetime","60000"],"waitwindow":10000,)"
+                     R"("position":["0","0","50%","50%"]})"}));
   ResidentRun run(dir);
   ASSERT_TRUE(run.resident()) << run.out();
   ASSERT_EQ(run.linesOf("Placed window").size(), 1u) << run.out();
