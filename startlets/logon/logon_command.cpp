@@ -97,8 +97,7 @@ Result<std::string> logonCommand(std::string_view windowlessProgram, std::string
       return Error{concat("cannot put '", path, "' in the logon command: ", *reason)};
     }
   }
-  return concat("\"", windowlessProgram, "\" --config \"", configFile, "\"",
-                stay ? " --stay" : "");
+  return concat("\"", windowlessProgram, "\" --config \"", configFile, "\"", stay ? " --stay" : "");
 }
 
 std::string registryValueText(std::uint32_t type, std::string_view data) {

@@ -35,7 +35,7 @@ enum class ResidentEventKind : std::uint8_t {
 
 struct ResidentEvent {
   ResidentEventKind kind = ResidentEventKind::wake;
-  WindowHandle window = 0;     // windowShown
+  WindowHandle window = 0;      // windowShown
   std::uint32_t requester = 0;  // the asking process (apply, stop, take-over), 0 when unknown
 };
 

@@ -49,8 +49,9 @@ int captureDesktop(ModeContext& context) {
 // --check touches no file: errors go to standard error, the report to
 // standard output.
 int checkConfiguration(ModeContext& context) {
-  return runCheck(*context.services, context.configPath, context.standardOutput,
-                  concat(registrationLineForCheck(), "\n", residentLineForCheck(context.configPath)));
+  return runCheck(
+      *context.services, context.configPath, context.standardOutput,
+      concat(registrationLineForCheck(), "\n", residentLineForCheck(context.configPath)));
 }
 
 // A run: starts and tames the configured programs.

@@ -41,18 +41,17 @@ int runAndStay(ModeContext& context) {
     services.logs.general.print(concat("Took over from the resident instance (process ",
                                        *lock.tookOverFrom, ") of this file"));
   }
-  return runDriver(services, context.configPath,
-                   [&](const PreparedRun& prepared, std::vector<std::unique_ptr<Startlet>>& runners,
-                       int status) {
-                     auto host = win32::Win32ResidentHost::create(lock, services.desktop);
-                     if (!host) {
-                       services.logs.error.print(
-                           concat("Error staying resident: ", host.error().message));
-                       return static_cast<int>(kExitRunnerErrors);
-                     }
-                     return stayResident(prepared, runners, status, services, *host.value(),
-                                         lock.fullPath());
-                   });
+  return runDriver(
+      services, context.configPath,
+      [&](const PreparedRun& prepared, std::vector<std::unique_ptr<Startlet>>& runners,
+          int status) {
+        auto host = win32::Win32ResidentHost::create(lock, services.desktop);
+        if (!host) {
+          services.logs.error.print(concat("Error staying resident: ", host.error().message));
+          return static_cast<int>(kExitRunnerErrors);
+        }
+        return stayResident(prepared, runners, status, services, *host.value(), lock.fullPath());
+      });
 }
 
 int stopResident(ModeContext& context) {
@@ -67,8 +66,8 @@ int stopResident(ModeContext& context) {
         concat("Error ending the resident instance: ", ended.error().message));
     return kExitRunnerErrors;
   }
-  context.standardOutput.write(concat("Ended the resident instance (process ",
-                                      instance->processId, ") of ", path, "\n"));
+  context.standardOutput.write(
+      concat("Ended the resident instance (process ", instance->processId, ") of ", path, "\n"));
   return kExitCompleted;
 }
 
@@ -83,7 +82,8 @@ int applyLayout(ModeContext& context) {
   }
   auto answer = win32::askResidentToApply(*instance);
   if (!answer) {
-    services.logs.error.print(concat("Error asking the resident instance: ", answer.error().message));
+    services.logs.error.print(
+        concat("Error asking the resident instance: ", answer.error().message));
     return kExitRunnerErrors;
   }
   const std::string who = concat("The resident instance (process ", instance->processId, ")");
@@ -93,8 +93,9 @@ int applyLayout(ModeContext& context) {
       return kExitCompleted;
     case kApplyDeferred:
       context.standardOutput.write(
-          concat(who, " puts the windows back once the system resumes or the session is "
-                      "unlocked\n"));
+          concat(who,
+                 " puts the windows back once the system resumes or the session is "
+                 "unlocked\n"));
       return kExitCompleted;
     default:
       context.standardOutput.write(

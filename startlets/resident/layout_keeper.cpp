@@ -22,7 +22,8 @@ LayoutKeeper::LayoutKeeper(const PreparedRun& prepared, RunnerServices& services
     KeptEntry kept;
     kept.plan = &plan;
     kept.log = std::make_unique<LogChannel>(
-        services.clock, "", concat(GenerateRandomAnsiColor(), plan.entry.Name, kReset, ": "), sinks);
+        services.clock, "", concat(GenerateRandomAnsiColor(), plan.entry.Name, kReset, ": "),
+        sinks);
     kept.family = std::make_unique<ProcessFamily>(plan, prepared.snapshot, services.desktop,
                                                   *kept.log, services.logs.error);
     kept.windows = std::make_unique<WindowWatch>(plan, *kept.family, services.desktop, *kept.log,

@@ -80,9 +80,9 @@ ResidentReply Resident::handle(const ResidentEvent& event) {
       const bool display = event.kind == ResidentEventKind::displayChanged;
       waitForSettle(display ? "after a display change" : "after a change of the work area");
       const std::string blocked = blockedBy();
-      general.print(concat(display ? "Display changed: " : "Work area changed: ",
-                           monitorSetText(desktop.monitors()), "; putting windows back ",
-                           blocked.empty() ? settleWait : concat("once ", blocked)));
+      general.print(concat(
+          display ? "Display changed: " : "Work area changed: ", monitorSetText(desktop.monitors()),
+          "; putting windows back ", blocked.empty() ? settleWait : concat("once ", blocked)));
       return {};
     }
     case ResidentEventKind::suspending:
@@ -153,9 +153,8 @@ void Resident::settleTimeUp() {
     expected_ = std::move(now);
     settleAt_ = services_.desktop.steadyMilliseconds() + settleMs_;
     services_.logs.general.print(concat("The display changed again (",
-                                        monitorSetText(services_.desktop.monitors()),
-                                        "): waiting ", delaySecondsText(settleMs_),
-                                        " seconds more"));
+                                        monitorSetText(services_.desktop.monitors()), "): waiting ",
+                                        delaySecondsText(settleMs_), " seconds more"));
     return;
   }
   const std::string reason = std::move(*pendingReason_);
@@ -170,12 +169,10 @@ ApplyAnswer Resident::putBack(const std::string& reason) {
   const std::uint64_t errorsBefore = services_.logs.error.lineCount();
   const auto done = keeper_.putWindowsBack();
   if (done) {
-    services_.logs.general.print(concat("Put back ", done->windows,
-                                        done->windows == 1 ? " window" : " windows", " of ",
-                                        done->entries, done->entries == 1 ? " entry " : " entries ",
-                                        reason, " (", done->notRunning,
-                                        done->notRunning == 1 ? " entry" : " entries",
-                                        " not running)"));
+    services_.logs.general.print(
+        concat("Put back ", done->windows, done->windows == 1 ? " window" : " windows", " of ",
+               done->entries, done->entries == 1 ? " entry " : " entries ", reason, " (",
+               done->notRunning, done->notRunning == 1 ? " entry" : " entries", " not running)"));
   }
   return services_.logs.error.lineCount() == errorsBefore ? kApplyDone : kApplyNotPlaced;
 }

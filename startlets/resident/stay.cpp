@@ -27,9 +27,9 @@ int stayResident(const PreparedRun& prepared, std::vector<std::unique_ptr<Startl
   }
   const NewWindows newWindows =
       host.windowEventsDelivered() ? NewWindows::byEvents : NewWindows::byLooking;
-  general.print(concat("Staying resident for ", configPath, ": windows shown later are found by ",
-                       newWindows == NewWindows::byEvents ? "window events"
-                                                          : "a look once a second"));
+  general.print(
+      concat("Staying resident for ", configPath, ": windows shown later are found by ",
+             newWindows == NewWindows::byEvents ? "window events" : "a look once a second"));
   Resident resident(keeper, services, prepared.settleMs, hotKeyText, newWindows);
   host.run(resident);
   const bool lostLines = services.logFile && services.logFile->failedWrites() > 0;

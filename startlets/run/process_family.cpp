@@ -74,7 +74,8 @@ void ProcessFamily::refreshFrom(std::shared_ptr<const ProcessMap> list, bool ann
   updateFamily();
   std::erase_if(pidActions_,
                 [this](const ProcAction& target) { return !processes_->Map->count(target.PID); });
-  std::erase_if(mayActOn_, [this](const auto& known) { return !processes_->Map->count(known.first); });
+  std::erase_if(mayActOn_,
+                [this](const auto& known) { return !processes_->Map->count(known.first); });
   if (!entry_.Procname.empty()) {
     if (const ProcessMap::NodeList* running = processes_->findByName(entry_.Procname)) {
       for (const ProcessMapNode* node : *running) {

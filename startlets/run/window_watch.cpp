@@ -238,9 +238,8 @@ void WindowWatch::keepInPlace(WindowHandle window, bool stateFromAction) {
   const auto known = placed_.find(window);
   if (known == placed_.end() || known->second.leftAlone) return;
   PlacedWindow& placed = known->second;
-  const auto drift =
-      placementDrift(desktop_, window, placed.frame, placed.show,
-                     placed.stateAsked && !stateFromAction);
+  const auto drift = placementDrift(desktop_, window, placed.frame, placed.show,
+                                    placed.stateAsked && !stateFromAction);
   if (!drift) return;
   if (placed.replacements == kMaxReplacements) {
     placed.leftAlone = true;

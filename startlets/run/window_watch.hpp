@@ -88,7 +88,7 @@ class WindowWatch {
     WindowShow show = WindowShow::normal;
     int replacements = 0;
     bool stateAsked = false;  // the placement it got sets a state
-    bool leftAlone = false;  // not placed, did not stay, or placed again too often
+    bool leftAlone = false;   // not placed, did not stay, or placed again too often
   };
 
   // The watch's look at a window that it minimised before: notes it

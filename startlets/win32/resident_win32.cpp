@@ -205,9 +205,8 @@ Result<int> askResidentToApply(const ResidentInstance& instance) {
   auto functions = residentFunctions();
   if (!functions) return functions.error();
   DWORD_PTR answer = 0;
-  if (!functions.value()->SendMessageTimeoutW(instance.window, kApplyMessage,
-                                              GetCurrentProcessId(), 0, SMTO_NORMAL,
-                                              kApplyAnswerMs, &answer)) {
+  if (!functions.value()->SendMessageTimeoutW(instance.window, kApplyMessage, GetCurrentProcessId(),
+                                              0, SMTO_NORMAL, kApplyAnswerMs, &answer)) {
     return Error{concat("the resident instance (process ", instance.processId,
                         ") did not answer: ", systemMessage(GetLastError()))};
   }
@@ -219,9 +218,9 @@ Status askResidentToEnd(const ResidentInstance& instance, bool takeOver) {
   if (!functions) return functions.error();
   HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, instance.processId);
   DWORD_PTR answer = 0;
-  const bool asked = functions.value()->SendMessageTimeoutW(
-                         instance.window, kEndMessage, GetCurrentProcessId(), takeOver ? 1 : 0,
-                         SMTO_NORMAL, kEndWaitMs, &answer) != 0;
+  const bool asked = functions.value()->SendMessageTimeoutW(instance.window, kEndMessage,
+                                                            GetCurrentProcessId(), takeOver ? 1 : 0,
+                                                            SMTO_NORMAL, kEndWaitMs, &answer) != 0;
   const DWORD askError = GetLastError();
   DWORD waited = WAIT_FAILED;
   if (process) {
@@ -374,10 +373,9 @@ void Win32ResidentHost::run(ResidentHandler& handler) {
       const std::int64_t left = *wake - desktop_.steadyMilliseconds();
       timeout = left <= 0 ? 0 : static_cast<DWORD>(std::min<std::int64_t>(left, INFINITE - 1));
     }
-    const DWORD woke =
-        timeout == 0 ? WAIT_TIMEOUT
-                     : f.MsgWaitForMultipleObjectsEx(0, nullptr, timeout, QS_ALLINPUT,
-                                                     MWMO_INPUTAVAILABLE);
+    const DWORD woke = timeout == 0 ? WAIT_TIMEOUT
+                                    : f.MsgWaitForMultipleObjectsEx(
+                                          0, nullptr, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     if (woke == WAIT_TIMEOUT) {
       deliver({ResidentEventKind::wake});
       continue;

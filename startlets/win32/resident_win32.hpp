@@ -55,7 +55,8 @@ class ResidentLock {
   const std::string& fullPath() const { return fullPath_; }
 
  private:
-  ResidentLock(HANDLE mutex, std::string fullPath) : mutex_(mutex), fullPath_(std::move(fullPath)) {}
+  ResidentLock(HANDLE mutex, std::string fullPath)
+      : mutex_(mutex), fullPath_(std::move(fullPath)) {}
   HANDLE mutex_;
   std::string fullPath_;
 };

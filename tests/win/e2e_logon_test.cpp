@@ -173,6 +173,13 @@ TEST_F(LogonE2e, RegisterReplacesCheckShowsUnregisterRemoves) {
   EXPECT_EQ(lines({"--unregister"}),
             std::vector<std::string>{"There was no logon registration to remove."});
   EXPECT_EQ(check(), std::vector<std::string>{"Logon registration: none"});
+
+  // A logon run that stays resident.
+  const std::vector<std::string> staying =
+      lines({"--register", "--stay", "--config", "startlets.json"});
+  ASSERT_FALSE(staying.empty());
+  EXPECT_EQ(staying[0], "Registered at logon: " + command + " --stay");
+  EXPECT_EQ(runValue(), command + " --stay");
 }
 
 // A registration switched off in the Startup tab is there but does not

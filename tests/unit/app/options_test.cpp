@@ -45,8 +45,11 @@ TEST(Options, CommandsAndConfigInAnyOrder) {
       // --stay is a flag of a run or of --register, before or after it.
       {{"--stay"}, Command::run, std::nullopt, std::nullopt, true},
       {{"--stay", "--register"}, Command::registerAtLogon, std::nullopt, std::nullopt, true},
-      {{"--register", "--config", "a.json", "--stay"}, Command::registerAtLogon, "a.json",
-       std::nullopt, true},
+      {{"--register", "--config", "a.json", "--stay"},
+       Command::registerAtLogon,
+       "a.json",
+       std::nullopt,
+       true},
       {{"--stop", "--config", "a.json"}, Command::stop, "a.json"},
       {{"--apply"}, Command::apply, std::nullopt},
   };

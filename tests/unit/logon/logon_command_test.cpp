@@ -30,7 +30,8 @@ TEST(LogonCommand, QuotesBothAbsolutePathsWhateverTheyHold) {
   // A resident logon run: the flag goes after the configuration.
   auto staying = logonCommand("C:\\Tools\\startletsw.exe", "C:\\cfg\\startlets.json", true);
   ASSERT_TRUE(staying);
-  EXPECT_EQ(staying.value(), R"("C:\Tools\startletsw.exe" --config "C:\cfg\startlets.json" --stay)");
+  EXPECT_EQ(staying.value(),
+            R"("C:\Tools\startletsw.exe" --config "C:\cfg\startlets.json" --stay)");
 }
 
 TEST(LogonCommand, RefusesPathsThatAreRelativeOrCannotBeOneQuotedWord) {

@@ -14,6 +14,7 @@
 #include "startlets/desktop/process_snapshot.hpp"
 #include "startlets/resident/layout_keeper.hpp"
 #include "startlets/resident/resident.hpp"
+#include "startlets/resident/stay.hpp"
 
 namespace startlets::testing {
 namespace {
@@ -33,7 +34,11 @@ class ScriptedHost : public ResidentHost {
   ScriptedHost(Desktop& desktop, std::vector<Step> script)
       : desktop_(desktop), script_(std::move(script)) {}
 
-  Status registerHotKey(std::uint32_t, std::uint32_t) override { return Ok(); }
+  Status registerHotKey(std::uint32_t modifiers, std::uint32_t key) override {
+    hotKeys.push_back({modifiers, key});
+    if (!hotKeyFailure.empty()) return Error{hotKeyFailure};
+    return Ok();
+  }
   bool windowEventsDelivered() override { return events; }
   void run(ResidentHandler& handler) override {
     std::size_t next = 0;
@@ -56,6 +61,8 @@ class ScriptedHost : public ResidentHost {
   }
 
   bool events = true;
+  std::string hotKeyFailure;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> hotKeys;
   // Wakes later than this are not waited for once the script is done (the
   // look once a second would go on for ever).
   std::int64_t lastWake = 1'000'000;
@@ -91,7 +98,8 @@ class ResidentTest : public ::testing::Test {
   // Plans the entries; each places its windows on the left half of monitor 1.
   void plan(std::vector<Entry> entries) {
     prepared.plans = planEntries(entries, {}, {}).value();
-    prepared.snapshot = std::make_shared<const ProcessMap>(std::move(BuildProcessMap(desktop).value()));
+    prepared.snapshot =
+        std::make_shared<const ProcessMap>(std::move(BuildProcessMap(desktop).value()));
   }
   static Entry leftHalf(std::string name, std::string procname) {
     Entry entry;
@@ -128,22 +136,27 @@ class ResidentTest : public ::testing::Test {
 
 TEST_F(ResidentTest, ChangesWithinTheSettleTimeGiveOneReapplyOnceTheMonitorsStayTheSame) {
   plan({leftHalf("E", "editor.exe")});
-  ScriptedHost host(desktop,
-                    {
-                        {100, ResidentEvent{Kind::displayChanged},
-                         [&] { desktop.monitorList = {kLaptop, kDock}; }},
-                        // The dock's second change comes within the wait...
-                        {900, ResidentEvent{Kind::displayChanged},
-                         [&] { desktop.monitorList = {kSmall, kDock}; }},
-                        // ...and one without a message (a monitor that drops
-                        // out for a moment) is seen when the wait is up.
-                        {2500, std::nullopt, [&] { desktop.monitorList = {kSmall}; }},
-                    });
+  ScriptedHost host(desktop, {
+                                 {100, ResidentEvent{Kind::displayChanged},
+                                  [&] {
+                                    desktop.monitorList = {kLaptop, kDock};
+                                  }},
+                                 // The dock's second change comes within the wait...
+                                 {900, ResidentEvent{Kind::displayChanged},
+                                  [&] {
+                                    desktop.monitorList = {kSmall, kDock};
+                                  }},
+                                 // ...and one without a message (a monitor that drops
+                                 // out for a moment) is seen when the wait is up.
+                                 {2500, std::nullopt, [&] { desktop.monitorList = {kSmall}; }},
+                             });
   const auto lines = live(host);
-  EXPECT_TRUE(contains(lines, "Display changed: 2 monitors, primary 1920x1080; putting windows "
-                              "back once it stays so for 2.00 seconds"));
-  EXPECT_TRUE(contains(lines, "The display changed again (1 monitor, primary 1024x768): waiting "
-                              "2.00 seconds more"));
+  EXPECT_TRUE(contains(lines,
+                       "Display changed: 2 monitors, primary 1920x1080; putting windows "
+                       "back once it stays so for 2.00 seconds"));
+  EXPECT_TRUE(contains(lines,
+                       "The display changed again (1 monitor, primary 1024x768): waiting "
+                       "2.00 seconds more"));
   EXPECT_EQ(putBackLines(lines),
             std::vector<std::string>{
                 "Put back 1 window of 1 entry after a display change (0 entries not running)"});
@@ -170,8 +183,9 @@ TEST_F(ResidentTest, NothingIsPlacedWhileAsleepOrLockedAndTheWakeUpPutsTheWindow
   EXPECT_TRUE(putBackLines(lines).empty());
   EXPECT_EQ(rectOf(1001), (Rect{500, 500, 900, 900}));
   EXPECT_EQ(host.answers.back(), kApplyDeferred);
-  EXPECT_TRUE(contains(lines, "Display changed: 1 monitor, primary 1920x1080; putting windows "
-                              "back once the system resumes"));
+  EXPECT_TRUE(contains(lines,
+                       "Display changed: 1 monitor, primary 1920x1080; putting windows "
+                       "back once the system resumes"));
 
   // Resumed, then locked before the settle time is up: still nothing until
   // the unlock, whose wait then puts the windows back.
@@ -199,17 +213,18 @@ TEST_F(ResidentTest, TheHotKeyAndApplyPutBackAtOnceAndApplyHearsOfAWindowNotPlac
   Entry unplaced = leftHalf("Plain", "other.exe");
   unplaced.Position.reset();  // places nothing: not kept
   plan({leftHalf("E", "editor.exe"), absent, unplaced});
-  ScriptedHost host(desktop,
-                    {
-                        {100, ResidentEvent{Kind::hotKey}},
-                        {200, ResidentEvent{Kind::applyRequested, 0, 77}},
-                        {300, ResidentEvent{Kind::applyRequested}, [&] {
-                           desktop.placementRefusal = "Access is denied.";
-                           desktop.moveRefusal = "Access is denied.";
-                           desktop.changeWindows(
-                               [](std::vector<FakeWindow>& windows) { windows[0].rect = {}; });
-                         }},
-                    });
+  ScriptedHost host(desktop, {
+                                 {100, ResidentEvent{Kind::hotKey}},
+                                 {200, ResidentEvent{Kind::applyRequested, 0, 77}},
+                                 {300, ResidentEvent{Kind::applyRequested},
+                                  [&] {
+                                    desktop.placementRefusal = "Access is denied.";
+                                    desktop.moveRefusal = "Access is denied.";
+                                    desktop.changeWindows([](std::vector<FakeWindow>& windows) {
+                                      windows[0].rect = {};
+                                    });
+                                  }},
+                             });
   const auto lines = live(host);
   EXPECT_TRUE(contains(lines, "Hot key Ctrl+Alt+L pressed"));
   EXPECT_TRUE(contains(lines, "startlets --apply (process 77) asked to put the windows back"));
@@ -244,21 +259,21 @@ TEST_F(ResidentTest, AWindowShownLaterIsPlacedOnceAndOthersCostOneProcessList) {
       if (how == NewWindows::byLooking) return std::nullopt;
       return ResidentEvent{Kind::windowShown, window};
     };
-    ScriptedHost host(desktop, {
-                                   // The program started again by the user.
-                                   {start + 1500, shown(base + 1),
-                                    show(base + 1, base + 1, u"editor.exe")},
-                                   // Another program's window: judged once.
-                                   {start + 2500, shown(base + 2),
-                                    show(base + 2, base + 2, u"notes.exe")},
-                               });
+    ScriptedHost host(desktop,
+                      {
+                          // The program started again by the user.
+                          {start + 1500, shown(base + 1), show(base + 1, base + 1, u"editor.exe")},
+                          // Another program's window: judged once.
+                          {start + 2500, shown(base + 2), show(base + 2, base + 2, u"notes.exe")},
+                      });
     host.events = how == NewWindows::byEvents;
     host.lastWake = start + 4000;
     const int listsBefore = desktop.snapshots();
     const auto lines = live(host, how);
     std::vector<std::string> entry;
     for (const std::string& line : lines) {
-      if (line.find("E\x1b[0m: ") != std::string::npos) entry.push_back(withoutEntryPrefix(line, "E"));
+      if (line.find("E\x1b[0m: ") != std::string::npos)
+        entry.push_back(withoutEntryPrefix(line, "E"));
     }
     EXPECT_EQ(entry, (std::vector<std::string>{
                          concat("Found new process ", base + 1, " (editor.exe)"),
@@ -273,6 +288,55 @@ TEST_F(ResidentTest, AWindowShownLaterIsPlacedOnceAndOthersCostOneProcessList) {
     // One list for each window of a process not judged yet, none for the
     // looks in between.
     EXPECT_EQ(desktop.snapshots() - listsBefore, 2);
+  }
+}
+
+// The whole of --stay after a run: the runner's processes carry on (a
+// started program that no name finds again), the hot key is registered, and
+// the instance's last line ends the log.
+TEST(StayResident, CarriesOnWithTheRunnersProcessesAndEndsWithALastLine) {
+  for (const bool hotKeyHeld : {false, true}) {
+    SCOPED_TRACE(hotKeyHeld ? "hot key held by another program" : "hot key registered");
+    FakeDesktop desktop;
+    desktop.processes = {processEntry(4, 0, u"System")};
+    desktop.startedProcessName = u"tool.exe";
+    desktop.nextPid = 7000;
+    desktop.windows = {{7001, 7000, true, {300, 300, 700, 700}, "Tool"}};
+    configure(desktop, R"({"hotkey": "ctrl+alt+l", "settle": 100, "entries": [
+        {"name": "Tool", "path": "C:/t/tool.exe", "position": ["0", "0", "50%", "100%"]}]})",
+              {"C:/t/tool.exe"});
+    FixedClock clock;
+    MemorySink out, file;
+    LogChannel general(clock, "", "", {&out, &file});
+    LogChannel error(clock, std::string(kErrorPrefix), "", {&file, &out});
+    RunnerServices services{desktop, clock, Logs{general, error}, {&out}};
+    ScriptedHost host(desktop, {{60000, std::nullopt,
+                                 [&] {
+                                   desktop.changeWindows([](std::vector<FakeWindow>& windows) {
+                                     windows[0].rect = {5, 5, 50, 50};
+                                   });
+                                 }},
+                                {60100, ResidentEvent{Kind::hotKey}}});
+    host.hotKeyFailure = hotKeyHeld ? "another program holds it" : "";
+    const int status = runDriver(services, "startlets.json",
+                                 [&](const PreparedRun& prepared, auto& runners, int runStatus) {
+                                   return stayResident(prepared, runners, runStatus, services, host,
+                                                       "C:\\cfg\\startlets.json");
+                                 });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(host.hotKeys, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{3, 'L'}}));
+    const auto lines = messages(file.text());
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines.back(), "Resident instance ended: asked by startlets --stop");
+    EXPECT_TRUE(contains(lines,
+                         "Staying resident for C:\\cfg\\startlets.json: windows shown "
+                         "later are found by window events"));
+    EXPECT_TRUE(contains(lines, hotKeyHeld ? "\x1b[1;93mHot key Ctrl+Alt+L not registered: "
+                                             "another program holds it\x1b[0m"
+                                           : "Hot key Ctrl+Alt+L registered"));
+    EXPECT_TRUE(
+        contains(lines, "Put back 1 window of 1 entry after the hot key (0 entries not running)"));
+    EXPECT_EQ(desktop.windows[0].rect, (Rect{0, 0, 960, 1040}));
   }
 }
 

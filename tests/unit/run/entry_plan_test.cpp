@@ -49,7 +49,8 @@ TEST(LayoutChoice, TheFirstLayoutWhoseConditionsAllHoldElseTheEntrysOwnKeys) {
       for (MonitorInfo& monitor : monitors) monitor.primary = false;
     }
     EXPECT_EQ(plan.layoutFor(monitors), c.layout) << c.name;
-    const PlacementRequest& expected = c.layout ? plan.layouts[*c.layout].placement : plan.placement;
+    const PlacementRequest& expected =
+        c.layout ? plan.layouts[*c.layout].placement : plan.placement;
     EXPECT_EQ(&plan.placementFor(monitors), &expected) << c.name;
   }
 }
@@ -106,8 +107,8 @@ TEST(LayoutStartup, AWrongLayoutStopsTheRunNamingTheEntryTheLayoutAndTheKey) {
               {"C:/e/editor.exe"});
     const RunOutput out = runStartlets(desktop);
     EXPECT_EQ(out.status, kExitDriverFailed) << keys;
-    EXPECT_EQ(out.errLines(), std::vector<std::string>{kError + "Error checking entry 2 'E': " +
-                                                       error})
+    EXPECT_EQ(out.errLines(),
+              std::vector<std::string>{kError + "Error checking entry 2 'E': " + error})
         << keys;
     EXPECT_TRUE(desktop.launches().empty()) << keys;
   }
@@ -131,10 +132,10 @@ class LayoutRun : public ::testing::Test {
     desktop.windows = {{1001, 4312, true, {100, 50, 900, 650}, "Mail"}};
   }
   RunOutput run(const std::string& keys) {
-    configure(desktop,
-              R"({"entries":[{"name":"M","path":"C:/m/mail.exe","procname":"mail.exe",)" + keys +
-                  "}]}",
-              {"C:/m/mail.exe"});
+    configure(
+        desktop,
+        R"({"entries":[{"name":"M","path":"C:/m/mail.exe","procname":"mail.exe",)" + keys + "}]}",
+        {"C:/m/mail.exe"});
     return runStartlets(desktop);
   }
 };
@@ -168,8 +169,9 @@ TEST_F(LayoutRun, TheWatchPlacesAgainByTheLayoutOfTheMonitorsItSeesThen) {
   desktop.onSleep = [this](std::int64_t now) {
     if (now < 300 || desktop.monitorList.size() == 1) return;
     desktop.monitorList = {kLaptop};
-    desktop.changeWindows(
-        [](std::vector<FakeWindow>& windows) { windows[0].rect = Rect{10, 10, 610, 410}; });
+    desktop.changeWindows([](std::vector<FakeWindow>& windows) {
+      windows[0].rect = Rect{10, 10, 610, 410};
+    });
   };
   const RunOutput out = run(std::string(kDockedLayout) + R"(,"watch":1000)");
   EXPECT_EQ(placementCalls(desktop), (std::vector<std::string>{
