@@ -54,6 +54,8 @@ inline std::string startletsExe() { return programsUnderTest() + "\\startlets.ex
 inline std::string startletswExe() { return programsUnderTest() + "\\startletsw.exe"; }
 inline std::string windowFixtureExe() { return testDirectory() + "\\fixtures\\window_fixture.exe"; }
 inline std::string consoleProbeExe() { return testDirectory() + "\\fixtures\\console_probe.exe"; }
+inline std::string displayModeExe() { return testDirectory() + "\\fixtures\\display_mode.exe"; }
+inline std::string pressKeysExe() { return testDirectory() + "\\fixtures\\press_keys.exe"; }
 
 inline std::string readWhole(const std::string& path) {
   std::ifstream in(widen(path).c_str(), std::ios::binary);
@@ -228,6 +230,75 @@ inline bool pingAndWait(const std::string& record, const std::string& window,
   }
   return false;
 }
+
+// Polls `condition` until it holds; false when it did not within the time.
+template <typename Condition>
+bool waitUntil(Condition condition, int timeoutMs = 15000) {
+  for (int waited = 0; waited <= timeoutMs; waited += 50) {
+    if (condition()) return true;
+    Sleep(50);
+  }
+  return false;
+}
+
+// ---- display modes (tools/wine-bed's display bed) ----
+// "<width>x<height>" of the primary monitor as the system lists it now.
+inline std::string primaryMonitorSize() {
+  const POINT origin{0, 0};
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  GetMonitorInfoW(MonitorFromPoint(origin, MONITOR_DEFAULTTOPRIMARY), &info);
+  return std::to_string(info.rcMonitor.right - info.rcMonitor.left) + "x" +
+         std::to_string(info.rcMonitor.bottom - info.rcMonitor.top);
+}
+
+// Whether the display offers the mode "<width>x<height>".
+inline bool displayModeOffered(const std::string& size) {
+  DEVMODEW mode{};
+  mode.dmSize = sizeof mode;
+  for (DWORD i = 0; EnumDisplaySettingsW(nullptr, i, &mode); ++i) {
+    if (std::to_string(mode.dmPelsWidth) + "x" + std::to_string(mode.dmPelsHeight) == size) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Whether this test program runs in the display bed (tools/wine-env exports
+// the bed's name, and Wine passes it on).
+inline bool inDisplayBed() {
+  wchar_t bed[16];
+  const DWORD length = GetEnvironmentVariableW(L"STARTLETS_WINE_BED", bed, 16);
+  return length > 0 && length < 16 && std::wstring(bed, length) == L"display";
+}
+
+// Changes the display mode through the display_mode fixture while it lives,
+// and puts back the mode it found when it ends, whatever the test did: the
+// next test starts in the bed's normal mode.
+class DisplayModeChange {
+ public:
+  DisplayModeChange() : normal_(primaryMonitorSize()) {}
+  ~DisplayModeChange() {
+    if (!changed_) return;
+    const Output back = to(normal_);
+    if (back.status != 0) ADD_FAILURE() << "the display mode was not put back: " << back.out;
+  }
+  DisplayModeChange(const DisplayModeChange&) = delete;
+  DisplayModeChange& operator=(const DisplayModeChange&) = delete;
+
+  // Runs display_mode; its output says what it did, status 0 when the
+  // monitors then report `size`.
+  Output to(const std::string& size) {
+    changed_ = true;
+    return runAndCollect(displayModeExe(), size, dir_.path(), {}, {});
+  }
+  const std::string& normal() const { return normal_; }
+
+ private:
+  Scratch dir_;
+  std::string normal_;
+  bool changed_ = false;
+};
 
 // The IDs of the running processes whose executable is named `exeName`
 // (the file name, as the process list shows it).
