@@ -105,7 +105,10 @@ int main() {
     if (const auto failed = program::claimResidence(context)) return *failed;
   }
 
-  auto logFile = win32::LogFileSink::create(L"main.log", "main.log");
+  // A resident instance that took over from another continues the day's
+  // main.log, whose last line is the other's end.
+  const bool tookOver = context.residentLock && context.residentLock->tookOverFrom;
+  auto logFile = win32::LogFileSink::create(L"main.log", "main.log", tookOver);
   if (!logFile) {
     general.print(concat("Error creating log file: ", logFile.error().message));
     return kExitLogFileFailed;

@@ -42,10 +42,11 @@ bool StdHandleSink::write(std::string_view bytes) {
 }
 
 Result<std::unique_ptr<LogFileSink>> LogFileSink::create(const wchar_t* path,
-                                                         std::string_view shown) {
+                                                         std::string_view shown, bool keep) {
   SECURITY_ATTRIBUTES notInherited{sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
   HANDLE file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                            &notInherited, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                            &notInherited, keep ? OPEN_ALWAYS : CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return systemError("open", shown, GetLastError());
   return std::unique_ptr<LogFileSink>(new LogFileSink(file));
 }

@@ -27,10 +27,12 @@ class StdHandleSink : public LogSink {
 // "main.log": created or emptied, readable and writable by other programs
 // while we run, never inherited by started programs, written through at
 // once, each line appended whole at the file's end. Open for the life of
-// the process.
+// the process. `keep` keeps what the file holds (a resident instance that
+// takes over from another continues its log).
 class LogFileSink : public LogSink {
  public:
-  static Result<std::unique_ptr<LogFileSink>> create(const wchar_t* path, std::string_view shown);
+  static Result<std::unique_ptr<LogFileSink>> create(const wchar_t* path, std::string_view shown,
+                                                     bool keep = false);
   bool write(std::string_view bytes) override;
 
  private:

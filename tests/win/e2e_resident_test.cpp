@@ -4,6 +4,7 @@
 // --stop or a second --stay asks, with main.log telling the story. The tests
 // wait for the instance's log lines; each one stops its instance when it
 // ends, and puts the display mode back, whatever happened.
+#include <algorithm>
 #include <optional>
 
 #include "e2e_harness.hpp"
@@ -376,6 +377,19 @@ TEST(ResidentE2e, ASecondStayTakesOver) {
                                                       std::to_string(first.pid()) +
                                                       ") of this file");
   EXPECT_TRUE(second.running());
+  // main.log goes on: the first instance's day, its last line, then the
+  // second's run.
+  const std::vector<std::string> log = messages(readWhole(dir / "main.log"));
+  const auto firstEnd = std::find(log.begin(), log.end(), ended[0]);
+  const auto tookOver = std::find(log.begin(), log.end(), second.linesOf("Took over from ")[0]);
+  ASSERT_NE(firstEnd, log.end()) << readWhole(dir / "main.log");
+  ASSERT_NE(tookOver, log.end()) << readWhole(dir / "main.log");
+  EXPECT_LT(firstEnd, tookOver);
+  EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                          [](const std::string& line) {
+                            return line.rfind("Staying resident for ", 0) == 0;
+                          }),
+            2);
 }
 
 TEST(ResidentE2e, AProgramStartedAgainAfterTheRunGetsItsWindowPlaced) {
