@@ -230,6 +230,7 @@ std::string configuration(const std::vector<Fixture>& fixtures) {
     auto percent = [](int value) { return '"' + std::to_string(value) + "%\""; };
     entries += (i ? "," : "") + std::string(R"({"name":"entry )") + std::to_string(i + 1) +
                R"(","path":")" + startlets::bench::forwardSlashes(fixtures[i].exe) +
+               R"(","procname":")" + fixtures[i].exe.substr(fixtures[i].exe.rfind('\\') + 1) +
                R"(","monitor":1,"position":[)" + percent(i % kColumns * width) + "," +
                percent(i / kColumns * height) + "," + percent(width) + "," + percent(height) +
                "]}";
@@ -240,8 +241,10 @@ std::string configuration(const std::vector<Fixture>& fixtures) {
 // ---- the Linux side of a Wine process ----
 
 // The /proc directory (as a Windows path) of the Linux process whose command line holds
-// `needle`, when exactly one does; Wine gives its processes the Windows command line.
-std::optional<std::string> linuxProcessDirectory(const std::string& needle) {
+// `needle`, when exactly one does. Wine gives its processes the Windows command line's
+// arguments, without the quotes: quotes are left out of the comparison.
+std::optional<std::string> linuxProcessDirectory(std::string needle) {
+  std::erase(needle, '"');
   WIN32_FIND_DATAW found;
   HANDLE search = FindFirstFileW(L"Z:\\proc\\*", &found);
   if (search == INVALID_HANDLE_VALUE) return std::nullopt;
@@ -252,6 +255,7 @@ std::optional<std::string> linuxProcessDirectory(const std::string& needle) {
     const std::string dir = "Z:\\proc\\" + startlets::win32::narrow(name);
     std::string commandLine = readFile(dir + "\\cmdline");
     std::replace(commandLine.begin(), commandLine.end(), '\0', ' ');
+    std::erase(commandLine, '"');
     if (commandLine.find(needle) != std::string::npos) matches.push_back(dir);
   } while (FindNextFileW(search, &found));
   FindClose(search);
@@ -278,6 +282,7 @@ std::string numberText(double value, const char* format) {
 
 struct Memory {
   double privateMb = 0;     // PrivateUsage
+  double pagefileMb = 0;    // PagefileUsage, the same on Windows
   double workingSetMb = 0;  // WorkingSetSize
   double linuxPrivateMb = -1;  // Private_Clean + Private_Dirty of smaps_rollup; -1: not read
   double linuxAnonMb = -1;     // RssAnon of status; -1: not read
@@ -291,6 +296,7 @@ Memory readMemory(HANDLE process, const std::optional<std::string>& linuxDir) {
   if (GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
                            sizeof counters)) {
     memory.privateMb = static_cast<double>(counters.PrivateUsage) / kMb;
+    memory.pagefileMb = static_cast<double>(counters.PagefileUsage) / kMb;
     memory.workingSetMb = static_cast<double>(counters.WorkingSetSize) / kMb;
   }
   if (linuxDir) {
@@ -304,8 +310,14 @@ Memory readMemory(HANDLE process, const std::optional<std::string>& linuxDir) {
   return memory;
 }
 
+void printMemoryHeader() {
+  std::printf("\n%-40s %8s %9s %12s %14s %11s\n", "memory in MB", "private", "pagefile",
+              "working set", "linux private", "linux anon");
+}
+
 void printMemory(const char* what, const Memory& memory) {
-  std::printf("%-44s %10.2f %10.2f %12s %10s\n", what, memory.privateMb, memory.workingSetMb,
+  std::printf("%-40s %8.2f %9.2f %12.2f %14s %11s\n", what, memory.privateMb, memory.pagefileMb,
+              memory.workingSetMb,
               numberText(memory.linuxPrivateMb, "%.2f").c_str(),
               numberText(memory.linuxAnonMb, "%.2f").c_str());
 }
@@ -594,12 +606,21 @@ std::optional<ApplyLines> latestApplyLines(const std::string& log) {
 
 int reapplyPart(const Bed& bed, const std::vector<Fixture>& fixtures) {
   const Options& options = bed.options;
-  // The floor: a Wine process that keeps one hidden window and does nothing else.
-  startlets::bench::IdleProcesses floor;
-  if (Status started = floor.start(1, "window", bed.work); !started) {
-    std::fprintf(stderr, "%s\n", started.error().message.c_str());
+  // The floor: a Wine process that keeps one hidden window and does nothing else, as the busy
+  // processes of that kind do; its last argument tells it from them.
+  char self[MAX_PATH];
+  GetModuleFileNameA(nullptr, self, MAX_PATH);
+  auto floor = startlets::e2e::launch({self, "--idle window floor", bed.work, {}, "", ""});
+  if (!floor) {
+    std::fprintf(stderr, "%s\n", floor.error().message.c_str());
     return 1;
   }
+  const HANDLE floorProcess = floor.value().process.get();
+  struct EndedOnReturn {
+    HANDLE process;
+    ~EndedOnReturn() { TerminateProcess(process, 0); }
+  } floorEnds{floorProcess};
+  WaitForInputIdle(floorProcess, 10000);
   const std::string dir = configFolder(bed, "reapply");
   auto started = Instance::start(bed.startlets, dir, false);
   if (!started) {
@@ -615,12 +636,8 @@ int reapplyPart(const Bed& bed, const std::vector<Fixture>& fixtures) {
   instance.idle(1000);
   const std::optional<std::string> linuxDir =
       linuxProcessDirectory(instance.stayArguments());
-  const std::optional<std::string> floorDir = linuxProcessDirectory(
-      "resident_bench.exe --idle window");
-  OwnedHandle floorProcess(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE,
-                                       static_cast<DWORD>(floor.pids().front())));
-  std::printf("\nmemory in MB: %-31s %10s %10s %12s %10s\n", "", "private", "working set",
-              "linux private", "linux anon");
+  const std::optional<std::string> floorDir = linuxProcessDirectory("--idle window floor");
+  printMemoryHeader();
   printMemory("the instance, resident after its run", readMemory(instance.process(), linuxDir));
 
   // Where the run placed the windows; each re-apply must put them back there.
@@ -673,10 +690,9 @@ int reapplyPart(const Bed& bed, const std::vector<Fixture>& fixtures) {
   std::printf("%-6s %9.1f %15s\n", "median", median(wall),
               inInstance.empty() ? "-" : numberText(median(inInstance), "%.1f").c_str());
 
-  std::printf("\nmemory in MB: %-31s %10s %10s %12s %10s\n", "", "private", "working set",
-              "linux private", "linux anon");
+  printMemoryHeader();
   printMemory("the instance, after the re-applies", readMemory(instance.process(), linuxDir));
-  printMemory("a Wine process with one hidden window", readMemory(floorProcess.get(), floorDir));
+  printMemory("a Wine process with one hidden window", readMemory(floorProcess, floorDir));
   if (Status stopped = instance.stop(); !stopped) {
     std::fprintf(stderr, "%s\n", stopped.error().message.c_str());
     return 1;
@@ -691,7 +707,7 @@ int reapplyPart(const Bed& bed, const std::vector<Fixture>& fixtures) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::string(argv[1]) == "--idle") return startlets::bench::runIdle(argv[2]);
+  if (argc >= 3 && std::string(argv[1]) == "--idle") return startlets::bench::runIdle(argv[2]);
   const std::optional<Options> options = parseOptions(argc, argv);
   if (!options) {
     std::fprintf(stderr,
