@@ -195,9 +195,13 @@ class Fixtures {
       }
       const std::string record = work + "\\target_" + number + ".txt";
       DeleteFileW(widen(record).c_str());
-      auto started = startlets::e2e::launch(
-          {fixture.exe, "--record \"" + record + "\" --lifetime 2147483647 --visible 1", work,
-           {}, "", ""});
+      auto started =
+          startlets::e2e::launch({fixture.exe,
+                                  "--record \"" + record + "\" --lifetime 2147483647 --visible 1",
+                                  work,
+                                  {},
+                                  "",
+                                  ""});
       if (!started) return started.error();
       fixture.process = std::move(started.value().process);
       fixture.pid = started.value().pid;
@@ -232,8 +236,7 @@ std::string configuration(const std::vector<Fixture>& fixtures) {
                R"(","path":")" + startlets::bench::forwardSlashes(fixtures[i].exe) +
                R"(","procname":")" + fixtures[i].exe.substr(fixtures[i].exe.rfind('\\') + 1) +
                R"(","monitor":1,"position":[)" + percent(i % kColumns * width) + "," +
-               percent(i / kColumns * height) + "," + percent(width) + "," + percent(height) +
-               "]}";
+               percent(i / kColumns * height) + "," + percent(width) + "," + percent(height) + "]}";
   }
   return R"({"entries":[)" + entries + "]}";
 }
@@ -281,9 +284,9 @@ std::string numberText(double value, const char* format) {
 // ---- memory ----
 
 struct Memory {
-  double privateMb = 0;     // PrivateUsage
-  double pagefileMb = 0;    // PagefileUsage, the same on Windows
-  double workingSetMb = 0;  // WorkingSetSize
+  double privateMb = 0;        // PrivateUsage
+  double pagefileMb = 0;       // PagefileUsage, the same on Windows
+  double workingSetMb = 0;     // WorkingSetSize
   double linuxPrivateMb = -1;  // Private_Clean + Private_Dirty of smaps_rollup; -1: not read
   double linuxAnonMb = -1;     // RssAnon of status; -1: not read
 };
@@ -317,8 +320,7 @@ void printMemoryHeader() {
 
 void printMemory(const char* what, const Memory& memory) {
   std::printf("%-40s %8.2f %9.2f %12.2f %14s %11s\n", what, memory.privateMb, memory.pagefileMb,
-              memory.workingSetMb,
-              numberText(memory.linuxPrivateMb, "%.2f").c_str(),
+              memory.workingSetMb, numberText(memory.linuxPrivateMb, "%.2f").c_str(),
               numberText(memory.linuxAnonMb, "%.2f").c_str());
 }
 
@@ -331,8 +333,8 @@ class Instance {
   static Result<Instance> start(const std::string& startlets, const std::string& dir,
                                 bool followThreads) {
     Instance instance(startlets, dir);
-    const startlets::e2e::Launch launch{
-        startlets, instance.configArgument("--stay"), dir, {}, dir + "\\stay-output.txt", ""};
+    const startlets::e2e::Launch launch{startlets, instance.configArgument("--stay"), dir,
+                                        {},        dir + "\\stay-output.txt",         ""};
     if (followThreads) {
       auto started = FollowedProcess::start(launch);
       if (!started) return started.error();
@@ -356,7 +358,8 @@ class Instance {
   // Waits until its output holds the line that says it stays resident, and returns that line.
   Result<std::string> waitUntilResident() {
     const std::string outputPath = dir_ + "\\stay-output.txt";
-    for (const Clock::time_point begin = Clock::now(); millisecondsSince(begin) < kResidentLimitMs;) {
+    for (const Clock::time_point begin = Clock::now();
+         millisecondsSince(begin) < kResidentLimitMs;) {
       const std::string output = readFile(outputPath);
       if (const size_t at = output.find(kStayingLine); at != std::string::npos) {
         const size_t end = output.find('\n', at);
@@ -476,12 +479,11 @@ std::string configFolder(const Bed& bed, const std::string& name) {
 int idlePart(const Bed& bed) {
   const Options& options = bed.options;
   const bool server = !options.wineserverStat.empty();
-  std::printf(
-      "\nidle: %lld ms resident and idle after the run; processor time from %s%s\n",
-      options.idleMs,
-      options.times == TimesSource::process ? "GetProcessTimes"
-                                            : "the sum of GetThreadTimes of its threads",
-      server ? "; the wineserver's counted, its background taken off" : "");
+  std::printf("\nidle: %lld ms resident and idle after the run; processor time from %s%s\n",
+              options.idleMs,
+              options.times == TimesSource::process ? "GetProcessTimes"
+                                                    : "the sum of GetThreadTimes of its threads",
+              server ? "; the wineserver's counted, its background taken off" : "");
   std::printf("%-6s %9s %9s %9s %9s %9s %9s %7s %9s %9s\n", "run", "span ms", "user ms",
               "kernel ms", "cpu ms", "server ms", "bg ms", "net %", "linux ms", "linux %");
   struct Row {
@@ -513,8 +515,7 @@ int idlePart(const Bed& bed) {
       std::fprintf(stderr, "%s\n", settled.error().message.c_str());
       return 1;
     }
-    const std::optional<std::string> linuxDir =
-        linuxProcessDirectory(instance.stayArguments());
+    const std::optional<std::string> linuxDir = linuxProcessDirectory(instance.stayArguments());
     const std::string linuxStat = linuxDir ? *linuxDir + "\\stat" : "";
     const auto timesBefore = instance.times();
     const double serverBefore = serverMs(options);
@@ -538,8 +539,8 @@ int idlePart(const Bed& bed) {
                     timesAfter.value().kernelMs - timesBefore.value().kernelMs,
                     serverAfter - serverBefore, linuxDir ? linuxAfter - linuxBefore : -1.0});
     const Row& row = rows.back();
-    std::printf("%-6d %9.1f %9.1f %9.1f %9.1f %9.1f %9s %7s %9s %9s\n", run + 1, row.span,
-                row.user, row.kernel, row.user + row.kernel, row.server, "", "",
+    std::printf("%-6d %9.1f %9.1f %9.1f %9.1f %9.1f %9s %7s %9s %9s\n", run + 1, row.span, row.user,
+                row.kernel, row.user + row.kernel, row.server, "", "",
                 numberText(row.linuxMs, "%.1f").c_str(), "");
     std::fflush(stdout);
   }
@@ -634,8 +635,7 @@ int reapplyPart(const Bed& bed, const std::vector<Fixture>& fixtures) {
     return 1;
   }
   instance.idle(1000);
-  const std::optional<std::string> linuxDir =
-      linuxProcessDirectory(instance.stayArguments());
+  const std::optional<std::string> linuxDir = linuxProcessDirectory(instance.stayArguments());
   const std::optional<std::string> floorDir = linuxProcessDirectory("--idle window floor");
   printMemoryHeader();
   printMemory("the instance, resident after its run", readMemory(instance.process(), linuxDir));
@@ -729,8 +729,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   Fixtures fixtures;
-  if (Status started = fixtures.start(
-          options->entries, dir + "\\..\\..\\tests\\fixtures\\window_fixture.exe", work);
+  if (Status started = fixtures.start(options->entries,
+                                      dir + "\\..\\..\\tests\\fixtures\\window_fixture.exe", work);
       !started) {
     std::fprintf(stderr, "%s\n", started.error().message.c_str());
     return 1;

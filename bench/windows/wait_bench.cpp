@@ -59,8 +59,8 @@
 namespace {
 
 using startlets::bench::forwardSlashes;
-using startlets::bench::median;
 using startlets::bench::measureRun;
+using startlets::bench::median;
 using startlets::bench::parseNumber;
 using startlets::bench::RunMeasure;
 using startlets::bench::splitList;
@@ -178,7 +178,8 @@ int main(int argc, char** argv) {
 
   // Ended by their destructor on every way out.
   startlets::bench::IdleProcesses idle;
-  if (const startlets::Status started = idle.start(options->busy, options->busyKind, work); !started) {
+  if (const startlets::Status started = idle.start(options->busy, options->busyKind, work);
+      !started) {
     std::fprintf(stderr, "%s\n", started.error().message.c_str());
     return 1;
   }
