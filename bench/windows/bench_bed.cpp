@@ -24,6 +24,26 @@ std::optional<long long> parseNumber(const std::string& text, long long min, lon
   return value;
 }
 
+bool parseBedOption(const std::string& name, const std::string& value, BedOptions& options) {
+  std::optional<long long> number;
+  if (name == "--times" && (value == "process" || value == "threads")) {
+    options.times = value == "process" ? TimesSource::process : TimesSource::threads;
+  } else if (name == "--wineserver-stat" && !value.empty()) {
+    options.wineserverStat = value;
+  } else if (name == "--clock-ticks" && (number = parseNumber(value, 1, 1000000))) {
+    options.clockTicks = *number;
+  } else if (name == "--busy" && (number = parseNumber(value, 0, 1000))) {
+    options.busy = static_cast<int>(*number);
+  } else if (name == "--busy-kind" && (value == "plain" || value == "window")) {
+    options.busyKind = value;
+  } else if (name == "--startlets" && !value.empty()) {
+    options.startlets = value;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 std::vector<std::string> splitList(const std::string& text) {
   std::vector<std::string> items;
   size_t start = 0;
@@ -43,6 +63,15 @@ double median(std::vector<double> values) {
 std::string forwardSlashes(std::string path) {
   std::replace(path.begin(), path.end(), '\\', '/');
   return path;
+}
+
+BenchFolders benchFolders(const std::string& startlets, const std::string& name) {
+  BenchFolders folders;
+  folders.programs = e2e::programDirectory();
+  folders.startlets = startlets.empty() ? folders.programs + "\\..\\..\\startlets.exe" : startlets;
+  folders.work = folders.programs + "\\" + name;
+  CreateDirectoryW(widen(folders.work).c_str(), nullptr);
+  return folders;
 }
 
 bool waitForReady(const std::string& recordPath, int timeoutMs) {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "measured_run.hpp"
 #include "startlets/result.hpp"
 #include "startlets/win32/handle.hpp"
 
@@ -15,6 +16,23 @@ namespace startlets::bench {
 
 // A whole argument as a decimal number in [min, max].
 std::optional<long long> parseNumber(const std::string& text, long long min, long long max);
+
+// The options that the benchmarks on a bed share.
+struct BedOptions {
+  // The processor time of startlets from GetProcessTimes or from the sum of GetThreadTimes of
+  // its threads (see measured_run.hpp).
+  TimesSource times = runningUnderWine() ? TimesSource::threads : TimesSource::process;
+  std::string wineserverStat;  // the wineserver's stat file as a Windows path; empty: none
+  long long clockTicks = 100;  // units per second of the stat files' times
+  int busy = 0;                // idle processes to start first
+  std::string busyKind = "plain";
+  std::string startlets;  // the program measured; empty: the startlets.exe of this build
+};
+
+// Reads one of the shared options into `options`: --times process|threads, --wineserver-stat
+// PATH, --clock-ticks N, --busy N, --busy-kind plain|window, --startlets PATH. False when `name`
+// is none of them or `value` does not suit it.
+bool parseBedOption(const std::string& name, const std::string& value, BedOptions& options);
 
 // "a,b,c" as {"a", "b", "c"}.
 std::vector<std::string> splitList(const std::string& text);
@@ -24,6 +42,16 @@ double median(std::vector<double> values);
 
 // `path` with every backslash turned into a forward slash, as a JSON text may hold it.
 std::string forwardSlashes(std::string path);
+
+// Where a benchmark finds its programs and keeps its files.
+struct BenchFolders {
+  std::string programs;   // the folder of this program
+  std::string startlets;  // the program measured
+  std::string work;       // the benchmark's own folder
+};
+// `startlets` is the program measured, or empty for the startlets.exe of this build; the
+// folder `name` under this program's is created.
+BenchFolders benchFolders(const std::string& startlets, const std::string& name);
 
 // Waits until the window fixture's record holds its `ready` line.
 bool waitForReady(const std::string& recordPath, int timeoutMs);

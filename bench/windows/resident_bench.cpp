@@ -28,14 +28,22 @@
 //   re-apply itself, from the instance's main.log: from its line "startlets --apply ... asked
 //   to put the windows back" to its summary line "Put back N windows ...".
 //
+// look: where the idle time goes under Wine, the look once a second for windows shown later.
+//   It makes, from this program, the calls that one look of the instance makes on the same
+//   desktop: one EnumDesktopWindows of the thread's desktop, and IsWindowVisible for every
+//   top-level window not seen shown before (a window never shown is looked at again at every
+//   look; the owner of a window is asked once in its life, the process list only when a window
+//   of a process not judged yet shows). Each kind of call is repeated 500 times; the figures
+//   are per look, in microseconds of this program's processor time and of the wineserver's.
+//
 // With --busy N, N idle processes are started first and ended at the end, as bench-wait does
 // (bench_bed.hpp).
 //
-// Usage: resident_bench [--parts idle,reapply] [--runs N] [--idle MS] [--entries N]
+// Usage: resident_bench [--parts idle,reapply,look] [--runs N] [--idle MS] [--entries N]
 //                       [--applies N] [--times process|threads] [--wineserver-stat PATH]
 //                       [--clock-ticks N] [--busy N] [--busy-kind plain|window]
 //                       [--startlets PATH]
-//   --parts            which parts to run, in that order (default both)
+//   --parts            which parts to run, in that order (default idle,reapply)
 //   --runs             idle runs, 1..100 (default 3)
 //   --idle             the idle span measured in each run, in ms (default 60000)
 //   --entries          entries of the configuration, one fixture each, 1..100 (default 20)
@@ -82,22 +90,18 @@ constexpr DWORD kResidentLimitMs = 120000;  // for the run before the instance s
 constexpr DWORD kEndLimitMs = 30000;        // for --stop and --apply
 constexpr int kColumns = 5;                 // of the grid the entries place their windows in
 
-struct Options {
+// Besides the shared ones.
+struct Options : startlets::bench::BedOptions {
   std::vector<std::string> parts{"idle", "reapply"};
   int runs = 3;
   long long idleMs = 60000;
   int entries = 20;
   int applies = 7;
-  TimesSource times =
-      startlets::bench::runningUnderWine() ? TimesSource::threads : TimesSource::process;
-  std::string wineserverStat;
-  long long clockTicks = 100;
-  int busy = 0;
-  std::string busyKind = "plain";
-  std::string startlets;
 };
 
-bool knownPart(const std::string& name) { return name == "idle" || name == "reapply"; }
+bool knownPart(const std::string& name) {
+  return name == "idle" || name == "reapply" || name == "look";
+}
 
 std::optional<Options> parseOptions(int argc, char** argv) {
   using startlets::bench::parseNumber;
@@ -118,19 +122,7 @@ std::optional<Options> parseOptions(int argc, char** argv) {
       options.entries = static_cast<int>(*number);
     } else if (name == "--applies" && (number = parseNumber(value, 1, 100))) {
       options.applies = static_cast<int>(*number);
-    } else if (name == "--times" && (value == "process" || value == "threads")) {
-      options.times = value == "process" ? TimesSource::process : TimesSource::threads;
-    } else if (name == "--wineserver-stat" && !value.empty()) {
-      options.wineserverStat = value;
-    } else if (name == "--clock-ticks" && (number = parseNumber(value, 1, 1000000))) {
-      options.clockTicks = *number;
-    } else if (name == "--busy" && (number = parseNumber(value, 0, 1000))) {
-      options.busy = static_cast<int>(*number);
-    } else if (name == "--busy-kind" && (value == "plain" || value == "window")) {
-      options.busyKind = value;
-    } else if (name == "--startlets" && !value.empty()) {
-      options.startlets = value;
-    } else {
+    } else if (!startlets::bench::parseBedOption(name, value, options)) {
       return std::nullopt;
     }
   }
@@ -355,8 +347,12 @@ class Instance {
   // Its arguments as its command line holds them.
   std::string stayArguments() const { return configArgument("--stay"); }
 
-  // Waits until its output holds the line that says it stays resident, and returns that line.
-  Result<std::string> waitUntilResident() {
+  const std::string& dir() const { return dir_; }
+  // The line that says it stays resident, once waitUntilResident has seen it.
+  const std::string& stayingLine() const { return stayingLine_; }
+
+  // Waits until its output holds the line that says it stays resident.
+  Status waitUntilResident() {
     const std::string outputPath = dir_ + "\\stay-output.txt";
     for (const Clock::time_point begin = Clock::now();
          millisecondsSince(begin) < kResidentLimitMs;) {
@@ -364,8 +360,10 @@ class Instance {
       if (const size_t at = output.find(kStayingLine); at != std::string::npos) {
         const size_t end = output.find('\n', at);
         const size_t lineStart = output.rfind('\n', at);
-        return output.substr(lineStart == std::string::npos ? 0 : lineStart + 1,
-                             end == std::string::npos ? std::string::npos : end - lineStart - 1);
+        stayingLine_ =
+            output.substr(lineStart == std::string::npos ? 0 : lineStart + 1,
+                          end == std::string::npos ? std::string::npos : end - lineStart - 1);
+        return Ok();
       }
       if (ended()) return Error{"startlets --stay ended before staying resident:\n" + output};
       if (Status waited = idle(100); !waited) return waited.error();
@@ -453,6 +451,7 @@ class Instance {
   std::string configPath_;
   std::optional<FollowedProcess> followed_;
   OwnedHandle plain_;
+  std::string stayingLine_;
 };
 
 // ---- the parts ----
@@ -474,6 +473,16 @@ std::string configFolder(const Bed& bed, const std::string& name) {
   CreateDirectoryW(widen(dir).c_str(), nullptr);
   std::ofstream(widen(dir + "\\startlets.json").c_str(), std::ios::binary) << bed.config;
   return dir;
+}
+
+// Starts an instance with the configuration in a fresh folder `name` of the bench's, waits until
+// it stays resident and lets it settle for a second.
+Result<Instance> startResident(const Bed& bed, const std::string& name, bool followThreads) {
+  auto started = Instance::start(bed.startlets, configFolder(bed, name), followThreads);
+  if (!started) return started.error();
+  if (Status resident = started.value().waitUntilResident(); !resident) return resident.error();
+  if (Status settled = started.value().idle(1000); !settled) return settled.error();
+  return started;
 }
 
 int idlePart(const Bed& bed) {
@@ -498,23 +507,14 @@ int idlePart(const Bed& bed) {
       Sleep(static_cast<DWORD>(options.idleMs));
       background.push_back((serverMs(options) - before) / static_cast<double>(options.idleMs));
     }
-    const std::string dir = configFolder(bed, "idle-" + std::to_string(run + 1));
-    auto started = Instance::start(bed.startlets, dir, options.times == TimesSource::threads);
+    auto started = startResident(bed, "idle-" + std::to_string(run + 1),
+                                 options.times == TimesSource::threads);
     if (!started) {
       std::fprintf(stderr, "%s\n", started.error().message.c_str());
       return 1;
     }
     Instance& instance = started.value();
-    auto staying = instance.waitUntilResident();
-    if (!staying) {
-      std::fprintf(stderr, "%s\n", staying.error().message.c_str());
-      return 1;
-    }
-    stayingLine = staying.value();
-    if (Status settled = instance.idle(1000); !settled) {
-      std::fprintf(stderr, "%s\n", settled.error().message.c_str());
-      return 1;
-    }
+    stayingLine = instance.stayingLine();
     const std::optional<std::string> linuxDir = linuxProcessDirectory(instance.stayArguments());
     const std::string linuxStat = linuxDir ? *linuxDir + "\\stat" : "";
     const auto timesBefore = instance.times();
@@ -622,19 +622,13 @@ int reapplyPart(const Bed& bed, const std::vector<Fixture>& fixtures) {
     ~EndedOnReturn() { TerminateProcess(process, 0); }
   } floorEnds{floorProcess};
   WaitForInputIdle(floorProcess, 10000);
-  const std::string dir = configFolder(bed, "reapply");
-  auto started = Instance::start(bed.startlets, dir, false);
+  auto started = startResident(bed, "reapply", false);
   if (!started) {
     std::fprintf(stderr, "%s\n", started.error().message.c_str());
     return 1;
   }
   Instance& instance = started.value();
-  auto staying = instance.waitUntilResident();
-  if (!staying) {
-    std::fprintf(stderr, "%s\n", staying.error().message.c_str());
-    return 1;
-  }
-  instance.idle(1000);
+  const std::string dir = instance.dir();
   const std::optional<std::string> linuxDir = linuxProcessDirectory(instance.stayArguments());
   const std::optional<std::string> floorDir = linuxProcessDirectory("--idle window floor");
   printMemoryHeader();
@@ -704,6 +698,57 @@ int reapplyPart(const Bed& bed, const std::vector<Fixture>& fixtures) {
   return 0;
 }
 
+BOOL CALLBACK collectWindow(HWND window, LPARAM list) {
+  reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+  return TRUE;
+}
+
+std::vector<HWND> topLevelWindows() {
+  std::vector<HWND> windows;
+  EnumDesktopWindows(GetThreadDesktop(GetCurrentThreadId()), collectWindow,
+                     reinterpret_cast<LPARAM>(&windows));
+  return windows;
+}
+
+int lookPart(const Bed& bed) {
+  constexpr int kLooks = 500;
+  const std::vector<HWND> windows = topLevelWindows();
+  std::vector<HWND> hidden;
+  for (const HWND window : windows) {
+    if (!IsWindowVisible(window)) hidden.push_back(window);
+  }
+  // Microseconds per look of this thread's processor time and of the wineserver's.
+  auto perLook = [&](auto look) {
+    auto threadMs = [] {
+      FILETIME created, exited, kernel, user;
+      GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+      auto ms = [](const FILETIME& time) {
+        return static_cast<double>((static_cast<ULONGLONG>(time.dwHighDateTime) << 32) |
+                                   time.dwLowDateTime) /
+               10000.0;
+      };
+      return ms(user) + ms(kernel);
+    };
+    const double cpuBefore = threadMs();
+    const double serverBefore = serverMs(bed.options);
+    for (int i = 0; i < kLooks; ++i) look();
+    return std::make_pair((threadMs() - cpuBefore) * 1000 / kLooks,
+                          (serverMs(bed.options) - serverBefore) * 1000 / kLooks);
+  };
+  const auto listing = perLook([] { topLevelWindows(); });
+  const auto visibility = perLook([&] {
+    for (const HWND window : hidden) IsWindowVisible(window);
+  });
+  std::printf("\nlook: %zu top-level windows, %zu of them never shown; %d looks of each kind\n",
+              windows.size(), hidden.size(), kLooks);
+  std::printf("%-44s %12s %12s\n", "calls of one look", "cpu us", "server us");
+  std::printf("%-44s %12.1f %12.1f\n", "EnumDesktopWindows, once", listing.first, listing.second);
+  std::printf("%-44s %12.1f %12.1f\n",
+              ("IsWindowVisible, " + std::to_string(hidden.size()) + " times").c_str(),
+              visibility.first, visibility.second);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -711,16 +756,13 @@ int main(int argc, char** argv) {
   const std::optional<Options> options = parseOptions(argc, argv);
   if (!options) {
     std::fprintf(stderr,
-                 "usage: resident_bench [--parts idle,reapply] [--runs N] [--idle MS] "
+                 "usage: resident_bench [--parts idle,reapply,look] [--runs N] [--idle MS] "
                  "[--entries N] [--applies N] [--times process|threads] [--wineserver-stat PATH] "
                  "[--clock-ticks N] [--busy N] [--busy-kind plain|window] [--startlets PATH]\n");
     return 2;
   }
-  const std::string dir = startlets::e2e::programDirectory();
-  const std::string startlets =
-      options->startlets.empty() ? dir + "\\..\\..\\startlets.exe" : options->startlets;
-  const std::string work = dir + "\\resident-bench";
-  CreateDirectoryW(widen(work).c_str(), nullptr);
+  const auto [dir, startlets, work] =
+      startlets::bench::benchFolders(options->startlets, "resident-bench");
 
   // Both are ended by their destructors on every way out.
   startlets::bench::IdleProcesses busy;
@@ -743,7 +785,9 @@ int main(int argc, char** argv) {
       startlets.c_str(), options->entries, options->busy, options->busyKind.c_str(), processCount,
       windowCount);
   for (const std::string& part : options->parts) {
-    const int status = part == "idle" ? idlePart(bed) : reapplyPart(bed, fixtures.list());
+    const int status = part == "idle"   ? idlePart(bed)
+                       : part == "look" ? lookPart(bed)
+                                        : reapplyPart(bed, fixtures.list());
     if (status != 0) return status;
   }
   return 0;

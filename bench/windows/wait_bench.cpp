@@ -74,18 +74,12 @@ constexpr char kNoSuchTitle[] = "no window is titled like this";
 constexpr char kNoSuchProgram[] = "no-program-is-named-like-this.exe";
 constexpr DWORD kRunLimitOverWaitMs = 60000;  // a run that takes longer is stopped
 
-struct Options {
+// Besides the shared ones.
+struct Options : startlets::bench::BedOptions {
   int runs = 3;
   long long waitMs = 30000;
   std::vector<std::string> scenarios{std::begin(kScenarioNames), std::end(kScenarioNames)};
   std::string action;
-  TimesSource times =
-      startlets::bench::runningUnderWine() ? TimesSource::threads : TimesSource::process;
-  std::string wineserverStat;
-  long long clockTicks = 100;
-  int busy = 0;
-  std::string busyKind = "plain";
-  std::string startlets;
 };
 
 bool knownScenario(const std::string& name) {
@@ -111,19 +105,7 @@ std::optional<Options> parseOptions(int argc, char** argv) {
       }
     } else if (name == "--action") {
       options.action = value;
-    } else if (name == "--times" && (value == "process" || value == "threads")) {
-      options.times = value == "process" ? TimesSource::process : TimesSource::threads;
-    } else if (name == "--wineserver-stat" && !value.empty()) {
-      options.wineserverStat = value;
-    } else if (name == "--clock-ticks" && (number = parseNumber(value, 1, 1000000))) {
-      options.clockTicks = *number;
-    } else if (name == "--busy" && (number = parseNumber(value, 0, 1000))) {
-      options.busy = static_cast<int>(*number);
-    } else if (name == "--busy-kind" && (value == "plain" || value == "window")) {
-      options.busyKind = value;
-    } else if (name == "--startlets" && !value.empty()) {
-      options.startlets = value;
-    } else {
+    } else if (!startlets::bench::parseBedOption(name, value, options)) {
       return std::nullopt;
     }
   }
@@ -170,11 +152,8 @@ int main(int argc, char** argv) {
                  "[--busy-kind plain|window] [--startlets PATH]\n");
     return 2;
   }
-  const std::string dir = startlets::e2e::programDirectory();
-  const std::string startlets =
-      options->startlets.empty() ? dir + "\\..\\..\\startlets.exe" : options->startlets;
-  const std::string work = dir + "\\wait-bench";
-  CreateDirectoryW(widen(work).c_str(), nullptr);
+  const auto [dir, startlets, work] =
+      startlets::bench::benchFolders(options->startlets, "wait-bench");
 
   // Ended by their destructor on every way out.
   startlets::bench::IdleProcesses idle;
