@@ -18,10 +18,13 @@
 //
 // reapply: one instance, started without a debugger (a debuggee may get a heap of another
 //   kind); its private memory once it is resident and again after the re-applies, read with
-//   GetProcessMemoryInfo (PROCESS_MEMORY_COUNTERS_EX.PrivateUsage and the working set) and,
+//   GetProcessMemoryInfo (PROCESS_MEMORY_COUNTERS_EX.PrivateUsage; PagefileUsage, which is
+//   the same on Windows, while Wine 8 leaves PrivateUsage at 0 and gives the Linux RssAnon
+//   there; and the working set) and,
 //   under Wine, from /proc/<pid>/smaps_rollup (Private_Clean + Private_Dirty) and the RssAnon
-//   of /proc/<pid>/status; the same figures of a Wine process that only keeps one hidden
-//   window (the floor that every Windows program pays under Wine). Then --applies times: every
+//   of /proc/<pid>/status; the same figures of the first window fixture (a small plain Win32
+//   program with two windows), and the sizes of both program files (under Wine a larger
+//   program file shows as more private memory). Then --applies times: every
 //   fixture window is moved away from where the run placed it, `startlets --apply` is run and
 //   timed from its start to its end (it returns once the instance has put every window back),
 //   and every window is checked to be back where the run placed it. "in instance ms" is the
@@ -303,6 +306,14 @@ Memory readMemory(HANDLE process, const std::optional<std::string>& linuxDir) {
     if (anon >= 0) memory.linuxAnonMb = static_cast<double>(anon) / 1024;
   }
   return memory;
+}
+
+double fileMegabytes(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(widen(path).c_str(), GetFileExInfoStandard, &data)) return -1;
+  return static_cast<double>((static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) |
+                             data.nFileSizeLow) /
+         (1024.0 * 1024.0);
 }
 
 void printMemoryHeader() {
@@ -607,21 +618,6 @@ std::optional<ApplyLines> latestApplyLines(const std::string& log) {
 
 int reapplyPart(const Bed& bed, const std::vector<Fixture>& fixtures) {
   const Options& options = bed.options;
-  // The floor: a Wine process that keeps one hidden window and does nothing else, as the busy
-  // processes of that kind do; its last argument tells it from them.
-  char self[MAX_PATH];
-  GetModuleFileNameA(nullptr, self, MAX_PATH);
-  auto floor = startlets::e2e::launch({self, "--idle window floor", bed.work, {}, "", ""});
-  if (!floor) {
-    std::fprintf(stderr, "%s\n", floor.error().message.c_str());
-    return 1;
-  }
-  const HANDLE floorProcess = floor.value().process.get();
-  struct EndedOnReturn {
-    HANDLE process;
-    ~EndedOnReturn() { TerminateProcess(process, 0); }
-  } floorEnds{floorProcess};
-  WaitForInputIdle(floorProcess, 10000);
   auto started = startResident(bed, "reapply", false);
   if (!started) {
     std::fprintf(stderr, "%s\n", started.error().message.c_str());
@@ -630,7 +626,10 @@ int reapplyPart(const Bed& bed, const std::vector<Fixture>& fixtures) {
   Instance& instance = started.value();
   const std::string dir = instance.dir();
   const std::optional<std::string> linuxDir = linuxProcessDirectory(instance.stayArguments());
-  const std::optional<std::string> floorDir = linuxProcessDirectory("--idle window floor");
+  // A small program's figures beside the instance's: the first window fixture.
+  const Fixture& small = fixtures.front();
+  const std::optional<std::string> smallDir =
+      linuxProcessDirectory(small.exe.substr(small.exe.rfind('\\') + 1) + " --record");
   printMemoryHeader();
   printMemory("the instance, resident after its run", readMemory(instance.process(), linuxDir));
 
@@ -686,7 +685,9 @@ int reapplyPart(const Bed& bed, const std::vector<Fixture>& fixtures) {
 
   printMemoryHeader();
   printMemory("the instance, after the re-applies", readMemory(instance.process(), linuxDir));
-  printMemory("a Wine process with one hidden window", readMemory(floorProcess, floorDir));
+  printMemory("a window fixture (two windows, no more)", readMemory(small.process.get(), smallDir));
+  std::printf("program files: startlets %.2f MB, the window fixture %.2f MB\n",
+              fileMegabytes(bed.startlets), fileMegabytes(small.exe));
   if (Status stopped = instance.stop(); !stopped) {
     std::fprintf(stderr, "%s\n", stopped.error().message.c_str());
     return 1;
