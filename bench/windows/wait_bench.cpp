@@ -49,19 +49,21 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench_bed.hpp"
 #include "launcher.hpp"
 #include "measured_run.hpp"
-// The process snapshot declarations need <windows.h> first.
-#include <tlhelp32.h>
 
 namespace {
 
+using startlets::bench::forwardSlashes;
 using startlets::bench::measureRun;
+using startlets::bench::median;
+using startlets::bench::parseNumber;
 using startlets::bench::RunMeasure;
+using startlets::bench::splitList;
 using startlets::bench::TimesSource;
 using startlets::win32::widen;
 
@@ -72,39 +74,13 @@ constexpr char kNoSuchTitle[] = "no window is titled like this";
 constexpr char kNoSuchProgram[] = "no-program-is-named-like-this.exe";
 constexpr DWORD kRunLimitOverWaitMs = 60000;  // a run that takes longer is stopped
 
-struct Options {
+// Besides the shared ones.
+struct Options : startlets::bench::BedOptions {
   int runs = 3;
   long long waitMs = 30000;
   std::vector<std::string> scenarios{std::begin(kScenarioNames), std::end(kScenarioNames)};
   std::string action;
-  TimesSource times =
-      startlets::bench::runningUnderWine() ? TimesSource::threads : TimesSource::process;
-  std::string wineserverStat;
-  long long clockTicks = 100;
-  int busy = 0;
-  std::string busyKind = "plain";
-  std::string startlets;
 };
-
-std::optional<long long> parseNumber(const std::string& text, long long min, long long max) {
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos ||
-      text.size() > 12) {
-    return std::nullopt;
-  }
-  const long long value = std::stoll(text);
-  if (value < min || value > max) return std::nullopt;
-  return value;
-}
-
-std::vector<std::string> splitList(const std::string& text) {
-  std::vector<std::string> items;
-  size_t start = 0;
-  for (size_t comma; (comma = text.find(',', start)) != std::string::npos; start = comma + 1) {
-    items.push_back(text.substr(start, comma - start));
-  }
-  items.push_back(text.substr(start));
-  return items;
-}
 
 bool knownScenario(const std::string& name) {
   return std::find(std::begin(kScenarioNames), std::end(kScenarioNames), name) !=
@@ -129,32 +105,20 @@ std::optional<Options> parseOptions(int argc, char** argv) {
       }
     } else if (name == "--action") {
       options.action = value;
-    } else if (name == "--times" && (value == "process" || value == "threads")) {
-      options.times = value == "process" ? TimesSource::process : TimesSource::threads;
-    } else if (name == "--wineserver-stat" && !value.empty()) {
-      options.wineserverStat = value;
-    } else if (name == "--clock-ticks" && (number = parseNumber(value, 1, 1000000))) {
-      options.clockTicks = *number;
-    } else if (name == "--busy" && (number = parseNumber(value, 0, 1000))) {
-      options.busy = static_cast<int>(*number);
-    } else if (name == "--busy-kind" && (value == "plain" || value == "window")) {
-      options.busyKind = value;
-    } else if (name == "--startlets" && !value.empty()) {
-      options.startlets = value;
-    } else {
+    } else if (!startlets::bench::parseBedOption(name, value, options)) {
       return std::nullopt;
     }
   }
   return options;
 }
 
-std::string forwardSlashes(std::string path) {
-  std::replace(path.begin(), path.end(), '\\', '/');
-  return path;
-}
-
 bool withChildren(const std::string& scenario) {
   return scenario.find("children") != std::string::npos;
+}
+
+// The wineserver's processor time so far in milliseconds, or 0 when no stat file was given.
+double wineserverMs(const Options& options) {
+  return startlets::bench::linuxProcessorMs(options.wineserverStat, options.clockTicks);
 }
 
 // The configuration of one scenario: a single entry that finds the fixture running.
@@ -174,84 +138,10 @@ std::string configuration(const std::string& scenario, const Options& options,
   return R"({"entries":[)" + entry + "}]}";
 }
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const size_t middle = values.size() / 2;
-  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-// Waits until the fixture's record holds its `ready` line.
-bool waitForReady(const std::string& recordPath, int timeoutMs) {
-  for (int waited = 0; waited <= timeoutMs; waited += 100) {
-    std::ifstream record(widen(recordPath).c_str());
-    for (std::string line; std::getline(record, line);) {
-      if (line.rfind("ready", 0) == 0) return true;
-    }
-    Sleep(100);
-  }
-  return false;
-}
-
-// The wineserver's processor time so far in milliseconds (user + system, fields 14 and 15 of
-// its stat line), or 0 when no stat file was given.
-double wineserverMs(const Options& options) {
-  if (options.wineserverStat.empty()) return 0;
-  std::ifstream file(widen(options.wineserverStat).c_str(), std::ios::binary);
-  std::string line;
-  std::getline(file, line);
-  // The command name (field 2) is in parentheses and may hold spaces: count from its end.
-  const size_t close = line.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream fields(line.substr(close + 2));
-  std::string field;
-  double ticks = 0;
-  for (int number = 3; number <= 15 && fields >> field; ++number) {
-    if (number >= 14) ticks += std::stod(field);
-  }
-  return ticks * 1000.0 / static_cast<double>(options.clockTicks);
-}
-
-BOOL CALLBACK countWindow(HWND, LPARAM count) {
-  ++*reinterpret_cast<int*>(count);
-  return TRUE;
-}
-
-// The number of top-level windows and of processes on the system.
-std::pair<int, int> systemCounts() {
-  int windows = 0;
-  EnumWindows(countWindow, reinterpret_cast<LPARAM>(&windows));
-  int processes = 0;
-  startlets::win32::OwnedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-  PROCESSENTRY32W entry{};
-  entry.dwSize = sizeof entry;
-  for (BOOL fetched = Process32FirstW(snapshot.get(), &entry); fetched;
-       fetched = Process32NextW(snapshot.get(), &entry)) {
-    ++processes;
-  }
-  return {windows, processes};
-}
-
-// An idle process of the busy system: sleeps, or keeps a hidden window and waits for messages.
-int runIdle(const std::string& kind) {
-  if (kind == "window") {
-    WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = DefWindowProcW;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = L"wait_bench_idle";
-    RegisterClassW(&windowClass);
-    CreateWindowW(L"wait_bench_idle", L"idle", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
-                  nullptr, windowClass.hInstance, nullptr);
-    for (MSG message; GetMessageW(&message, nullptr, 0, 0) > 0;) DispatchMessageW(&message);
-    return 0;
-  }
-  Sleep(INFINITE);
-  return 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::string(argv[1]) == "--idle") return runIdle(argv[2]);
+  if (argc == 3 && std::string(argv[1]) == "--idle") return startlets::bench::runIdle(argv[2]);
   const std::optional<Options> options = parseOptions(argc, argv);
   if (!options) {
     std::fprintf(stderr,
@@ -262,30 +152,19 @@ int main(int argc, char** argv) {
                  "[--busy-kind plain|window] [--startlets PATH]\n");
     return 2;
   }
-  const std::string dir = startlets::e2e::programDirectory();
-  const std::string startlets =
-      options->startlets.empty() ? dir + "\\..\\..\\startlets.exe" : options->startlets;
-  const std::string work = dir + "\\wait-bench";
-  CreateDirectoryW(widen(work).c_str(), nullptr);
+  const auto [dir, startlets, work] =
+      startlets::bench::benchFolders(options->startlets, "wait-bench");
 
-  std::vector<startlets::win32::OwnedHandle> idle;
-  auto endAll = [&](HANDLE target) {
-    if (target) TerminateProcess(target, 0);
-    for (const auto& process : idle) TerminateProcess(process.get(), 0);
-  };
-  char self[MAX_PATH];
-  GetModuleFileNameA(nullptr, self, MAX_PATH);
-  for (int i = 0; i < options->busy; ++i) {
-    auto started = startlets::e2e::launch({self, "--idle " + options->busyKind, work, {}, "", ""});
-    if (!started) {
-      std::fprintf(stderr, "%s\n", started.error().message.c_str());
-      endAll(nullptr);
-      return 1;
-    }
-    WaitForInputIdle(started.value().process.get(), 10000);
-    idle.push_back(std::move(started.value().process));
+  // Ended by their destructor on every way out.
+  startlets::bench::IdleProcesses idle;
+  if (const startlets::Status started = idle.start(options->busy, options->busyKind, work);
+      !started) {
+    std::fprintf(stderr, "%s\n", started.error().message.c_str());
+    return 1;
   }
-  if (options->busy > 0) Sleep(3000);  // let the system settle after the starts
+  auto endAll = [](HANDLE target) {
+    if (target) TerminateProcess(target, 0);
+  };
 
   // The adopted program: a copy of the window fixture under a name of its own, alive for the
   // whole benchmark.
@@ -302,13 +181,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   const HANDLE targetProcess = target.value().process.get();
-  if (!waitForReady(record, 30000)) {
+  if (!startlets::bench::waitForReady(record, 30000)) {
     std::fprintf(stderr, "the window fixture did not get ready\n");
     endAll(targetProcess);
     return 1;
   }
 
-  const auto [windowCount, processCount] = systemCounts();
+  const auto [windowCount, processCount] = startlets::bench::systemCounts();
   std::printf(
       "%s, medians of %d runs; processor time from %s; %d idle processes (%s) started: %d "
       "processes, %d top-level windows\n",
