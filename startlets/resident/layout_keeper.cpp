@@ -1,6 +1,8 @@
 #include "startlets/resident/layout_keeper.hpp"
 
 #include <algorithm>
+#include <system_error>
+#include <thread>
 
 #include "startlets/desktop/process_snapshot.hpp"
 #include "startlets/log/colors.hpp"
@@ -85,7 +87,11 @@ std::optional<LayoutKeeper::PutBack> LayoutKeeper::putWindowsBack() {
   if (kept_.empty()) return done;
   if (!refreshProcesses()) return std::nullopt;
   const std::vector<TopLevelWindow> windows = services_.desktop.topLevelWindows();
-  for (KeptEntry& kept : kept_) {
+  // Each entry's windows, chosen here; placing them waits for each window to
+  // get there, so the entries place at the same time.
+  std::vector<std::vector<WindowHandle>> toPlace(kept_.size());
+  for (std::size_t index = 0; index < kept_.size(); ++index) {
+    KeptEntry& kept = kept_[index];
     if (kept.family->actions().empty()) {
       ++done.notRunning;
       continue;
@@ -98,9 +104,26 @@ std::optional<LayoutKeeper::PutBack> LayoutKeeper::putWindowsBack() {
         continue;
       }
       known_.insert(window.handle);
-      if (kept.windows->placeAgain(window.handle) == WindowWatch::Placed::there) ++done.windows;
+      toPlace[index].push_back(window.handle);
     }
   }
+  std::vector<int> placed(kept_.size(), 0);
+  auto placeEntry = [&](std::size_t index) {
+    for (const WindowHandle window : toPlace[index]) {
+      if (kept_[index].windows->placeAgain(window) == WindowWatch::Placed::there) ++placed[index];
+    }
+  };
+  std::vector<std::thread> threads;
+  for (std::size_t index = 0; index < kept_.size(); ++index) {
+    if (toPlace[index].empty()) continue;
+    try {
+      threads.emplace_back(placeEntry, index);
+    } catch (const std::system_error&) {
+      placeEntry(index);  // out of threads: this entry's windows are placed here
+    }
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (const int count : placed) done.windows += count;
   return done;
 }
 
@@ -117,20 +140,25 @@ void LayoutKeeper::lookForNewWindows() {
   const std::vector<WindowHandle> handles = services_.desktop.topLevelWindowHandles();
   const std::set<WindowHandle> present(handles.begin(), handles.end());
   // A handle that is gone may come back for another window.
-  std::erase_if(known_, [&present](WindowHandle window) { return !present.count(window); });
-  std::erase_if(owners_, [&present](const auto& item) { return !present.count(item.first); });
-  std::vector<WindowHandle> shown;
+  auto gone = [&present](WindowHandle window) { return !present.count(window); };
+  std::erase_if(known_, gone);
+  std::erase_if(othersHidden_, gone);
+  std::erase_if(owners_, [&gone](const auto& item) { return gone(item.first); });
+  // A process that owns no window any more may end and its ID go to a new
+  // process: it is judged again when it shows one. One that owns a window
+  // still runs.
   std::set<std::uint32_t> owners;
-  for (const WindowHandle window : handles) {
-    if (known_.count(window)) {
-      owners.insert(ownerOf(window));
-      continue;
-    }
-    if (services_.desktop.isWindowVisible(window)) shown.push_back(window);
-  }
-  // A process that owns no window shown any more may end and its ID go to
-  // a new process: it is judged again when it shows one.
+  for (const WindowHandle window : handles) owners.insert(ownerOf(window));
   std::erase_if(otherPids_, [&owners](const auto& other) { return !owners.count(other.first); });
+  std::vector<WindowHandle> shown;
+  for (const WindowHandle window : handles) {
+    if (known_.count(window) || othersHidden_.count(window)) continue;
+    if (services_.desktop.isWindowVisible(window)) {
+      shown.push_back(window);
+    } else if (otherPids_.count(ownerOf(window))) {
+      othersHidden_.insert(window);
+    }
+  }
   placeNewWindows(shown);
 }
 

@@ -35,8 +35,9 @@ class LayoutKeeper {
   };
   // Takes one process list, brings every entry's processes up to date with
   // it, and places every visible window of them that passes the entry's
-  // filters, each with its line. nullopt when the list could not be taken
-  // (an error line says why).
+  // filters, each with its line; the entries place at the same time, each
+  // on a thread of its own, as the runners do. nullopt when the list could
+  // not be taken (an error line says why).
   std::optional<PutBack> putWindowsBack();
 
   // One look for windows shown since the last one: every top-level window
@@ -76,6 +77,10 @@ class LayoutKeeper {
   std::vector<KeptEntry> kept_;
   // Windows seen shown (placed or judged); forgotten when they are gone.
   std::set<WindowHandle> known_;
+  // Hidden windows of processes that belong to no entry: a look does not ask
+  // again whether they are shown (a window keeps its process for life, and a
+  // process that owns a window still runs, so its ID was not reused).
+  std::set<WindowHandle> othersHidden_;
   std::map<WindowHandle, std::uint32_t> owners_;
   // Processes of the latest list that belong to no entry, each with its
   // creation time once a window of it was judged (an ID that the system
