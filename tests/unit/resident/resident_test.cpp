@@ -259,26 +259,26 @@ TEST_F(ResidentTest, AWindowShownLaterIsPlacedOnceAndOthersCostOneProcessList) {
       if (how == NewWindows::byLooking) return std::nullopt;
       return ResidentEvent{Kind::windowShown, window};
     };
-    ScriptedHost host(desktop,
-                      {
-                          // The program started again by the user.
-                          {start + 1500, shown(base + 1), show(base + 1, base + 1, u"editor.exe")},
-                          // Another program's window: judged once.
-                          {start + 2500, shown(base + 2), show(base + 2, base + 2, u"notes.exe")},
-                          // Its ID goes to a new process of the entry's program,
-                          // whose window is the entry's.
-                          {start + 3500, shown(base + 3),
-                           [&, base] {
-                             for (ProcessEntry32W& process : desktop.processes) {
-                               if (process.th32ProcessID == base + 2) {
-                                 process = processEntry(base + 2, 4, u"editor.exe");
-                               }
-                             }
-                             desktop.creationTimes[base + 2] = 2;
-                             desktop.windows.push_back(
-                                 {base + 3, base + 2, true, {700, 700, 800, 800}, "Late"});
-                           }},
-                      });
+    ScriptedHost host(
+        desktop,
+        {
+            // The program started again by the user.
+            {start + 1500, shown(base + 1), show(base + 1, base + 1, u"editor.exe")},
+            // Another program's window: judged once.
+            {start + 2500, shown(base + 2), show(base + 2, base + 2, u"notes.exe")},
+            // Its ID goes to a new process of the entry's program,
+            // whose window is the entry's.
+            {start + 3500, shown(base + 3),
+             [&, base] {
+               for (ProcessEntry32W& process : desktop.processes) {
+                 if (process.th32ProcessID == base + 2) {
+                   process = processEntry(base + 2, 4, u"editor.exe");
+                 }
+               }
+               desktop.creationTimes[base + 2] = 2;
+               desktop.windows.push_back({base + 3, base + 2, true, {700, 700, 800, 800}, "Late"});
+             }},
+        });
     host.events = how == NewWindows::byEvents;
     host.lastWake = start + 5000;
     desktop.creationTimes[base + 2] = 1;
@@ -295,12 +295,12 @@ TEST_F(ResidentTest, AWindowShownLaterIsPlacedOnceAndOthersCostOneProcessList) {
                                 " (editor.exe) showed after the run"),
                          concat("Placed window ", WindowHandle(base + 1),
                                 " on monitor 1 at {Left:0 Top:0 Right:960 Bottom:1040}, normal"),
-                                                  concat("Found new process ", base + 2, " (editor.exe)"),
-                             concat("Window ", WindowHandle(base + 3), " of process ", base + 2,
-                                    " (editor.exe) showed after the run"),
-                             concat("Placed window ", WindowHandle(base + 3),
-                                    " on monitor 1 at {Left:0 Top:0 Right:960 Bottom:1040}, normal"),
-                         }));
+                         concat("Found new process ", base + 2, " (editor.exe)"),
+                         concat("Window ", WindowHandle(base + 3), " of process ", base + 2,
+                                " (editor.exe) showed after the run"),
+                         concat("Placed window ", WindowHandle(base + 3),
+                                " on monitor 1 at {Left:0 Top:0 Right:960 Bottom:1040}, normal"),
+                     }));
     EXPECT_EQ(rectOf(base + 1), (Rect{0, 0, 960, 1040}));
     EXPECT_FALSE(desktop.windows.back().minimized);
     EXPECT_EQ(rectOf(base + 2), (Rect{700, 700, 800, 800}));
