@@ -44,6 +44,10 @@ LayoutKeeper::LayoutKeeper(const PreparedRun& prepared, RunnerServices& services
     if (services.desktop.isWindowVisible(window)) known_.insert(window);
   }
   knownAtLastSweep_ = known_.size();
+  // The processes of now judged once, so that the looks ask nothing of the
+  // hidden windows of the others (a failed list is an error line, and the
+  // first window of a process not judged takes one again).
+  if (!kept_.empty()) refreshProcesses();
 }
 
 std::shared_ptr<const ProcessMap> LayoutKeeper::refreshProcesses() {

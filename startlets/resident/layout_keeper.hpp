@@ -23,7 +23,8 @@ class LayoutKeeper {
   // `prepared` and `services` must outlive the keeper. `runners` are the
   // run's runners, done (none for a re-apply without a run): an entry whose
   // runner is among them carries on with the processes that it found. The
-  // windows shown now are the ones a later look does not count as new.
+  // windows shown now are the ones a later look does not count as new; the
+  // processes of now are judged with one process list.
   LayoutKeeper(const PreparedRun& prepared, RunnerServices& services,
                const std::vector<std::unique_ptr<Startlet>>& runners);
 

@@ -304,9 +304,9 @@ TEST_F(ResidentTest, AWindowShownLaterIsPlacedOnceAndOthersCostOneProcessList) {
     EXPECT_EQ(rectOf(base + 1), (Rect{0, 0, 960, 1040}));
     EXPECT_FALSE(desktop.windows.back().minimized);
     EXPECT_EQ(rectOf(base + 2), (Rect{700, 700, 800, 800}));
-    // One list for each window of a process not judged yet, none for the
-    // looks in between.
-    EXPECT_EQ(desktop.snapshots() - listsBefore, 3);
+    // One list at the start, then one for each window of a process not
+    // judged yet, none for the looks in between.
+    EXPECT_EQ(desktop.snapshots() - listsBefore, 4);
   }
 }
 
