@@ -242,6 +242,17 @@ class FakeDesktop : public Desktop {
     return computer;
   }
 
+  // Documents opened, in order; `openFailure`, when set, is the error of
+  // every open.
+  std::vector<std::string> openedDocuments;
+  std::string openFailure;
+  Status openDocument(const std::string& path) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!openFailure.empty()) return Error{openFailure};
+    openedDocuments.push_back(path);
+    return Ok();
+  }
+
   // ---- shortcuts ----
   // Shortcut files by exact path; a path not listed fails with `kNotFound`,
   // one listed in shortcutFailures with its message.

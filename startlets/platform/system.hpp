@@ -43,6 +43,10 @@ class System {
   // This computer's name as the system's network settings give it (the
   // host name, not cut to 15 characters); the error names the call.
   virtual Result<std::string> computerName() = 0;
+  // Opens the file at `path` with the program that the system associates
+  // with its type, or with Notepad when none is; returns once the program
+  // was started. The error is the system's message.
+  virtual Status openDocument(const std::string& path) = 0;
 
   // ---- shortcuts ----
   // Reads the shortcut file at `path` (relative paths are taken from the

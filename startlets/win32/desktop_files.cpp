@@ -150,3 +150,11 @@ Result<ShortcutTarget> Win32Desktop::resolveShortcut(const std::string& path) {
 }
 
 }  // namespace startlets::win32
+
+namespace startlets::win32 {
+
+Status Win32Desktop::openDocument(const std::string& path) {
+  return Error{concat("opening ", path, " is not built yet")};
+}
+
+}  // namespace startlets::win32

@@ -29,6 +29,7 @@ class Win32Desktop : public Desktop {
 
   // ---- shortcuts ----
   Result<ShortcutTarget> resolveShortcut(const std::string& path) override;
+  Status openDocument(const std::string& path) override;
 
   Result<std::vector<ProcessEntry32W>> processList() override;
   std::vector<TopLevelWindow> topLevelWindows() override;

@@ -336,7 +336,19 @@ Status Win32ResidentHost::registerHotKey(std::uint32_t modifiers, std::uint32_t 
   return Ok();
 }
 
+void Win32ResidentHost::unregisterHotKey() {
+  if (!hotKeyRegistered_) return;
+  residentFunctions().value()->UnregisterHotKey(window_, 1);
+  hotKeyRegistered_ = false;
+}
+
 bool Win32ResidentHost::windowEventsDelivered() { return hook_ != nullptr; }
+
+NotificationArea* Win32ResidentHost::notificationArea() { return nullptr; }
+
+Status Win32ResidentHost::watchFile(const std::string& path) {
+  return Error{concat("watching ", path, " is not built yet")};
+}
 
 LRESULT Win32ResidentHost::deliver(const ResidentEvent& event) {
   if (!handler_ || !running_) return 0;

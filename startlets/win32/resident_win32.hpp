@@ -71,7 +71,10 @@ class Win32ResidentHost : public ResidentHost {
   ~Win32ResidentHost() override;
 
   Status registerHotKey(std::uint32_t modifiers, std::uint32_t virtualKey) override;
+  void unregisterHotKey() override;
   bool windowEventsDelivered() override;
+  NotificationArea* notificationArea() override;
+  Status watchFile(const std::string& path) override;
   void run(ResidentHandler& handler) override;
 
   // Called by the window procedure and the hooks: hands one event to the

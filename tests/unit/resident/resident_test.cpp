@@ -39,7 +39,13 @@ class ScriptedHost : public ResidentHost {
     if (!hotKeyFailure.empty()) return Error{hotKeyFailure};
     return Ok();
   }
+  void unregisterHotKey() override { ++hotKeysGivenBack; }
   bool windowEventsDelivered() override { return events; }
+  NotificationArea* notificationArea() override { return area; }
+  Status watchFile(const std::string& path) override {
+    watched.push_back(path);
+    return Ok();
+  }
   void run(ResidentHandler& handler) override {
     std::size_t next = 0;
     for (;;) {
@@ -62,6 +68,9 @@ class ScriptedHost : public ResidentHost {
 
   bool events = true;
   std::string hotKeyFailure;
+  int hotKeysGivenBack = 0;
+  NotificationArea* area = nullptr;
+  std::vector<std::string> watched;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> hotKeys;
   // Wakes later than this are not waited for once the script is done (the
   // look once a second would go on for ever).
