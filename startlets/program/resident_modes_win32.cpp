@@ -45,7 +45,7 @@ int runAndStay(ModeContext& context) {
       services, context.configPath,
       [&](const PreparedRun& prepared, std::vector<std::unique_ptr<Startlet>>& runners,
           int status) {
-        auto host = win32::Win32ResidentHost::create(lock, services.desktop);
+        auto host = win32::Win32ResidentHost::create(lock, services.desktop, program::kWindowless);
         if (!host) {
           services.logs.error.print(concat("Error staying resident: ", host.error().message));
           return static_cast<int>(kExitRunnerErrors);
