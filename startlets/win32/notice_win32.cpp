@@ -9,9 +9,6 @@
 namespace startlets::win32 {
 namespace {
 
-constexpr wchar_t kWindowClass[] = L"startlets.notice";
-constexpr UINT kCallbackMessage = WM_APP + 0x61;
-
 // The notice being waited for, and what became of it; one per process.
 struct Waiting {
   Win32NotificationArea* area = nullptr;
@@ -21,7 +18,7 @@ struct Waiting {
 Waiting* waiting = nullptr;
 
 LRESULT CALLBACK noticeProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == kCallbackMessage && waiting && waiting->area) {
+  if (message == kNoticeCallbackMessage && waiting && waiting->area) {
     switch (waiting->area->handleCallback(wparam, lparam)) {
       case TrayCallback::noticeClicked:
         waiting->clicked = true;
@@ -49,18 +46,18 @@ Status showNoticeAndWait(const std::string& title, const std::string& text,
   windowClass.cbSize = sizeof windowClass;
   windowClass.lpfnWndProc = noticeProcedure;
   windowClass.hInstance = instance;
-  windowClass.lpszClassName = kWindowClass;
+  windowClass.lpszClassName = kNoticeWindowClass;
   if (!f.RegisterClassExW(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
     return systemError("register", "the notice window's class", GetLastError());
   }
   // Never shown: it only owns the icon and takes the shell's reports.
-  HWND window = f.CreateWindowExW(WS_EX_TOOLWINDOW, kWindowClass, L"startlets notice", WS_POPUP,
+  HWND window = f.CreateWindowExW(WS_EX_TOOLWINDOW, kNoticeWindowClass, L"startlets notice", WS_POPUP,
                                   0, 0, 0, 0, nullptr, nullptr, instance, nullptr);
   if (!window) return systemError("create", "the notice window", GetLastError());
   Waiting state;
   Status shown = Ok();
   {
-    Win32NotificationArea area(window, kCallbackMessage, 0);
+    Win32NotificationArea area(window, kNoticeCallbackMessage, 0);
     state.area = &area;
     waiting = &state;
     shown = area.showIcon(title);

@@ -8,8 +8,14 @@
 #include <string>
 
 #include "startlets/result.hpp"
+#include "startlets/win32/windows_api.hpp"
 
 namespace startlets::win32 {
+
+// The class of the notice's hidden window, and the message by which the
+// shell reports what happens to its notice.
+inline constexpr wchar_t kNoticeWindowClass[] = L"startlets.notice";
+inline constexpr UINT kNoticeCallbackMessage = WM_APP + 0x61;
 
 // Adds an icon to the notification area, shows the notice `title`, `text`
 // from it and handles messages until the notice is gone (timed out or
