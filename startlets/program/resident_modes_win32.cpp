@@ -46,7 +46,7 @@ int runAndStay(ModeContext& context) {
       services, context.configPath,
       [&](PreparedRun& prepared, std::vector<std::unique_ptr<Startlet>>& runners,
           const RunReport& run) {
-        auto host = win32::Win32ResidentHost::create(lock, services.desktop);
+        auto host = win32::Win32ResidentHost::create(lock, services.desktop, program::kWindowless);
         if (!host) {
           services.logs.error.print(concat("Error staying resident: ", host.error().message));
           return static_cast<int>(kExitRunnerErrors);
