@@ -236,6 +236,12 @@ class FakeDesktop : public Desktop {
     if (it == fileContents.end()) return FileError{FileStep::open, kNotFound};
     return it->second;
   }
+  // The day of the week (0 Sunday) and the power source that the system
+  // reports.
+  int weekday = 3;
+  PowerSource power = PowerSource::ac;
+  int localWeekday() override { return weekday; }
+  PowerSource powerSource() override { return power; }
   Result<std::string> computerName() override {
     std::lock_guard<std::mutex> guard(lock_);
     if (!computerNameFailure.empty()) return Error{computerNameFailure};

@@ -171,6 +171,17 @@ void appendTurn(TextBuilder& out, const PreparedRun& prepared, std::size_t index
     out << "    for computers " << listText(entry.Computers) << ": this one, "
         << quoted(prepared.computerName) << ", matches\n";
   }
+  if (entry.Days) {
+    out << "    on days " << listText(entry.Days) << ": today, "
+        << dayName(prepared.moment.weekday.value_or(-1)) << ", is one\n";
+  }
+  if (plan.conditions.power) {
+    out << "    on " << (*plan.conditions.power == PowerSource::ac ? "AC" : "battery") << " power: "
+        << (prepared.moment.power == PowerSource::unknown ? "the system cannot tell the power "
+                                                            "source, so it runs"
+                                                          : "it is")
+        << "\n";
+  }
   if (!plan.after.empty()) {
     std::vector<std::string> names;
     for (const std::size_t other : plan.after) {
@@ -250,12 +261,15 @@ CheckReport checkReport(const std::string& configPath, const PreparedRun& prepar
     const EntryPlan& plan = prepared.plans[index];
     const Entry& entry = plan.entry;
     out << "Entry " << index + 1 << " " << quoted(entry.Name) << ": ";
-    const bool runs = !entry.Disabled && runsOnComputer(entry, prepared.computerName);
+    const std::optional<std::string> skipped = skippedBecause(plan, prepared);
+    const bool runs = !entry.Disabled && !skipped;
     if (entry.Disabled) {
       out << "disabled\n";
-    } else if (!runs) {
+    } else if (!runsOnComputer(entry, prepared.computerName)) {
       out << "not for this computer (" << quoted(prepared.computerName) << " matches none of "
           << listText(entry.Computers) << ")\n";
+    } else if (skipped) {
+      out << *skipped << "\n";
     }
     if (!runs) {
       appendUnknownKeys(out, prepared.unknownKeys, index, "    ");

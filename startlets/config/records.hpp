@@ -104,6 +104,10 @@ struct Entry {
   OptionalList After;
   std::int64_t StartDelay = 0;
   OptionalList Computers;
+  // The days of the week the entry runs on ("mon" ... "sun"); absent: every day.
+  OptionalList Days;
+  // "ac" or "battery": the power the entry runs on; empty: either.
+  std::string Power;
 
   bool operator==(const Entry&) const = default;
 };
@@ -160,6 +164,8 @@ inline constexpr EntryField kEntryFields[] = {
     {"after", "After", &Entry::After, FieldPrinting::kWhenSet},
     {"startdelay", "StartDelay", &Entry::StartDelay, FieldPrinting::kWhenSet},
     {"computers", "Computers", &Entry::Computers, FieldPrinting::kWhenSet},
+    {"days", "Days", &Entry::Days, FieldPrinting::kWhenSet},
+    {"power", "Power", &Entry::Power, FieldPrinting::kWhenSet},
 };
 
 // The whole configuration file.

@@ -43,6 +43,10 @@ class System {
   // This computer's name as the system's network settings give it (the
   // host name, not cut to 15 characters); the error names the call.
   virtual Result<std::string> computerName() = 0;
+  // The day of the week by the local clock: 0 Sunday, 1 Monday ... 6 Saturday.
+  virtual int localWeekday() = 0;
+  // Where the power comes from now.
+  virtual PowerSource powerSource() = 0;
   // Opens the file at `path` with the program that the system associates
   // with its type, or with Notepad when none is; returns once the program
   // was started. The error is the system's message.

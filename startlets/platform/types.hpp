@@ -56,6 +56,10 @@ struct TopLevelWindow {
 
 enum class FileKind { missing, file, directory };
 
+// Where the computer's power comes from now; unknown when the system cannot
+// tell (some desktops).
+enum class PowerSource : std::uint8_t { unknown, ac, battery };
+
 // A failed file read: the step that failed and the system's own message,
 // or, for what is not a regular file, what it is instead.
 enum class FileStep { open, read };

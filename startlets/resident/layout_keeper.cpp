@@ -17,8 +17,7 @@ LayoutKeeper::LayoutKeeper(const PreparedRun& prepared, RunnerServices& services
   // story), each with its entry's name.
   const std::vector<LogSink*> sinks = services.logs.general.sinks();
   for (const EntryPlan& plan : prepared.plans) {
-    if (plan.entry.Disabled || !runsOnComputer(plan.entry, prepared.computerName) ||
-        !plan.places()) {
+    if (plan.entry.Disabled || skippedBecause(plan, prepared) || !plan.places()) {
       continue;
     }
     KeptEntry kept;

@@ -114,6 +114,16 @@ std::optional<PreparedRun> prepareRun(RunnerServices& services, const std::strin
     prepared.computerName = std::move(name.value());
   }
 
+  const auto asks = [&prepared](auto holds) {
+    return std::any_of(prepared.plans.begin(), prepared.plans.end(), holds);
+  };
+  if (asks([](const EntryPlan& plan) { return plan.conditions.days.has_value(); })) {
+    prepared.moment.weekday = services.desktop.localWeekday();
+  }
+  if (asks([](const EntryPlan& plan) { return plan.conditions.power.has_value(); })) {
+    prepared.moment.power = services.desktop.powerSource();
+  }
+
   if (progress) general.print("Building process map");
   auto snapshot = BuildProcessMap(services.desktop);
   if (!snapshot) {
@@ -149,6 +159,13 @@ int runDriver(RunnerServices& services, const std::string& path, const AfterRun&
   return afterRun ? afterRun(*prepared, runners, run) : status;
 }
 
+std::optional<std::string> skippedBecause(const EntryPlan& plan, const PreparedRun& prepared) {
+  if (!runsOnComputer(plan.entry, prepared.computerName)) {
+    return concat("not for this computer (", prepared.computerName, ")");
+  }
+  return notRunningBecause(plan.conditions, prepared.moment);
+}
+
 RunSummary processStartlets(const PreparedRun& prepared, RunnerServices& services,
                             std::vector<std::unique_ptr<Startlet>>* finished) {
   RunSummary summary;
@@ -170,12 +187,12 @@ RunSummary processStartlets(const PreparedRun& prepared, RunnerServices& service
       board.markReady(index, Readiness::disabled);
       continue;
     }
-    if (!runsOnComputer(entry, prepared.computerName)) {
-      services.logs.general.print(concat(kYellow, "Startlet not for this computer (",
-                                         prepared.computerName, "): ", entryFieldsText(entry),
-                                         kReset));
+    if (const auto why = skippedBecause(plan, prepared)) {
+      services.logs.general.print(
+          concat(kYellow, "Startlet ", *why, ": ", entryFieldsText(entry), kReset));
       ++summary.skipped;
-      board.markReady(index, Readiness::skipped);
+      board.markReady(index, runsOnComputer(entry, prepared.computerName) ? Readiness::notNow
+                                                                          : Readiness::skipped);
       continue;
     }
     runners.push_back(std::make_unique<Startlet>(plan, prepared.snapshot, wg, services));

@@ -51,6 +51,8 @@ struct PreparedRun {
   std::vector<UnknownKey> unknownKeys;
   // This computer's name, read only when some entry gives "computers".
   std::string computerName;
+  // The day and the power at the start, read only when some entry asks.
+  RunMoment moment;
   // How long the monitors must stay the same before windows are put back.
   std::int64_t settleMs = kDefaultSettleMs;
   bool settleGiven = false;  // the file gives "settle"
@@ -70,6 +72,11 @@ struct PreparedRun {
 // startlets: ..." and the three after it).
 std::optional<PreparedRun> prepareRun(RunnerServices& services, const std::string& path,
                                       bool progress);
+
+// Why an enabled entry does not run in this run ("not for this computer
+// (Desk-01)", "not for today (sat)", "not on battery power"); nullopt when
+// it runs.
+std::optional<std::string> skippedBecause(const EntryPlan& plan, const PreparedRun& prepared);
 
 // What the runners did, for the run's last line.
 struct RunSummary {

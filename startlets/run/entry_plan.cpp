@@ -120,6 +120,9 @@ Result<EntryPlan> planEntry(const Entry& entry, std::vector<std::size_t> after,
   plan.startShow = startShow.value();
   plan.action = actionPlanOf(entry.Action, entry.ActionParams);
   plan.procsAction = actionPlanOf(entry.ProcsAction, entry.ActionParams);
+  auto conditions = conditionsOf(entry);
+  if (!conditions) return conditions.error();
+  plan.conditions = conditions.value();
   if (auto contradicts = contradiction(plan, plan.placement)) return *contradicts;
   const std::vector<Layout> layouts = entry.Layouts.value_or(std::vector<Layout>{});
   for (std::size_t index = 0; index < layouts.size(); ++index) {

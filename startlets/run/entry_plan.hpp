@@ -16,6 +16,7 @@
 #include "startlets/desktop/placement.hpp"
 #include "startlets/result.hpp"
 #include "startlets/desktop/click_offset.hpp"
+#include "startlets/run/entry_conditions.hpp"
 #include "startlets/run/start_order.hpp"
 #include "startlets/desktop/window_actions.hpp"
 
@@ -61,6 +62,8 @@ struct EntryPlan {
   std::vector<std::size_t> after;
   // "layouts", in file order; the first that holds wins over `placement`.
   std::vector<LayoutPlan> layouts;
+  // "days" and "power".
+  EntryConditions conditions;
 
   // The action that applies to a process listed with the record action
   // `recordAction` (empty: the entry's own).

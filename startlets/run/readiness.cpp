@@ -65,7 +65,8 @@ std::shared_ptr<const ProcessMap> waitForTurn(const StartTurn& turn, std::int64_
       const ReadinessBoard::Arrival arrival = board.waitForFirst(pending);
       // An entry that does not run is not waited for: the driver marked it
       // as it started the runners.
-      if (arrival.how != Readiness::disabled && arrival.how != Readiness::skipped) {
+      if (arrival.how != Readiness::disabled && arrival.how != Readiness::skipped &&
+          arrival.how != Readiness::notNow) {
         lastReadyAt = std::max(lastReadyAt, arrival.at);
       }
       pending.erase(std::find(pending.begin(), pending.end(), arrival.index));
@@ -86,6 +87,9 @@ std::shared_ptr<const ProcessMap> waitForTurn(const StartTurn& turn, std::int64_
           break;
         case Readiness::skipped:
           log.print(concat(name, " does not run on this computer; not waiting for it"));
+          break;
+        case Readiness::notNow:
+          log.print(concat(name, " does not run now; not waiting for it"));
           break;
       }
     }

@@ -27,6 +27,7 @@ enum class Readiness {
   startFailed,  // its program could not be started, or its runner not run
   disabled,     // never runs
   skipped,      // not for this computer
+  notNow,       // not for today, or not on this power
 };
 
 class ReadinessBoard {

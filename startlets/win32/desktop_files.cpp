@@ -208,3 +208,22 @@ Status Win32Desktop::openDocument(const std::string& path) {
 }
 
 }  // namespace startlets::win32
+
+namespace startlets::win32 {
+
+int Win32Desktop::localWeekday() {
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  return now.wDayOfWeek;
+}
+
+PowerSource Win32Desktop::powerSource() {
+  SYSTEM_POWER_STATUS status{};
+  if (!GetSystemPowerStatus(&status)) return PowerSource::unknown;
+  // 0: offline (the battery), 1: online, 255: the system does not know.
+  if (status.ACLineStatus == 0) return PowerSource::battery;
+  if (status.ACLineStatus == 1) return PowerSource::ac;
+  return PowerSource::unknown;
+}
+
+}  // namespace startlets::win32

@@ -26,6 +26,8 @@ class Win32Desktop : public Desktop {
   Status checkExists(const std::string& path) override;
   Result<std::string, FileError> readFile(const std::string& path) override;
   Result<std::string> computerName() override;
+  int localWeekday() override;
+  PowerSource powerSource() override;
 
   // ---- shortcuts ----
   Result<ShortcutTarget> resolveShortcut(const std::string& path) override;

@@ -64,6 +64,8 @@ ENTRY_KEYS = {
     "after": "text list",
     "startdelay": "integer",
     "computers": "text list",
+    "days": "days",
+    "power": "power",
 }
 
 # The top-level keys besides "entries", and the keys of a layout.
@@ -86,6 +88,8 @@ GOOD_VALUE = {
     "layouts": [{"monitors": 2, "primary": "1920x1080", "monitor": 2,
                  "position": ["0", "0", "50%", "100%"], "windowstate": "maximized"},
                 {"primary": "1366X768", "windowstate": ""}, None],
+    "days": ["Mon", "sun"],
+    "power": "Battery",
 }
 WRONG_VALUES = {
     "text": [5, True, ["x"], {}],
@@ -100,6 +104,8 @@ WRONG_VALUES = {
     "start state": [5, True, ["normal"]],
     "layouts": [{"monitors": 2, "monitor": 2}, "x", [5], [["x"]], [{"monitors": "2", "monitor": 1}],
                 [{"primary": 1920, "monitor": 1}], [{"monitors": 1, "position": "0"}]],
+    "days": ["mon", 5, {}, [5], [True]],
+    "power": [5, True, ["ac"]],
 }
 
 # Whole documents beyond the per-key table.

@@ -181,5 +181,48 @@ TEST(StartOrderE2e, AnEntryForAnotherComputerIsSkipped) {
       << last;
 }
 
+// "days" and "power" are judged by the system's own clock and power status:
+// an entry for today and this power runs, one for another day and one for
+// the other power are skipped.
+TEST(StartOrderE2e, EntriesForAnotherDayOrPowerAreSkipped) {
+  Scratch dir;
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  static const char* const kDays[] = {"sun", "mon", "tue", "wed", "thu", "fri", "sat"};
+  const std::string today = kDays[now.wDayOfWeek];
+  const std::string tomorrow = kDays[(now.wDayOfWeek + 1) % 7];
+  SYSTEM_POWER_STATUS status{};
+  ASSERT_TRUE(GetSystemPowerStatus(&status));
+  // The power the machine is not on, when it can tell.
+  const bool powerKnown = status.ACLineStatus <= 1;
+  const std::string otherPower = status.ACLineStatus == 1 ? "battery" : "ac";
+  const std::string probe = forwardSlashes(dir.copyOf(consoleProbeExe(), "day_probe.exe"));
+  const std::string record = dir / "today.txt";
+  writeWhole(dir / "startlets.json",
+             R"({"entries":[{"name":"Today","path":")" + probe + R"(","days":[")" + today +
+                 R"("]},{"name":"Tomorrow","path":")" + probe + R"(","days":[")" + tomorrow +
+                 R"("]},{"name":"Power","path":")" + probe + R"(","power":")" + otherPower +
+                 R"("}]})");
+  Output run = runStartlets(dir.path(), {"PROBE_RECORD=" + record});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_TRUE(waitForLine(record, "done")) << run.out;
+  EXPECT_TRUE(hasMessage(run.out, kY + "Startlet not for today (" + today +
+                                      "): {Name:Tomorrow Path:" + probe +
+                                      " Disabled:false Procname: Procs:[] ProcsAction: Flags:[] "
+                                      "Workdir: Action: ActionParams:[] ActionDelay:0 Days:[" +
+                                      tomorrow + "]}" + kR))
+      << run.out;
+  const std::string skipped = powerKnown ? "2 skipped" : "1 skipped";
+  if (powerKnown) {
+    EXPECT_NE(run.out.find(otherPower == "ac" ? "Startlet not on battery power: {Name:Power"
+                                              : "Startlet not on AC power: {Name:Power"),
+              std::string::npos)
+        << run.out;
+  }
+  const std::string last = messages(run.out).back();
+  EXPECT_NE(last.find(" seconds: 3 entries, "), std::string::npos) << last;
+  EXPECT_NE(last.find(skipped), std::string::npos) << last;
+}
+
 }  // namespace
 }  // namespace startlets::e2e
