@@ -1,5 +1,5 @@
-// The command line: commands, --config in both spellings, and the errors
-// that name the argument at fault.
+// The command line: commands, --config and --output in their spellings, and
+// the errors that name the argument at fault.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -15,9 +15,11 @@ TEST(Options, CommandsAndConfigInAnyOrder) {
   const struct {
     std::vector<std::string> arguments;
     Command command;
-    std::optional<std::string> configFile;
+    std::optional<std::string> configFile = std::nullopt;
     std::optional<std::string> windowsPattern = std::nullopt;
     bool stay = false;
+    std::optional<std::string> outputFile = std::nullopt;
+    bool force = false;
   } cases[] = {
       {{}, Command::run, std::nullopt},
       {{"--check"}, Command::check, std::nullopt},
@@ -52,6 +54,23 @@ TEST(Options, CommandsAndConfigInAnyOrder) {
        true},
       {{"--stop", "--config", "a.json"}, Command::stop, "a.json"},
       {{"--apply"}, Command::apply, std::nullopt},
+      // --output in its three spellings, with --import or --capture, before
+      // or after the command; --force with it.
+      {.arguments = {"--import", "--output", "a.json"},
+       .command = Command::importLogonItems,
+       .outputFile = "a.json"},
+      {.arguments = {"-o", "my dir\\a.json", "--capture"},
+       .command = Command::capture,
+       .outputFile = "my dir\\a.json"},
+      {.arguments = {"--capture", "--output=x=y.json", "--force"},
+       .command = Command::capture,
+       .outputFile = "x=y.json",
+       .force = true},
+      {.arguments = {"--force", "--import", "--config", "c.json", "-o", "--check"},
+       .command = Command::importLogonItems,
+       .configFile = "c.json",
+       .outputFile = "--check",
+       .force = true},
   };
   for (const auto& c : cases) {
     const std::string shown = ::testing::PrintToString(c.arguments);
@@ -61,6 +80,8 @@ TEST(Options, CommandsAndConfigInAnyOrder) {
     EXPECT_EQ(options.value().configFile, c.configFile) << shown;
     EXPECT_EQ(options.value().windowsPattern, c.windowsPattern) << shown;
     EXPECT_EQ(options.value().stay, c.stay) << shown;
+    EXPECT_EQ(options.value().outputFile, c.outputFile) << shown;
+    EXPECT_EQ(options.value().force, c.force) << shown;
   }
 }
 
@@ -96,6 +117,22 @@ TEST(Options, ErrorsNameTheArgumentAtFault) {
       {{"--check", "--stay"}, "--stay goes with a run or --register only: '--stay'"},
       {{"--stay", "--apply"}, "--stay goes with a run or --register only: '--stay'"},
       {{"--stop", "--apply"}, "one command at a time: '--apply'"},
+      {{"--import", "--output"}, "--output needs a file: '--output FILE'"},
+      {{"--import", "-o"}, "-o needs a file: '-o FILE'"},
+      {{"--import", "--output="}, "--output needs a file: '--output FILE'"},
+      {{"--capture", "-o", ""}, "-o needs a file: '-o FILE'"},
+      {{"--import", "-o", "a.json", "--output=b.json"}, "--output given twice: '--output=b.json'"},
+      {{"--import", "-o", "a.json", "-o", "a.json"}, "--output given twice: '-o'"},
+      {{"--import", "-o", "a.json", "--force", "--force"}, "--force given twice: '--force'"},
+      {{"-o=a.json", "--import"}, "unknown argument '-o=a.json'"},
+      {{"--output", "a.json"}, "--output goes with --import or --capture only: '--output'"},
+      {{"-o", "a.json", "--windows"}, "--output goes with --import or --capture only: '-o'"},
+      {{"--check", "--output=a.json"},
+       "--output goes with --import or --capture only: '--output=a.json'"},
+      {{"--import", "--force"}, "--force goes with --output only: '--force'"},
+      {{"--force", "--check"}, "--force goes with --output only: '--force'"},
+      {{"--register", "--stay", "-o", "a.json"},
+       "--output goes with --import or --capture only: '-o'"},
       // The first fault is the one reported.
       {{"--bogus", "--check", "--check"}, "unknown argument '--bogus'"},
   };
