@@ -18,6 +18,7 @@ TEST(Options, CommandsAndConfigInAnyOrder) {
     std::optional<std::string> configFile = std::nullopt;
     std::optional<std::string> windowsPattern = std::nullopt;
     bool stay = false;
+    std::optional<bool> icon = std::nullopt;
     std::optional<std::string> outputFile = std::nullopt;
     bool force = false;
   } cases[] = {
@@ -54,6 +55,9 @@ TEST(Options, CommandsAndConfigInAnyOrder) {
        true},
       {{"--stop", "--config", "a.json"}, Command::stop, "a.json"},
       {{"--apply"}, Command::apply, std::nullopt},
+      // --icon and --no-icon go with a run, with or without --stay.
+      {{"--icon", "--stay"}, Command::run, std::nullopt, std::nullopt, true, true},
+      {{"--no-icon"}, Command::run, std::nullopt, std::nullopt, false, false},
       // --output in its three spellings, with --import or --capture, before
       // or after the command; --force with it.
       {.arguments = {"--import", "--output", "a.json"},
@@ -80,6 +84,7 @@ TEST(Options, CommandsAndConfigInAnyOrder) {
     EXPECT_EQ(options.value().configFile, c.configFile) << shown;
     EXPECT_EQ(options.value().windowsPattern, c.windowsPattern) << shown;
     EXPECT_EQ(options.value().stay, c.stay) << shown;
+    EXPECT_EQ(options.value().icon, c.icon) << shown;
     EXPECT_EQ(options.value().outputFile, c.outputFile) << shown;
     EXPECT_EQ(options.value().force, c.force) << shown;
   }
@@ -117,6 +122,10 @@ TEST(Options, ErrorsNameTheArgumentAtFault) {
       {{"--check", "--stay"}, "--stay goes with a run or --register only: '--stay'"},
       {{"--stay", "--apply"}, "--stay goes with a run or --register only: '--stay'"},
       {{"--stop", "--apply"}, "one command at a time: '--apply'"},
+      {{"--icon", "--no-icon"}, "one of --icon and --no-icon, once: '--no-icon'"},
+      {{"--icon", "--icon"}, "one of --icon and --no-icon, once: '--icon'"},
+      {{"--no-icon", "--check"}, "--no-icon goes with a run only: '--no-icon'"},
+      {{"--register", "--icon"}, "--icon goes with a run only: '--icon'"},
       {{"--import", "--output"}, "--output needs a file: '--output FILE'"},
       {{"--import", "-o"}, "-o needs a file: '-o FILE'"},
       {{"--import", "--output="}, "--output needs a file: '--output FILE'"},
