@@ -38,15 +38,20 @@ struct Options {
   // notices) or not, with a run only; unset: the windowless program shows
   // it, the console program does not.
   std::optional<bool> icon;
+  // --output FILE (-o FILE): --import or --capture write the configuration
+  // to FILE instead of standard output; --force lets that replace a file.
+  std::optional<std::string> outputFile;
+  bool force = false;
 };
 
 // Parses the arguments after the program name. Options may come in any
-// order; "--config" takes the next argument (or "--config=FILE"), and
-// "--windows" the next one as its pattern unless it starts with "-" or is
-// "/?" (then it is read as an option). Two commands, a repeated option,
-// "--stay" with a command other than a run or --register, "--icon" or
-// "--no-icon" with a command other than a run, or anything
-// unknown is an error whose message names the argument.
+// order; "--config" and "--output" take the next argument (or "=FILE"), "-o"
+// the next one, and "--windows" the next one as its pattern unless it starts
+// with "-" or is "/?" (then it is read as an option). Two commands, a
+// repeated option, "--stay" with a command other than a run or --register,
+// "--icon" or "--no-icon" with a command other than a run, "--output" with a
+// command other than --import or --capture, "--force" without "--output",
+// or anything unknown is an error whose message names the argument.
 Result<Options> parseOptions(const std::vector<std::string>& arguments);
 
 // The text of --help; `program` is the name the user typed.

@@ -73,18 +73,19 @@ int unregisterAtLogon(ModeContext& context) {
   return kExitCompleted;
 }
 
-// --import: prints a configuration holding the current user's logon
-// programs; every item or place that cannot be read is a line on standard
-// error, and the exit status is then 4. Changes nothing.
+// --import: prints (or writes) a configuration holding the current user's
+// logon programs; every item or place that cannot be read is a line on
+// standard error, and the exit status is then 4 (1 or 5 when the --output
+// file was not written). Changes nothing else.
 int printLogonItems(ModeContext& context) {
   const ImportResult imported = importLogonItems(*context.desktop, win32::readLogonItems());
-  context.standardOutput.write(writeConfiguration(imported.entries));
-  if (imported.problems.empty()) return kExitCompleted;
+  const auto failed = deliverConfiguration(context, writeConfiguration(imported.entries));
   std::string problems;
   for (const std::string& line : imported.problems)
     problems += concat(kCommandName, ": ", line, "\n");
-  context.standardError.write(problems);
-  return kExitRunnerErrors;
+  if (!problems.empty()) context.standardError.write(problems);
+  if (failed) return *failed;
+  return imported.problems.empty() ? kExitCompleted : kExitRunnerErrors;
 }
 
 std::string registrationLineForCheck() {

@@ -6,8 +6,10 @@
 #include "startlets/app/version.hpp"
 #include "startlets/commands/check_report.hpp"
 #include "startlets/commands/desktop_listing.hpp"
+#include "startlets/commands/output_file.hpp"
 #include "startlets/run/driver.hpp"
 #include "startlets/text/format.hpp"
+#include "startlets/win32/whole_file_win32.hpp"
 
 namespace startlets::program {
 namespace {
@@ -33,17 +35,17 @@ int listWindows(ModeContext& context) {
   return kExitCompleted;
 }
 
-// --capture: prints a configuration of the desktop as it is, its notes on
-// standard error.
+// --capture: prints (or writes) a configuration of the desktop as it is,
+// its notes on standard error.
 int captureDesktop(ModeContext& context) {
   auto capture = captureConfiguration(*context.desktop);
   if (!capture) {
     context.standardError.write(capture.error().message + "\n");
     return kExitDriverFailed;
   }
-  context.standardOutput.write(capture.value().configuration);
+  const auto failed = deliverConfiguration(context, capture.value().configuration);
   if (!capture.value().notes.empty()) context.standardError.write(capture.value().notes);
-  return kExitCompleted;
+  return failed.value_or(kExitCompleted);
 }
 
 // --check touches no file: errors go to standard error, the report to
@@ -88,6 +90,22 @@ static_assert(std::size(kModes) == static_cast<std::size_t>(Command::apply) + 1,
               "a command without its mode: add its row to kModes");
 
 }  // namespace
+
+std::optional<int> deliverConfiguration(ModeContext& context, const std::string& configuration) {
+  if (!context.options.outputFile) {
+    context.standardOutput.write(configuration);
+    return std::nullopt;
+  }
+  auto written =
+      win32::writeFileWhole(*context.options.outputFile, configuration, context.options.force);
+  if (!written) {
+    const WriteFailureReport report = reportWriteFailure(written.error());
+    context.standardError.write(concat(kCommandName, ": ", report.message, "\n"));
+    return report.exitStatus;
+  }
+  context.standardOutput.write(writtenLine(written.value()));
+  return std::nullopt;
+}
 
 const Mode& modeOf(Command command) { return kModes[static_cast<std::size_t>(command)]; }
 

@@ -63,6 +63,12 @@ struct Mode {
 // The mode of `command`; every command has one.
 const Mode& modeOf(Command command);
 
+// --capture and --import: the configuration on standard output, or with
+// --output written to that file and its path on standard output. The exit
+// status when the file could not be written (a line on standard error says
+// why), else nullopt.
+std::optional<int> deliverConfiguration(ModeContext& context, const std::string& configuration);
+
 // The modes of the logon registration and --import (logon_modes_win32.cpp).
 int registerAtLogon(ModeContext& context);
 int unregisterAtLogon(ModeContext& context);

@@ -23,6 +23,7 @@ namespace startlets {
 enum ExitStatus : int {
   kExitCompleted = 0,      // the run completed and no error line was written
   kExitLogFileFailed = 1,  // "main.log" could not be created
+  kExitOutputFailed = 1,   // --import or --capture could not write the --output file
   kExitBindingFailed = 2,  // the windowing functions could not be bound
   kExitDriverFailed = 3,   // configuration, path check or snapshot failed
   kExitRunnerErrors =

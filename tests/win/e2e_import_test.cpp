@@ -309,6 +309,107 @@ TEST_F(ImportE2e, StaleItemsAreWrittenDisabledAndTheImportedFileRuns) {
       << run.out;
 }
 
+// --output in each spelling: the file holds the bytes standard output gets
+// without it (UTF-8, no byte-order mark, non-ASCII text as it is), standard
+// output only says where, and the left-out items stay on standard error
+// with their exit status.
+TEST_F(ImportE2e, OutputWritesTheBytesStandardOutputWouldGet) {
+  const std::string tool = dir.copyOf(consoleProbeExe(), "t\xC3\xB6\xC3\xB6l.exe");
+  addValue(kUserRun,
+           "Gr\xC3\xBC\xC3\x9F"
+           "e",
+           "REG_SZ", "\"" + tool + "\" --\xE2\x82\xAC");
+  addValue(kUserRun, "Empty", "REG_SZ", "");
+  ASSERT_TRUE(CreateDirectoryW(widen(dir / "out").c_str(), nullptr));
+
+  const Output printed = runProgram(startletsExe(), {"--import"}, dir.path());
+  EXPECT_EQ(printed.status, 4) << printed.err;
+  EXPECT_EQ(printed.out.rfind("{\n", 0), 0u) << printed.out;
+  EXPECT_NE(printed.out.find("\"name\": \"Gr\xC3\xBC\xC3\x9F"
+                             "e\""),
+            std::string::npos)
+      << printed.out;
+  EXPECT_NE(printed.out.find("\"flags\": [\"--\xE2\x82\xAC\"]"), std::string::npos) << printed.out;
+  const std::vector<std::vector<std::string>> spellings = {
+      {"--output", "out\\first.json"}, {"-o", "out\\second.json"}, {"--output=out\\third.json"}};
+  for (const auto& spelling : spellings) {
+    std::vector<std::string> arguments = {"--import"};
+    arguments.insert(arguments.end(), spelling.begin(), spelling.end());
+    const std::string file = dir / spelling.back().substr(spelling.back().find("out\\"));
+    SCOPED_TRACE(file);
+    const Output written = runProgram(startletsExe(), arguments, dir.path());
+    EXPECT_EQ(written.status, 4);
+    EXPECT_EQ(written.out, "Wrote " + file + "\n");
+    EXPECT_EQ(written.err, printed.err);
+    EXPECT_EQ(readWhole(file), printed.out);
+  }
+  EXPECT_EQ(namesIn(dir / "out"),
+            (std::vector<std::string>{"first.json", "second.json", "third.json"}));
+}
+
+// An existing file is left as it is without --force (the line names it),
+// and replaced with it.
+TEST_F(ImportE2e, OutputReplacesAnExistingFileOnlyWithForce) {
+  const std::string tool = dir.copyOf(consoleProbeExe(), "tool.exe");
+  addValue(kUserRun, "Tool", "REG_SZ", "\"" + tool + "\"");
+  ASSERT_TRUE(CreateDirectoryW(widen(dir / "out").c_str(), nullptr));
+  const std::string file = dir / "out\\startlets.json";
+  writeWhole(file, "keep me");
+
+  const Output refused = runProgram(startletsExe(), {"--import", "-o", file}, dir.path());
+  EXPECT_EQ(refused.status, 5);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err, "startlets: " + file + " exists; give --force to replace it\n");
+  EXPECT_EQ(readWhole(file), "keep me");
+  EXPECT_EQ(namesIn(dir / "out"), std::vector<std::string>{"startlets.json"});
+
+  const Output printed = runProgram(startletsExe(), {"--import"}, dir.path());
+  const Output forced = runProgram(startletsExe(), {"--force", "--import", "-o", file}, dir.path());
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  EXPECT_EQ(forced.out, "Wrote " + file + "\n");
+  EXPECT_EQ(forced.err, "");
+  EXPECT_EQ(readWhole(file), printed.out);
+  EXPECT_NE(printed.out.find(jsonString(tool)), std::string::npos) << printed.out;
+  EXPECT_EQ(namesIn(dir / "out"), std::vector<std::string>{"startlets.json"});
+}
+
+// A write that fails says why, naming the file, and leaves nothing behind:
+// the temporary file is gone whether the rename failed (a folder there) or
+// the file could not be created (no such folder).
+TEST_F(ImportE2e, AFailedOutputSaysWhyAndLeavesNoTemporaryFile) {
+  const std::string out = dir / "out";
+  ASSERT_TRUE(CreateDirectoryW(widen(out).c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW(widen(out + "\\taken").c_str(), nullptr));
+  const std::string folder = ": names a folder, not a file\n";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string error;  // the whole line, or its start before the system's message
+    bool systemMessage = false;
+  } cases[] = {
+      {{"-o", "out\\taken"}, "startlets: write " + out + "\\taken" + folder},
+      {{"-o", "out\\taken", "--force"}, "startlets: write " + out + "\\taken" + folder},
+      {{"-o", "out\\taken\\"}, "startlets: write " + out + "\\taken\\" + folder},
+      {{"-o", "out\\missing\\a.json"}, "startlets: write " + out + "\\missing\\a.json: ", true},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments = {"--import"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const std::string shown = ::testing::PrintToString(arguments);
+    const Output failed = runProgram(startletsExe(), arguments, dir.path());
+    EXPECT_EQ(failed.status, 1) << shown;
+    EXPECT_EQ(failed.out, "") << shown;
+    if (c.systemMessage) {
+      EXPECT_EQ(failed.err.rfind(c.error, 0), 0u) << shown << failed.err;
+      EXPECT_GT(failed.err.size(), c.error.size() + 1) << shown << failed.err;
+      EXPECT_EQ(splitLines(failed.err).size(), 1u) << shown << failed.err;
+    } else {
+      EXPECT_EQ(failed.err, c.error) << shown;
+    }
+    EXPECT_EQ(namesIn(out), std::vector<std::string>{"taken"}) << shown;
+    EXPECT_EQ(namesIn(out + "\\taken"), std::vector<std::string>{}) << shown;
+  }
+}
+
 // What the system passes the program is what the imported entry passes:
 // arguments that quoting again would change, a literal %TEMP% of a REG_SZ
 // value, a file whose name holds %PATH%. A host program gets no procname.

@@ -125,5 +125,30 @@ TEST(ListingE2e, CaptureNamesBothProgramsAndItsOutputPassesTheCheck) {
       << check.out;
 }
 
+// --capture --output: the file holds what standard output shows without it
+// (a program with a non-ASCII name kept as UTF-8), and standard output only
+// where it went. The desktop may still change as earlier tests' programs
+// end: the comparison is made once two plain captures around it agree.
+TEST(ListingE2e, CaptureOutputWritesWhatStandardOutputWouldShow) {
+  Scratch dir;
+  const std::string name = unique("c\xC3\xA4pture");
+  ListedFixture fixture(dir, name, "");
+  const std::string file = dir / "captured.json";
+  Output before, written, after;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    before = runStartlets(dir.path(), {}, {}, "--capture");
+    written = runStartlets(dir.path(), {}, {}, "--capture --force --output captured.json");
+    after = runStartlets(dir.path(), {}, {}, "--capture");
+    if (before.out == after.out) break;
+  }
+  ASSERT_EQ(before.out, after.out) << "the desktop kept changing";
+  EXPECT_EQ(written.status, 0) << written.err;
+  EXPECT_EQ(written.out, "Wrote " + file + "\n");
+  EXPECT_EQ(written.err, before.err);
+  EXPECT_EQ(readWhole(file), before.out);
+  EXPECT_NE(before.out.find("      \"procname\": \"" + name + "\",\n"), std::string::npos)
+      << before.out;
+}
+
 }  // namespace
 }  // namespace startlets::e2e

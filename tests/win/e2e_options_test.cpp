@@ -143,6 +143,34 @@ TEST(OptionsE2e, VersionHelpAndABadArgument) {
   EXPECT_FALSE(fileExists(dir / "main.log"));
 }
 
+// --output and --force outside --import and --capture are refused as any bad
+// argument is: nothing is written, neither the file nor main.log.
+TEST(OptionsE2e, OutputWithAnotherCommandIsABadCommandLine) {
+  Scratch dir;
+  const struct {
+    const char* arguments;
+    const char* error;
+  } cases[] = {
+      {"--windows -o listed.json",
+       "startlets: --output goes with --import or --capture only: '-o'"},
+      {"--output=listed.json",
+       "startlets: --output goes with --import or --capture only: "
+       "'--output=listed.json'"},
+      {"--import --force", "startlets: --force goes with --output only: '--force'"},
+      {"--capture --output", "startlets: --output needs a file: '--output FILE'"},
+  };
+  for (const auto& c : cases) {
+    const Output bad = runStartlets(dir.path(), {}, {}, c.arguments);
+    EXPECT_EQ(bad.status, 5) << c.arguments;
+    EXPECT_EQ(bad.out, "") << c.arguments;
+    EXPECT_EQ(splitLines(bad.err).at(0), c.error) << c.arguments;
+    EXPECT_NE(bad.err.find("--capture | --import [--output FILE [--force]]"), std::string::npos)
+        << bad.err;
+    EXPECT_FALSE(fileExists(dir / "listed.json")) << c.arguments;
+    EXPECT_FALSE(fileExists(dir / "main.log")) << c.arguments;
+  }
+}
+
 TEST(OptionsE2e, RunEndsWithASummaryOfWhatHappened) {
   Scratch dir;
   const std::string name = "summed" + std::to_string(GetTickCount()) + ".exe";

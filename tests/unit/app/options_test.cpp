@@ -1,5 +1,5 @@
-// The command line: commands, --config in both spellings, and the errors
-// that name the argument at fault.
+// The command line: commands, --config and --output in their spellings, and
+// the errors that name the argument at fault.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -15,10 +15,12 @@ TEST(Options, CommandsAndConfigInAnyOrder) {
   const struct {
     std::vector<std::string> arguments;
     Command command;
-    std::optional<std::string> configFile;
+    std::optional<std::string> configFile = std::nullopt;
     std::optional<std::string> windowsPattern = std::nullopt;
     bool stay = false;
     std::optional<bool> icon = std::nullopt;
+    std::optional<std::string> outputFile = std::nullopt;
+    bool force = false;
   } cases[] = {
       {{}, Command::run, std::nullopt},
       {{"--check"}, Command::check, std::nullopt},
@@ -56,6 +58,23 @@ TEST(Options, CommandsAndConfigInAnyOrder) {
       // --icon and --no-icon go with a run, with or without --stay.
       {{"--icon", "--stay"}, Command::run, std::nullopt, std::nullopt, true, true},
       {{"--no-icon"}, Command::run, std::nullopt, std::nullopt, false, false},
+      // --output in its three spellings, with --import or --capture, before
+      // or after the command; --force with it.
+      {.arguments = {"--import", "--output", "a.json"},
+       .command = Command::importLogonItems,
+       .outputFile = "a.json"},
+      {.arguments = {"-o", "my dir\\a.json", "--capture"},
+       .command = Command::capture,
+       .outputFile = "my dir\\a.json"},
+      {.arguments = {"--capture", "--output=x=y.json", "--force"},
+       .command = Command::capture,
+       .outputFile = "x=y.json",
+       .force = true},
+      {.arguments = {"--force", "--import", "--config", "c.json", "-o", "--check"},
+       .command = Command::importLogonItems,
+       .configFile = "c.json",
+       .outputFile = "--check",
+       .force = true},
   };
   for (const auto& c : cases) {
     const std::string shown = ::testing::PrintToString(c.arguments);
@@ -66,6 +85,8 @@ TEST(Options, CommandsAndConfigInAnyOrder) {
     EXPECT_EQ(options.value().windowsPattern, c.windowsPattern) << shown;
     EXPECT_EQ(options.value().stay, c.stay) << shown;
     EXPECT_EQ(options.value().icon, c.icon) << shown;
+    EXPECT_EQ(options.value().outputFile, c.outputFile) << shown;
+    EXPECT_EQ(options.value().force, c.force) << shown;
   }
 }
 
@@ -105,6 +126,22 @@ TEST(Options, ErrorsNameTheArgumentAtFault) {
       {{"--icon", "--icon"}, "one of --icon and --no-icon, once: '--icon'"},
       {{"--no-icon", "--check"}, "--no-icon goes with a run only: '--no-icon'"},
       {{"--register", "--icon"}, "--icon goes with a run only: '--icon'"},
+      {{"--import", "--output"}, "--output needs a file: '--output FILE'"},
+      {{"--import", "-o"}, "-o needs a file: '-o FILE'"},
+      {{"--import", "--output="}, "--output needs a file: '--output FILE'"},
+      {{"--capture", "-o", ""}, "-o needs a file: '-o FILE'"},
+      {{"--import", "-o", "a.json", "--output=b.json"}, "--output given twice: '--output=b.json'"},
+      {{"--import", "-o", "a.json", "-o", "a.json"}, "--output given twice: '-o'"},
+      {{"--import", "-o", "a.json", "--force", "--force"}, "--force given twice: '--force'"},
+      {{"-o=a.json", "--import"}, "unknown argument '-o=a.json'"},
+      {{"--output", "a.json"}, "--output goes with --import or --capture only: '--output'"},
+      {{"-o", "a.json", "--windows"}, "--output goes with --import or --capture only: '-o'"},
+      {{"--check", "--output=a.json"},
+       "--output goes with --import or --capture only: '--output=a.json'"},
+      {{"--import", "--force"}, "--force goes with --output only: '--force'"},
+      {{"--force", "--check"}, "--force goes with --output only: '--force'"},
+      {{"--register", "--stay", "-o", "a.json"},
+       "--output goes with --import or --capture only: '-o'"},
       // The first fault is the one reported.
       {{"--bogus", "--check", "--check"}, "unknown argument '--bogus'"},
   };
