@@ -18,7 +18,7 @@ constexpr UINT kIconId = 1;
 // The menu's items in TrayCommand order, with the letters that choose them
 // from the keyboard.
 constexpr const wchar_t* kMenuItems[] = {
-    L"&Put windows back now",   L"Open the &log", L"&Edit the configuration",
+    L"&Put windows back now",        L"Open the &log", L"&Edit the configuration",
     L"&Run the configuration again", L"E&xit",
 };
 

@@ -18,8 +18,8 @@ inline constexpr int kProgramIconId = 1;
 
 // What a callback message of the icon asked for.
 enum class TrayCallback {
-  none,          // nothing that concerns the owner (a mouse move, the tool tip)
-  menuShown,     // the menu was shown; a chosen item comes as WM_COMMAND
+  none,           // nothing that concerns the owner (a mouse move, the tool tip)
+  menuShown,      // the menu was shown; a chosen item comes as WM_COMMAND
   noticeClicked,  // the notice was clicked
   noticeGone,     // the notice timed out or was hidden without a click
 };

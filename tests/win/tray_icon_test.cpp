@@ -103,9 +103,9 @@ class IconWindow {
     windowClass.hInstance = GetModuleHandleW(nullptr);
     windowClass.lpszClassName = L"startlets.test.icon";
     RegisterClassExW(&windowClass);
-    HWND window = CreateWindowExW(WS_EX_TOOLWINDOW, windowClass.lpszClassName, L"icon test",
-                                  WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                                  windowClass.hInstance, nullptr);
+    HWND window =
+        CreateWindowExW(WS_EX_TOOLWINDOW, windowClass.lpszClassName, L"icon test", WS_POPUP, 0, 0,
+                        0, 0, nullptr, nullptr, windowClass.hInstance, nullptr);
     area_ = std::make_unique<Win32NotificationArea>(window, kCallback, win32::kMenuCommandFirst);
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     {
@@ -193,10 +193,9 @@ TEST(NotificationArea, TheMenuListsTheFiveCommandsInOrder) {
   askForMenu(icon.window());
   HWND menu = openMenu();
   ASSERT_NE(menu, nullptr) << "no menu was shown";
-  EXPECT_EQ(itemsOf(menu),
-            (std::vector<std::string>{"&Put windows back now", "Open the &log",
-                                      "&Edit the configuration", "&Run the configuration again",
-                                      "-", "E&xit"}));
+  EXPECT_EQ(itemsOf(menu), (std::vector<std::string>{
+                               "&Put windows back now", "Open the &log", "&Edit the configuration",
+                               "&Run the configuration again", "-", "E&xit"}));
   PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
   EXPECT_TRUE(waitUntil([] { return visibleWindowsOf(L"#32768").empty(); }));
   EXPECT_TRUE(icon.commands().empty());
@@ -209,7 +208,7 @@ TEST(NotificationArea, EachChosenItemSendsItsCommandToTheWindow) {
     TrayCommand command;
     int downs;  // presses of the down key that reach it (the separator is skipped)
   } cases[] = {
-      {TrayCommand::putBack, 1}, {TrayCommand::openLog, 2},   {TrayCommand::editConfiguration, 3},
+      {TrayCommand::putBack, 1},  {TrayCommand::openLog, 2}, {TrayCommand::editConfiguration, 3},
       {TrayCommand::runAgain, 4}, {TrayCommand::exit, 5},
   };
   IconWindow icon;
@@ -284,8 +283,7 @@ TEST(Notice, EndsWhenClickedOrGoneAndRemovesItsIcon) {
 
 TEST(Notice, EndsAfterTheLongestWaitWithoutAClick) {
   bool clicked = false;
-  const Status result =
-      win32::showNoticeAndWait("title", "text", 500, [&] { clicked = true; });
+  const Status result = win32::showNoticeAndWait("title", "text", 500, [&] { clicked = true; });
   EXPECT_TRUE(result.ok()) << result.error().message;
   EXPECT_FALSE(clicked);
   EXPECT_EQ(FindWindowW(win32::kNoticeWindowClass, nullptr), nullptr);

@@ -1,0 +1,281 @@
+// The icon of a windowless resident instance for real (startletsw.exe
+// --stay): it is there while the instance runs and comes back when the
+// taskbar is created again, a right click on it shows its menu, each
+// command of the menu does its job, and a run with errors shows a notice
+// from it; main.log tells the story.
+#include <optional>
+
+#include "association.hpp"
+#include "e2e_harness.hpp"
+#include "program_runs.hpp"
+#include "startlets/win32/resident_win32.hpp"
+// The notification icon's declarations need <windows.h> first.
+#include <shellapi.h>
+
+namespace startlets::e2e {
+namespace {
+
+using win32::menuCommandId;
+
+// Whether the shell knows the icon of `window`: a change to it succeeds only
+// while it is there.
+bool hasIcon(HWND window) {
+  NOTIFYICONDATAW data{};
+  data.cbSize = sizeof data;
+  data.hWnd = window;
+  data.uID = 1;
+  data.uFlags = NIF_TIP;
+  return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
+}
+
+// The window in which Wine's shell shows the icons where the display has no
+// notification area of its own; shown while it holds an icon.
+HWND wineTray() { return FindWindowW(L"__winex11_standalone_tray", nullptr); }
+
+bool anyShown(const wchar_t* className) {
+  for (HWND w = FindWindowExW(nullptr, nullptr, className, nullptr); w;
+       w = FindWindowExW(nullptr, w, className, nullptr)) {
+    if (IsWindowVisible(w)) return true;
+  }
+  return false;
+}
+
+// A window fixture under a name of this test's, for an entry to adopt.
+class Adopted {
+ public:
+  explicit Adopted(const Scratch& dir)
+      : name_("tray" + std::to_string(GetTickCount()) + ".exe"), record_(dir / "fixture.txt") {
+    process_ = startProgram(dir.copyOf(windowFixtureExe(), name_),
+                            "--record \"" + record_ + "\" --visible 1 --lifetime 60000", dir.path(),
+                            environmentBlock({}));
+    EXPECT_TRUE(waitForLine(record_, "ready")) << readWhole(record_);
+  }
+  ~Adopted() { TerminateProcess(process_.get(), 0); }
+  const std::string& name() const { return name_; }
+
+ private:
+  std::string name_, record_;
+  OwnedHandle process_;
+};
+
+// startletsw.exe --stay in the test's folder; ended with --stop when the test ends, whatever
+// happened.
+class WindowlessResident {
+ public:
+  // `entries` are the entries' objects, or with `whole` the whole
+  // configuration.
+  WindowlessResident(const Scratch& dir, const std::string& entries,
+                     const std::vector<std::string>& environment = {}, bool whole = false)
+      : dir_(dir) {
+    writeWhole(dir / "startlets.json",
+               whole ? entries : R"({"settle":300,"entries":[)" + entries + "]}");
+    process_ = startProgram(startletswExe(), "--stay", dir.path(), environmentBlock(environment));
+  }
+  ~WindowlessResident() {
+    if (WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) {
+      runProgram(startletsExe(), {"--stop"}, dir_.path());
+      if (WaitForSingleObject(process_.get(), 30000) != WAIT_OBJECT_0) {
+        TerminateProcess(process_.get(), 99);
+        ADD_FAILURE() << "the resident instance did not end when asked\n" << log();
+      }
+    }
+  }
+  WindowlessResident(const WindowlessResident&) = delete;
+  WindowlessResident& operator=(const WindowlessResident&) = delete;
+
+  std::string log() const { return readWhole(dir_ / "main.log"); }
+  std::vector<std::string> linesOf(const std::string& prefix) const {
+    std::vector<std::string> found;
+    for (const std::string& m : messages(log())) {
+      if (m.rfind(prefix, 0) == 0) found.push_back(m);
+    }
+    return found;
+  }
+  bool waitFor(const std::string& prefix, std::size_t count = 1) const {
+    return waitUntil([&] { return linesOf(prefix).size() >= count; }, 20000);
+  }
+  // The instance's hidden window, once it stays resident.
+  HWND window() const {
+    const auto instance = win32::findResidentInstance(fullPath(dir_ / "startlets.json"));
+    return instance ? instance->window : nullptr;
+  }
+  bool ended() const { return WaitForSingleObject(process_.get(), 30000) == WAIT_OBJECT_0; }
+
+ private:
+  const Scratch& dir_;
+  OwnedHandle process_;
+};
+
+std::string adopting(const Scratch& dir, const Adopted& program) {
+  return R"({"name":"tray","path":")" + forwardSlashes(dir / program.name()) + R"(","procname":")" +
+         program.name() + R"(","position":["0","0","400","300"]})";
+}
+
+TEST(TrayE2e, TheIconIsThereWhileTheInstanceRunsAndComesBackWithTheTaskbar) {
+  Scratch dir;
+  const Adopted program(dir);
+  HWND window = nullptr;
+  {
+    WindowlessResident run(dir, adopting(dir, program));
+    ASSERT_TRUE(run.waitFor("Staying resident for ")) << run.log();
+    window = run.window();
+    ASSERT_NE(window, nullptr) << run.log();
+    EXPECT_TRUE(waitUntil([&] { return hasIcon(window); })) << run.log();
+    EXPECT_TRUE(IsWindowVisible(wineTray()));
+
+    // A new taskbar knows none of the old icons, and tells every window.
+    NOTIFYICONDATAW data{};
+    data.cbSize = sizeof data;
+    data.hWnd = window;
+    data.uID = 1;
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &data));
+    ASSERT_FALSE(hasIcon(window));
+    PostMessageW(window, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+    ASSERT_TRUE(run.waitFor("The taskbar was created again")) << run.log();
+    EXPECT_TRUE(waitUntil([&] { return hasIcon(window); })) << run.log();
+  }
+  EXPECT_FALSE(hasIcon(window));
+  EXPECT_TRUE(waitUntil([] { return !IsWindowVisible(wineTray()); }))
+      << "an icon stayed in the notification area";
+}
+
+TEST(TrayE2e, ARightClickOnTheIconShowsItsMenu) {
+  Scratch dir;
+  const Adopted program(dir);
+  WindowlessResident run(dir, adopting(dir, program));
+  ASSERT_TRUE(run.waitFor("Staying resident for ")) << run.log();
+  ASSERT_TRUE(waitUntil([&] { return hasIcon(run.window()); })) << run.log();
+  HWND icon = FindWindowExW(wineTray(), nullptr, L"__winex11_tray_icon", nullptr);
+  ASSERT_NE(icon, nullptr);
+  RECT r{};
+  GetWindowRect(icon, &r);
+  SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  INPUT click[2] = {};
+  click[0].type = click[1].type = INPUT_MOUSE;
+  click[0].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
+  click[1].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
+  ASSERT_EQ(SendInput(2, click, sizeof(INPUT)), 2u);
+  HWND menu = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    menu = FindWindowW(L"#32768", nullptr);
+    return menu && IsWindowVisible(menu);
+  })) << "no menu was shown";
+  DWORD menuProcess = 0, instanceProcess = 0;
+  GetWindowThreadProcessId(menu, &menuProcess);
+  GetWindowThreadProcessId(run.window(), &instanceProcess);
+  EXPECT_EQ(menuProcess, instanceProcess);
+  // Escape closes it and chooses nothing.
+  PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_TRUE(waitUntil([] { return !anyShown(L"#32768"); }));
+  EXPECT_TRUE(run.linesOf("Icon menu: ").empty()) << run.log();
+}
+
+// Each command of the menu, as its item sends it to the hidden window.
+TEST(TrayE2e, EachMenuCommandDoesItsJob) {
+  Scratch dir;
+  const Adopted program(dir);
+  // The log and the configuration open in a program of the test's.
+  const std::string record = dir / "opened.txt";
+  const std::string opener =
+      dir.copyOf(consoleProbeExe(), "opener" + std::to_string(GetTickCount()) + ".exe");
+  const Association logs(".log", opener), configurations(".json", opener);
+  WindowlessResident run(dir, adopting(dir, program), {"PROBE_RECORD=" + record});
+  ASSERT_TRUE(run.waitFor("Staying resident for ")) << run.log();
+  HWND window = run.window();
+  ASSERT_NE(window, nullptr);
+  const std::string logPath = fullPath(dir / "main.log");
+  const std::string configPath = fullPath(dir / "startlets.json");
+
+  const struct {
+    TrayCommand command;
+    std::string item;
+    std::string then;  // the line that says it was done
+  } cases[] = {
+      {TrayCommand::putBack, "Put windows back now",
+       "Put back 1 window of 1 entry from the icon's menu (0 entries not running)"},
+      {TrayCommand::openLog, "Open the log", "Opened " + logPath},
+      {TrayCommand::editConfiguration, "Edit the configuration", "Opened " + configPath},
+      {TrayCommand::runAgain, "Run the configuration again", "Finished in "},
+  };
+  std::size_t opened = 0;
+  for (const auto& c : cases) {
+    const std::size_t before = run.linesOf(c.then).size();
+    ASSERT_TRUE(PostMessageW(window, WM_COMMAND, menuCommandId(c.command), 0));
+    ASSERT_TRUE(run.waitFor(c.then, before + 1)) << c.item << "\n" << run.log();
+    const auto menuLines = run.linesOf("Icon menu: ");
+    ASSERT_FALSE(menuLines.empty());
+    EXPECT_EQ(menuLines.back(), "Icon menu: " + c.item);
+    if (c.command == TrayCommand::openLog || c.command == TrayCommand::editConfiguration) {
+      // The associated program got the file.
+      const std::string path = c.command == TrayCommand::openLog ? logPath : configPath;
+      ++opened;
+      EXPECT_TRUE(waitUntil([&] {
+        return linesStartingWith(readWhole(record), "arg 1 ").size() >= opened;
+      })) << readWhole(record);
+      const auto files = linesStartingWith(readWhole(record), "arg 1 ");
+      if (files.size() >= opened) EXPECT_EQ(files[opened - 1], "arg 1 " + escaped(path));
+    }
+  }
+  ASSERT_TRUE(PostMessageW(window, WM_COMMAND, menuCommandId(TrayCommand::exit), 0));
+  EXPECT_TRUE(run.ended()) << run.log();
+  EXPECT_EQ(run.linesOf("Resident instance ended: ").back(),
+            "Resident instance ended: Exit chosen in the icon's menu");
+  for (DWORD pid : processesNamed(opener.substr(opener.rfind('\\') + 1))) {
+    OwnedHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, pid));
+    TerminateProcess(process.get(), 0);
+  }
+}
+
+// An entry whose program is no program (a text file): the check of the
+// paths passes, its start fails.
+std::string broken(const Scratch& dir) {
+  writeWhole(dir / "broken.exe", "not a program\n");
+  return R"({"name":"broken","path":")" + forwardSlashes(dir / "broken.exe") + R"("})";
+}
+
+// A run with an error shows a notice from the icon; a click on it opens the
+// log. What the shell sends on a click is posted here as the shell would:
+// Wine's shell sends nothing when its balloon is clicked.
+TEST(TrayE2e, ARunWithErrorsShowsANoticeAndItsClickOpensTheLog) {
+  Scratch dir;
+  const Adopted program(dir);
+  const std::string record = dir / "opened.txt";
+  const std::string opener =
+      dir.copyOf(consoleProbeExe(), "opener" + std::to_string(GetTickCount()) + ".exe");
+  const Association logs(".log", opener);
+  WindowlessResident run(dir, adopting(dir, program) + "," + broken(dir),
+                         {"PROBE_RECORD=" + record});
+  ASSERT_TRUE(run.waitFor("Staying resident for ")) << run.log();
+  ASSERT_TRUE(run.waitFor("Notice shown: ")) << run.log();
+  EXPECT_EQ(run.linesOf("Notice shown: ").front(),
+            "Notice shown: startlets: 1 of 2 entries had errors");
+  EXPECT_TRUE(waitUntil([] { return anyShown(L"tooltips_class32"); })) << "no balloon was shown";
+
+  PostMessageW(run.window(), win32::kIconCallbackMessage, 0, MAKELPARAM(NIN_BALLOONUSERCLICK, 1));
+  ASSERT_TRUE(run.waitFor("Opened ")) << run.log();
+  EXPECT_EQ(run.linesOf("Notice clicked").size(), 1u) << run.log();
+  EXPECT_EQ(run.linesOf("Opened ").front(), "Opened " + fullPath(dir / "main.log"));
+  EXPECT_TRUE(waitForLine(record, "arg 1 " + escaped(fullPath(dir / "main.log"))))
+      << readWhole(record);
+  for (DWORD pid : processesNamed(opener.substr(opener.rfind('\\') + 1))) {
+    OwnedHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, pid));
+    TerminateProcess(process.get(), 0);
+  }
+}
+
+TEST(TrayE2e, NotifyNeverShowsNoNotice) {
+  Scratch dir;
+  const Adopted program(dir);
+  WindowlessResident run(dir,
+                         R"({"notify":"never","settle":300,"entries":[)" + adopting(dir, program) +
+                             "," + broken(dir) + "]}",
+                         {}, true);
+  ASSERT_TRUE(run.waitFor("Staying resident for ")) << run.log();
+  // The first run's notice comes before the instance handles a command.
+  ASSERT_TRUE(PostMessageW(run.window(), WM_COMMAND, menuCommandId(TrayCommand::putBack), 0));
+  ASSERT_TRUE(run.waitFor("Put back ")) << run.log();
+  EXPECT_TRUE(run.linesOf("Notice").empty()) << run.log();
+}
+
+}  // namespace
+}  // namespace startlets::e2e
