@@ -139,14 +139,11 @@ TEST(TrayE2e, TheIconIsThereWhileTheInstanceRunsAndComesBackWithTheTaskbar) {
       << "an icon stayed in the notification area";
 }
 
-TEST(TrayE2e, ARightClickOnTheIconShowsItsMenu) {
-  Scratch dir;
-  const Adopted program(dir);
-  WindowlessResident run(dir, adopting(dir, program));
-  ASSERT_TRUE(run.waitFor("Staying resident for ")) << run.log();
-  ASSERT_TRUE(waitUntil([&] { return hasIcon(run.window()); })) << run.log();
+// Opens the icon's menu by a right click on the icon in Wine's tray window;
+// the menu's window, or null when none was shown.
+HWND rightClickIcon() {
   HWND icon = FindWindowExW(wineTray(), nullptr, L"__winex11_tray_icon", nullptr);
-  ASSERT_NE(icon, nullptr);
+  if (!icon) return nullptr;
   RECT r{};
   GetWindowRect(icon, &r);
   SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
@@ -154,12 +151,23 @@ TEST(TrayE2e, ARightClickOnTheIconShowsItsMenu) {
   click[0].type = click[1].type = INPUT_MOUSE;
   click[0].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
   click[1].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
-  ASSERT_EQ(SendInput(2, click, sizeof(INPUT)), 2u);
+  if (SendInput(2, click, sizeof(INPUT)) != 2) return nullptr;
   HWND menu = nullptr;
-  ASSERT_TRUE(waitUntil([&] {
+  waitUntil([&] {
     menu = FindWindowW(L"#32768", nullptr);
     return menu && IsWindowVisible(menu);
-  })) << "no menu was shown";
+  });
+  return menu && IsWindowVisible(menu) ? menu : nullptr;
+}
+
+TEST(TrayE2e, ARightClickOnTheIconShowsItsMenu) {
+  Scratch dir;
+  const Adopted program(dir);
+  WindowlessResident run(dir, adopting(dir, program));
+  ASSERT_TRUE(run.waitFor("Staying resident for ")) << run.log();
+  ASSERT_TRUE(waitUntil([&] { return hasIcon(run.window()); })) << run.log();
+  HWND menu = rightClickIcon();
+  ASSERT_NE(menu, nullptr) << "no menu was shown";
   DWORD menuProcess = 0, instanceProcess = 0;
   GetWindowThreadProcessId(menu, &menuProcess);
   GetWindowThreadProcessId(run.window(), &instanceProcess);
@@ -168,6 +176,21 @@ TEST(TrayE2e, ARightClickOnTheIconShowsItsMenu) {
   PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
   EXPECT_TRUE(waitUntil([] { return !anyShown(L"#32768"); }));
   EXPECT_TRUE(run.linesOf("Icon menu: ").empty()) << run.log();
+}
+
+// A menu left open keeps nobody waiting: --stop ends the instance, and the
+// menu goes with it.
+TEST(TrayE2e, AnOpenMenuDoesNotKeepTheInstanceFromEnding) {
+  Scratch dir;
+  const Adopted program(dir);
+  WindowlessResident run(dir, adopting(dir, program));
+  ASSERT_TRUE(run.waitFor("Staying resident for ")) << run.log();
+  ASSERT_TRUE(waitUntil([&] { return hasIcon(run.window()); })) << run.log();
+  ASSERT_NE(rightClickIcon(), nullptr) << "no menu was shown";
+  const Output stopped = runProgram(startletsExe(), {"--stop"}, dir.path());
+  EXPECT_EQ(stopped.status, 0) << stopped.out << stopped.err;
+  EXPECT_TRUE(run.ended()) << run.log();
+  EXPECT_FALSE(anyShown(L"#32768"));
 }
 
 // Each command of the menu, as its item sends it to the hidden window.
