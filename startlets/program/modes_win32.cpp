@@ -57,6 +57,7 @@ int checkConfiguration(ModeContext& context) {
 // A run: starts and tames the configured programs.
 int runConfiguration(ModeContext& context) {
   if (context.options.stay) return runAndStay(context);
+  if (showsIcon(context)) return runWithNotice(context);
   return runDriver(*context.services, context.configPath);
 }
 

@@ -5,6 +5,7 @@
 // mode.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -73,6 +74,13 @@ std::string registrationLineForCheck();
 // The modes of the resident instance (resident_modes_win32.cpp): a run
 // that stays, --stop and --apply.
 int runAndStay(ModeContext& context);
+// Whether the run shows the icon and the notices: --icon or --no-icon, else
+// the windowless program does and the console program does not.
+bool showsIcon(const ModeContext& context);
+// The most a notice of a run without --stay keeps the program waiting.
+inline constexpr std::int64_t kNoticeShownMs = 30000;
+// A run without --stay that shows its notice afterwards, when one is due.
+int runWithNotice(ModeContext& context);
 int stopResident(ModeContext& context);
 int applyLayout(ModeContext& context);
 // Before main.log of a run with --stay is created: takes the file's

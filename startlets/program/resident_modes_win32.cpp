@@ -9,6 +9,7 @@
 #include "startlets/resident/resident.hpp"
 #include "startlets/resident/stay.hpp"
 #include "startlets/text/format.hpp"
+#include "startlets/win32/notice_win32.hpp"
 #include "startlets/win32/resident_win32.hpp"
 #include "startlets/win32/win32_text.hpp"
 
@@ -46,7 +47,7 @@ int runAndStay(ModeContext& context) {
       services, context.configPath,
       [&](PreparedRun& prepared, std::vector<std::unique_ptr<Startlet>>& runners,
           const RunReport& run) {
-        auto host = win32::Win32ResidentHost::create(lock, services.desktop, program::kWindowless);
+        auto host = win32::Win32ResidentHost::create(lock, services.desktop, showsIcon(context));
         if (!host) {
           services.logs.error.print(concat("Error staying resident: ", host.error().message));
           return static_cast<int>(kExitRunnerErrors);
@@ -54,6 +55,44 @@ int runAndStay(ModeContext& context) {
         return stayResident(prepared, runners, run, services, *host.value(),
                             ResidentFiles{lock.fullPath(), fullConfigPath("main.log")});
       });
+}
+
+bool showsIcon(const ModeContext& context) { return context.options.icon.value_or(kWindowless); }
+
+int runWithNotice(ModeContext& context) {
+  RunnerServices& services = *context.services;
+  NotifyWhen notify = NotifyWhen::errors;
+  RunReport run;
+  const int status = runDriver(
+      services, context.configPath,
+      [&notify](PreparedRun& prepared, auto&, const RunReport& report) {
+        notify = prepared.notify;
+        return report.status;
+      },
+      &run);
+  const ErrorTally::Count errors =
+      services.errorTally ? services.errorTally->count() : ErrorTally::Count{};
+  const std::optional<Notice> notice = runNotice(notify, run, errors);
+  if (!notice) return status;
+  // Clicking the notice opens the log; the program stays only as long as
+  // the notice is shown.
+  const std::string logPath = fullConfigPath("main.log");
+  Status shown = win32::showNoticeAndWait(notice->title, notice->text, kNoticeShownMs, [&] {
+    services.logs.general.print("Notice clicked");
+    if (Status opened = services.desktop.openDocument(logPath); !opened) {
+      services.logs.error.print(concat("Error opening ", logPath, ": ", opened.error().message));
+      return;
+    }
+    services.logs.general.print(concat("Opened ", logPath));
+  });
+  if (!shown) {
+    services.logs.general.print(
+        concat("Notice not shown: ", notice->title, " (", shown.error().message, ")"));
+  } else {
+    services.logs.general.print(concat("Notice shown: ", notice->title));
+  }
+  // The exit status is the run's: a notice changes nothing of it.
+  return status;
 }
 
 int stopResident(ModeContext& context) {

@@ -56,7 +56,13 @@ class ScriptedHost : public ResidentHost {
       }
       const Step& step = script_[next++];
       if (step.change) step.change();
-      if (step.event) answers.push_back(handler.handle(*step.event).answer);
+      if (!step.event) continue;
+      const ResidentReply reply = handler.handle(*step.event);
+      answers.push_back(reply.answer);
+      if (!reply.keepRunning) {
+        ended = true;
+        return;
+      }
     }
     ended = !handler.handle(ResidentEvent{Kind::stopRequested}).keepRunning;
   }
