@@ -3,11 +3,13 @@
 // taskbar is created again, a right click on it shows its menu, each
 // command of the menu does its job, and a run with errors shows a notice
 // from it; main.log tells the story.
+#include <algorithm>
 #include <optional>
 
 #include "association.hpp"
 #include "e2e_harness.hpp"
 #include "program_runs.hpp"
+#include "startlets/win32/notice_win32.hpp"
 #include "startlets/win32/resident_win32.hpp"
 // The notification icon's declarations need <windows.h> first.
 #include <shellapi.h>
@@ -140,24 +142,32 @@ TEST(TrayE2e, TheIconIsThereWhileTheInstanceRunsAndComesBackWithTheTaskbar) {
 }
 
 // Opens the icon's menu by a right click on the icon in Wine's tray window;
-// the menu's window, or null when none was shown.
+// the menu's window, or null when none was shown. Wine's tray window shows
+// again with the first icon, and a click before it is on the screen is
+// lost: the click is tried again, three times at most.
 HWND rightClickIcon() {
-  HWND icon = FindWindowExW(wineTray(), nullptr, L"__winex11_tray_icon", nullptr);
-  if (!icon) return nullptr;
-  RECT r{};
-  GetWindowRect(icon, &r);
-  SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-  INPUT click[2] = {};
-  click[0].type = click[1].type = INPUT_MOUSE;
-  click[0].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
-  click[1].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
-  if (SendInput(2, click, sizeof(INPUT)) != 2) return nullptr;
-  HWND menu = nullptr;
-  waitUntil([&] {
-    menu = FindWindowW(L"#32768", nullptr);
-    return menu && IsWindowVisible(menu);
-  });
-  return menu && IsWindowVisible(menu) ? menu : nullptr;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    HWND icon = FindWindowExW(wineTray(), nullptr, L"__winex11_tray_icon", nullptr);
+    if (!icon) return nullptr;
+    RECT r{};
+    GetWindowRect(icon, &r);
+    SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    INPUT click[2] = {};
+    click[0].type = click[1].type = INPUT_MOUSE;
+    click[0].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
+    click[1].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
+    if (SendInput(2, click, sizeof(INPUT)) != 2) return nullptr;
+    HWND menu = nullptr;
+    if (waitUntil(
+            [&] {
+              menu = FindWindowW(L"#32768", nullptr);
+              return menu && IsWindowVisible(menu);
+            },
+            3000)) {
+      return menu;
+    }
+  }
+  return nullptr;
 }
 
 TEST(TrayE2e, ARightClickOnTheIconShowsItsMenu) {
@@ -298,6 +308,86 @@ TEST(TrayE2e, NotifyNeverShowsNoNotice) {
   ASSERT_TRUE(PostMessageW(run.window(), WM_COMMAND, menuCommandId(TrayCommand::putBack), 0));
   ASSERT_TRUE(run.waitFor("Put back ")) << run.log();
   EXPECT_TRUE(run.linesOf("Notice").empty()) << run.log();
+}
+
+// A windowless run without --stay that ends with errors shows its notice
+// from an icon of its own, and ends when the notice is gone or was clicked
+// (a click opens the log) with the run's exit status. Wine's shell reports
+// neither, so the test posts what the shell would.
+TEST(TrayE2e, AWindowlessRunWithErrorsShowsANoticeAndEndsWhenItIsGone) {
+  const struct {
+    UINT event;
+    std::vector<std::string> then;  // the lines after the notice's
+  } cases[] = {
+      {NIN_BALLOONTIMEOUT, {}},
+      {NIN_BALLOONUSERCLICK, {"Notice clicked", "Opened <log>"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.event);
+    Scratch dir;
+    const Adopted program(dir);
+    const std::string record = dir / "opened.txt";
+    const std::string opener =
+        dir.copyOf(consoleProbeExe(), "opener" + std::to_string(GetTickCount()) + ".exe");
+    const Association logs(".log", opener);
+    writeWhole(dir / "startlets.json",
+               R"({"entries":[)" + adopting(dir, program) + "," + broken(dir) + "]}");
+    DWORD pid = 0;
+    OwnedHandle run = startProgram(startletswExe(), "", dir.path(),
+                                   environmentBlock({"PROBE_RECORD=" + record}), "", "", &pid);
+    HWND notice = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+      notice = FindWindowW(win32::kNoticeWindowClass, nullptr);
+      return notice != nullptr;
+    })) << readWhole(dir / "main.log");
+    EXPECT_TRUE(waitUntil([] { return anyShown(L"tooltips_class32"); })) << "no balloon shown";
+    PostMessageW(notice, win32::kNoticeCallbackMessage, 0, MAKELPARAM(c.event, 1));
+    ASSERT_EQ(WaitForSingleObject(run.get(), 20000), WAIT_OBJECT_0)
+        << "the run did not end with its notice";
+    DWORD status = 0;
+    GetExitCodeProcess(run.get(), &status);
+    EXPECT_EQ(status, 4u);
+    const std::string log = readWhole(dir / "main.log");
+    std::vector<std::string> expected = {"Notice shown: startlets: 1 of 2 entries had errors"};
+    for (const std::string& line : c.then) {
+      expected.push_back(line == "Opened <log>" ? "Opened " + fullPath(dir / "main.log") : line);
+    }
+    std::vector<std::string> got;
+    for (const std::string& m : messages(log)) {
+      if (m.rfind("Notice", 0) == 0 || m.rfind("Opened", 0) == 0) got.push_back(m);
+    }
+    std::sort(got.begin(), got.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(got, expected) << log;
+    for (DWORD opened : processesNamed(opener.substr(opener.rfind('\\') + 1))) {
+      OwnedHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, opened));
+      TerminateProcess(process.get(), 0);
+    }
+  }
+}
+
+// A run without errors shows no notice, nor does one with "notify":
+// "never"; both end as soon as the run is done.
+TEST(TrayE2e, AWindowlessRunShowsNoNoticeWithoutErrorsOrWithNotifyNever) {
+  const struct {
+    bool withError;
+    std::string notify;  // the key and its value, or empty
+    int status;
+  } cases[] = {
+      {false, "", 0},
+      {true, R"("notify":"never",)", 4},
+  };
+  for (const auto& c : cases) {
+    Scratch dir;
+    const Adopted program(dir);
+    writeWhole(dir / "startlets.json", "{" + c.notify + R"("entries":[)" + adopting(dir, program) +
+                                           (c.withError ? "," + broken(dir) : "") + "]}");
+    const Output run = runProgram(startletswExe(), {}, dir.path());
+    EXPECT_EQ(run.status, c.status) << run.log;
+    for (const std::string& m : messages(run.log)) {
+      EXPECT_NE(m.rfind("Notice", 0), 0u) << m;
+    }
+  }
 }
 
 }  // namespace
