@@ -11,36 +11,16 @@
 #include "program_runs.hpp"
 #include "startlets/win32/notice_win32.hpp"
 #include "startlets/win32/resident_win32.hpp"
-// The notification icon's declarations need <windows.h> first.
-#include <shellapi.h>
+#include "tray_shell.hpp"
 
 namespace startlets::e2e {
 namespace {
 
 using win32::menuCommandId;
 
-// Whether the shell knows the icon of `window`: a change to it succeeds only
-// while it is there.
-bool hasIcon(HWND window) {
-  NOTIFYICONDATAW data{};
-  data.cbSize = sizeof data;
-  data.hWnd = window;
-  data.uID = 1;
-  data.uFlags = NIF_TIP;
-  return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
-}
-
 // The window in which Wine's shell shows the icons where the display has no
 // notification area of its own; shown while it holds an icon.
 HWND wineTray() { return FindWindowW(L"__winex11_standalone_tray", nullptr); }
-
-bool anyShown(const wchar_t* className) {
-  for (HWND w = FindWindowExW(nullptr, nullptr, className, nullptr); w;
-       w = FindWindowExW(nullptr, w, className, nullptr)) {
-    if (IsWindowVisible(w)) return true;
-  }
-  return false;
-}
 
 // A window fixture under a name of this test's, for an entry to adopt.
 class Adopted {
@@ -58,6 +38,46 @@ class Adopted {
  private:
   std::string name_, record_;
   OwnedHandle process_;
+};
+
+// The program that the log and the configuration open in while the test
+// runs: a copy of the console probe, associated with .log and .json files,
+// which records the files it gets; its processes end with the test.
+class Opener {
+ public:
+  explicit Opener(const Scratch& dir)
+      : record_(dir / "opened.txt"),
+        name_("opener" + std::to_string(GetTickCount()) + ".exe"),
+        exe_(dir.copyOf(consoleProbeExe(), name_)),
+        logs_(".log", exe_),
+        configurations_(".json", exe_) {}
+  ~Opener() {
+    for (DWORD pid : processesNamed(name_)) {
+      OwnedHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, pid));
+      TerminateProcess(process.get(), 0);
+    }
+  }
+  Opener(const Opener&) = delete;
+  Opener& operator=(const Opener&) = delete;
+
+  // What the programs that startlets starts need to find the record.
+  std::string environment() const { return "PROBE_RECORD=" + record_; }
+  // The files it was started with, in order, once there are `count`.
+  std::vector<std::string> files(std::size_t count) const {
+    std::vector<std::string> found;
+    waitUntil([&] {
+      found.clear();
+      for (const std::string& line : linesStartingWith(readWhole(record_), "arg 1 ")) {
+        found.push_back(line.substr(6));
+      }
+      return found.size() >= count;
+    });
+    return found;
+  }
+
+ private:
+  std::string record_, name_, exe_;
+  Association logs_, configurations_;
 };
 
 // startletsw.exe --stay in the test's folder; ended with --stop when the test ends, whatever
@@ -122,21 +142,17 @@ TEST(TrayE2e, TheIconIsThereWhileTheInstanceRunsAndComesBackWithTheTaskbar) {
     ASSERT_TRUE(run.waitFor("Staying resident for ")) << run.log();
     window = run.window();
     ASSERT_NE(window, nullptr) << run.log();
-    EXPECT_TRUE(waitUntil([&] { return hasIcon(window); })) << run.log();
+    EXPECT_TRUE(waitUntil([&] { return shellHasIcon(window); })) << run.log();
     EXPECT_TRUE(IsWindowVisible(wineTray()));
 
     // A new taskbar knows none of the old icons, and tells every window.
-    NOTIFYICONDATAW data{};
-    data.cbSize = sizeof data;
-    data.hWnd = window;
-    data.uID = 1;
-    ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &data));
-    ASSERT_FALSE(hasIcon(window));
+    ASSERT_TRUE(dropIcon(window));
+    ASSERT_FALSE(shellHasIcon(window));
     PostMessageW(window, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
     ASSERT_TRUE(run.waitFor("The taskbar was created again")) << run.log();
-    EXPECT_TRUE(waitUntil([&] { return hasIcon(window); })) << run.log();
+    EXPECT_TRUE(waitUntil([&] { return shellHasIcon(window); })) << run.log();
   }
-  EXPECT_FALSE(hasIcon(window));
+  EXPECT_FALSE(shellHasIcon(window));
   EXPECT_TRUE(waitUntil([] { return !IsWindowVisible(wineTray()); }))
       << "an icon stayed in the notification area";
 }
@@ -175,7 +191,7 @@ TEST(TrayE2e, ARightClickOnTheIconShowsItsMenu) {
   const Adopted program(dir);
   WindowlessResident run(dir, adopting(dir, program));
   ASSERT_TRUE(run.waitFor("Staying resident for ")) << run.log();
-  ASSERT_TRUE(waitUntil([&] { return hasIcon(run.window()); })) << run.log();
+  ASSERT_TRUE(waitUntil([&] { return shellHasIcon(run.window()); })) << run.log();
   HWND menu = rightClickIcon();
   ASSERT_NE(menu, nullptr) << "no menu was shown";
   DWORD menuProcess = 0, instanceProcess = 0;
@@ -195,7 +211,7 @@ TEST(TrayE2e, AnOpenMenuDoesNotKeepTheInstanceFromEnding) {
   const Adopted program(dir);
   WindowlessResident run(dir, adopting(dir, program));
   ASSERT_TRUE(run.waitFor("Staying resident for ")) << run.log();
-  ASSERT_TRUE(waitUntil([&] { return hasIcon(run.window()); })) << run.log();
+  ASSERT_TRUE(waitUntil([&] { return shellHasIcon(run.window()); })) << run.log();
   ASSERT_NE(rightClickIcon(), nullptr) << "no menu was shown";
   const Output stopped = runProgram(startletsExe(), {"--stop"}, dir.path());
   EXPECT_EQ(stopped.status, 0) << stopped.out << stopped.err;
@@ -207,12 +223,8 @@ TEST(TrayE2e, AnOpenMenuDoesNotKeepTheInstanceFromEnding) {
 TEST(TrayE2e, EachMenuCommandDoesItsJob) {
   Scratch dir;
   const Adopted program(dir);
-  // The log and the configuration open in a program of the test's.
-  const std::string record = dir / "opened.txt";
-  const std::string opener =
-      dir.copyOf(consoleProbeExe(), "opener" + std::to_string(GetTickCount()) + ".exe");
-  const Association logs(".log", opener), configurations(".json", opener);
-  WindowlessResident run(dir, adopting(dir, program), {"PROBE_RECORD=" + record});
+  const Opener opener(dir);
+  WindowlessResident run(dir, adopting(dir, program), {opener.environment()});
   ASSERT_TRUE(run.waitFor("Staying resident for ")) << run.log();
   HWND window = run.window();
   ASSERT_NE(window, nullptr);
@@ -241,22 +253,15 @@ TEST(TrayE2e, EachMenuCommandDoesItsJob) {
     if (c.command == TrayCommand::openLog || c.command == TrayCommand::editConfiguration) {
       // The associated program got the file.
       const std::string path = c.command == TrayCommand::openLog ? logPath : configPath;
-      ++opened;
-      EXPECT_TRUE(waitUntil([&] {
-        return linesStartingWith(readWhole(record), "arg 1 ").size() >= opened;
-      })) << readWhole(record);
-      const auto files = linesStartingWith(readWhole(record), "arg 1 ");
-      if (files.size() >= opened) EXPECT_EQ(files[opened - 1], "arg 1 " + escaped(path));
+      const auto files = opener.files(++opened);
+      ASSERT_EQ(files.size(), opened) << c.item;
+      EXPECT_EQ(files.back(), escaped(path));
     }
   }
   ASSERT_TRUE(PostMessageW(window, WM_COMMAND, menuCommandId(TrayCommand::exit), 0));
   EXPECT_TRUE(run.ended()) << run.log();
   EXPECT_EQ(run.linesOf("Resident instance ended: ").back(),
             "Resident instance ended: Exit chosen in the icon's menu");
-  for (DWORD pid : processesNamed(opener.substr(opener.rfind('\\') + 1))) {
-    OwnedHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, pid));
-    TerminateProcess(process.get(), 0);
-  }
 }
 
 // An entry whose program is no program (a text file): the check of the
@@ -272,12 +277,8 @@ std::string broken(const Scratch& dir) {
 TEST(TrayE2e, ARunWithErrorsShowsANoticeAndItsClickOpensTheLog) {
   Scratch dir;
   const Adopted program(dir);
-  const std::string record = dir / "opened.txt";
-  const std::string opener =
-      dir.copyOf(consoleProbeExe(), "opener" + std::to_string(GetTickCount()) + ".exe");
-  const Association logs(".log", opener);
-  WindowlessResident run(dir, adopting(dir, program) + "," + broken(dir),
-                         {"PROBE_RECORD=" + record});
+  const Opener opener(dir);
+  WindowlessResident run(dir, adopting(dir, program) + "," + broken(dir), {opener.environment()});
   ASSERT_TRUE(run.waitFor("Staying resident for ")) << run.log();
   ASSERT_TRUE(run.waitFor("Notice shown: ")) << run.log();
   EXPECT_EQ(run.linesOf("Notice shown: ").front(),
@@ -288,12 +289,7 @@ TEST(TrayE2e, ARunWithErrorsShowsANoticeAndItsClickOpensTheLog) {
   ASSERT_TRUE(run.waitFor("Opened ")) << run.log();
   EXPECT_EQ(run.linesOf("Notice clicked").size(), 1u) << run.log();
   EXPECT_EQ(run.linesOf("Opened ").front(), "Opened " + fullPath(dir / "main.log"));
-  EXPECT_TRUE(waitForLine(record, "arg 1 " + escaped(fullPath(dir / "main.log"))))
-      << readWhole(record);
-  for (DWORD pid : processesNamed(opener.substr(opener.rfind('\\') + 1))) {
-    OwnedHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, pid));
-    TerminateProcess(process.get(), 0);
-  }
+  EXPECT_EQ(opener.files(1), std::vector<std::string>{escaped(fullPath(dir / "main.log"))});
 }
 
 TEST(TrayE2e, NotifyNeverShowsNoNotice) {
@@ -326,15 +322,12 @@ TEST(TrayE2e, AWindowlessRunWithErrorsShowsANoticeAndEndsWhenItIsGone) {
     SCOPED_TRACE(c.event);
     Scratch dir;
     const Adopted program(dir);
-    const std::string record = dir / "opened.txt";
-    const std::string opener =
-        dir.copyOf(consoleProbeExe(), "opener" + std::to_string(GetTickCount()) + ".exe");
-    const Association logs(".log", opener);
+    const Opener opener(dir);
     writeWhole(dir / "startlets.json",
                R"({"entries":[)" + adopting(dir, program) + "," + broken(dir) + "]}");
     DWORD pid = 0;
     OwnedHandle run = startProgram(startletswExe(), "", dir.path(),
-                                   environmentBlock({"PROBE_RECORD=" + record}), "", "", &pid);
+                                   environmentBlock({opener.environment()}), "", "", &pid);
     HWND notice = nullptr;
     ASSERT_TRUE(waitUntil([&] {
       notice = FindWindowW(win32::kNoticeWindowClass, nullptr);
@@ -359,9 +352,8 @@ TEST(TrayE2e, AWindowlessRunWithErrorsShowsANoticeAndEndsWhenItIsGone) {
     std::sort(got.begin(), got.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(got, expected) << log;
-    for (DWORD opened : processesNamed(opener.substr(opener.rfind('\\') + 1))) {
-      OwnedHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, opened));
-      TerminateProcess(process.get(), 0);
+    if (c.event == NIN_BALLOONUSERCLICK) {
+      EXPECT_EQ(opener.files(1), std::vector<std::string>{escaped(fullPath(dir / "main.log"))});
     }
   }
 }
