@@ -51,8 +51,8 @@ Status showNoticeAndWait(const std::string& title, const std::string& text,
     return systemError("register", "the notice window's class", GetLastError());
   }
   // Never shown: it only owns the icon and takes the shell's reports.
-  HWND window = f.CreateWindowExW(WS_EX_TOOLWINDOW, kNoticeWindowClass, L"startlets notice", WS_POPUP,
-                                  0, 0, 0, 0, nullptr, nullptr, instance, nullptr);
+  HWND window = f.CreateWindowExW(WS_EX_TOOLWINDOW, kNoticeWindowClass, L"startlets notice",
+                                  WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance, nullptr);
   if (!window) return systemError("create", "the notice window", GetLastError());
   Waiting state;
   Status shown = Ok();
@@ -63,8 +63,8 @@ Status showNoticeAndWait(const std::string& title, const std::string& text,
     shown = area.showIcon(title);
     if (shown) shown = area.showNotice(title, text);
     if (shown) {
-      const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(std::max<std::int64_t>(
-                                                        maxMilliseconds, 0));
+      const ULONGLONG deadline =
+          GetTickCount64() + static_cast<ULONGLONG>(std::max<std::int64_t>(maxMilliseconds, 0));
       while (!state.gone && !state.clicked) {
         const ULONGLONG now = GetTickCount64();
         if (now >= deadline) break;

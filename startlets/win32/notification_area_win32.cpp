@@ -18,7 +18,7 @@ constexpr UINT kIconId = 1;
 // The menu's items in TrayCommand order, with the letters that choose them
 // from the keyboard.
 constexpr const wchar_t* kMenuItems[] = {
-    L"&Put windows back now",   L"Open the &log", L"&Edit the configuration",
+    L"&Put windows back now",        L"Open the &log", L"&Edit the configuration",
     L"&Run the configuration again", L"E&xit",
 };
 
@@ -161,9 +161,15 @@ void Win32NotificationArea::showMenu(int x, int y) {
   // the first click. Both as the system's documentation of the call asks.
   f.SetForegroundWindow(window_);
   const UINT align = f.GetSystemMetrics(SM_MENUDROPALIGNMENT) ? TPM_RIGHTALIGN : TPM_LEFTALIGN;
+  menuOpen_ = true;
   f.TrackPopupMenu(menu, align | TPM_BOTTOMALIGN | TPM_RIGHTBUTTON, x, y, 0, window_, nullptr);
+  menuOpen_ = false;
   f.PostMessageW(window_, WM_NULL, 0, 0);
   f.DestroyMenu(menu);
+}
+
+void Win32NotificationArea::closeMenu() {
+  if (menuOpen_) trayFunctions().value()->EndMenu();
 }
 
 }  // namespace startlets::win32

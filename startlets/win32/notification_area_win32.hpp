@@ -18,8 +18,8 @@ inline constexpr int kProgramIconId = 1;
 
 // What a callback message of the icon asked for.
 enum class TrayCallback {
-  none,          // nothing that concerns the owner (a mouse move, the tool tip)
-  menuShown,     // the menu was shown; a chosen item comes as WM_COMMAND
+  none,           // nothing that concerns the owner (a mouse move, the tool tip)
+  menuShown,      // the menu was shown; a chosen item comes as WM_COMMAND
   noticeClicked,  // the notice was clicked
   noticeGone,     // the notice timed out or was hidden without a click
 };
@@ -49,6 +49,10 @@ class Win32NotificationArea : public NotificationArea {
   // Shows the menu at `x`, `y` (screen coordinates) until an item is chosen
   // or it is dismissed.
   void showMenu(int x, int y);
+  // Closes the menu when it is open (called on the window's thread, from
+  // within the menu's own message loop): an instance that ends does not
+  // wait for the user to dismiss it.
+  void closeMenu();
 
  private:
   HWND window_;
@@ -60,6 +64,7 @@ class Win32NotificationArea : public NotificationArea {
   // The shell took version 4 of the callback (WM_CONTEXTMENU, the anchor
   // point in wParam); otherwise the older messages come.
   bool version4_ = false;
+  bool menuOpen_ = false;
 };
 
 }  // namespace startlets::win32

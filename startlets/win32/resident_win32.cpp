@@ -405,6 +405,8 @@ LRESULT Win32ResidentHost::deliver(const ResidentEvent& event) {
   if (!reply.keepRunning) {
     running_ = false;
     queued_.clear();
+    // The request may have come while the icon's menu is open.
+    if (area_) area_->closeMenu();
     SetEvent(endedEvent);
   }
   return reply.answer;

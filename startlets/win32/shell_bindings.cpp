@@ -15,12 +15,13 @@ Result<ShellFunctions> bindShellFunctions(const char* componentLibrary, const ch
   const HMODULE s = shell.value();
   ShellFunctions f;
   std::string failure;
-  const bool ok = lookUp(c, componentLibrary, "CoInitializeEx", f.CoInitializeEx, failure) &&
-                  lookUp(c, componentLibrary, "CoUninitialize", f.CoUninitialize, failure) &&
-                  lookUp(c, componentLibrary, "CoCreateInstance", f.CoCreateInstance, failure) &&
-                  lookUp(c, componentLibrary, "CoTaskMemFree", f.CoTaskMemFree, failure) &&
-                  lookUp(s, shellLibrary, "SHGetKnownFolderPath", f.SHGetKnownFolderPath, failure) &&
-                  lookUp(s, shellLibrary, "ShellExecuteExW", f.ShellExecuteExW, failure);
+  const bool ok =
+      lookUp(c, componentLibrary, "CoInitializeEx", f.CoInitializeEx, failure) &&
+      lookUp(c, componentLibrary, "CoUninitialize", f.CoUninitialize, failure) &&
+      lookUp(c, componentLibrary, "CoCreateInstance", f.CoCreateInstance, failure) &&
+      lookUp(c, componentLibrary, "CoTaskMemFree", f.CoTaskMemFree, failure) &&
+      lookUp(s, shellLibrary, "SHGetKnownFolderPath", f.SHGetKnownFolderPath, failure) &&
+      lookUp(s, shellLibrary, "ShellExecuteExW", f.ShellExecuteExW, failure);
   if (!ok) return Error{failure};
   return f;
 }

@@ -27,6 +27,7 @@ Result<TrayFunctions> bindTrayFunctions() {
       lookUp(u, user32, "AppendMenuW", f.AppendMenuW, failure) &&
       lookUp(u, user32, "TrackPopupMenu", f.TrackPopupMenu, failure) &&
       lookUp(u, user32, "DestroyMenu", f.DestroyMenu, failure) &&
+      lookUp(u, user32, "EndMenu", f.EndMenu, failure) &&
       lookUp(u, user32, "SetForegroundWindow", f.SetForegroundWindow, failure) &&
       lookUp(u, user32, "GetCursorPos", f.GetCursorPos, failure) &&
       lookUp(u, user32, "PostMessageW", f.PostMessageW, failure) &&

@@ -23,6 +23,7 @@ struct TrayFunctions {
   BOOL(WINAPI* AppendMenuW)(HMENU, UINT, UINT_PTR, LPCWSTR) = nullptr;
   BOOL(WINAPI* TrackPopupMenu)(HMENU, UINT, int, int, int, HWND, const RECT*) = nullptr;
   BOOL(WINAPI* DestroyMenu)(HMENU) = nullptr;
+  BOOL(WINAPI* EndMenu)() = nullptr;
   BOOL(WINAPI* SetForegroundWindow)(HWND) = nullptr;
   BOOL(WINAPI* GetCursorPos)(LPPOINT) = nullptr;
   BOOL(WINAPI* PostMessageW)(HWND, UINT, WPARAM, LPARAM) = nullptr;

@@ -1,6 +1,7 @@
-// The windowing functions, and the component and shell functions, are bound
-// by name: each slot of a table holds the function of its own name, and a
-// missing library or function is reported with its name.
+// The windowing functions, the component and shell functions, and those of
+// the notification-area icon are bound by name: each slot of a table holds
+// the function of its own name, and a missing library or function is
+// reported with its name.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -8,6 +9,7 @@
 
 #include "e2e_harness.hpp"
 #include "startlets/win32/shell_bindings.hpp"
+#include "startlets/win32/tray_bindings.hpp"
 #include "startlets/win32/user32_bindings.hpp"
 
 namespace startlets::win32 {
@@ -106,6 +108,7 @@ TEST(ShellBindings, EachSlotHoldsTheFunctionOfItsNameAndOneTableServesEveryCall)
       {ole32, "CoCreateInstance", address(f.CoCreateInstance)},
       {ole32, "CoTaskMemFree", address(f.CoTaskMemFree)},
       {shell32, "SHGetKnownFolderPath", address(f.SHGetKnownFolderPath)},
+      {shell32, "ShellExecuteExW", address(f.ShellExecuteExW)},
   };
   for (const auto& [module, name, slot] : slots) {
     const FARPROC expected = GetProcAddress(module, name);
@@ -133,6 +136,47 @@ TEST(ShellBindings, NameTheLibraryThatFailsToLoadOrTheFirstMissingFunction) {
     ASSERT_FALSE(bound.ok()) << c.component << " " << c.shell;
     EXPECT_EQ(bound.error().message.rfind(c.expectedStart, 0), 0u) << bound.error().message;
   }
+}
+
+TEST(TrayBindings, EachSlotHoldsTheFunctionOfItsNameAndOneTableServesEveryCall) {
+  auto bound = trayFunctions();
+  ASSERT_TRUE(bound.ok()) << bound.error().message;
+  const TrayFunctions& f = *bound.value();
+  const HMODULE shell32 = GetModuleHandleW(L"shell32.dll");
+  const HMODULE user32 = GetModuleHandleW(L"user32.dll");
+  ASSERT_NE(shell32, nullptr);
+  ASSERT_NE(user32, nullptr);
+  const std::tuple<HMODULE, const char*, FARPROC> slots[] = {
+      {shell32, "Shell_NotifyIconW", address(f.Shell_NotifyIconW)},
+      {user32, "LoadImageW", address(f.LoadImageW)},
+      {user32, "LoadIconW", address(f.LoadIconW)},
+      {user32, "DestroyIcon", address(f.DestroyIcon)},
+      {user32, "GetSystemMetrics", address(f.GetSystemMetrics)},
+      {user32, "CreatePopupMenu", address(f.CreatePopupMenu)},
+      {user32, "AppendMenuW", address(f.AppendMenuW)},
+      {user32, "TrackPopupMenu", address(f.TrackPopupMenu)},
+      {user32, "DestroyMenu", address(f.DestroyMenu)},
+      {user32, "EndMenu", address(f.EndMenu)},
+      {user32, "SetForegroundWindow", address(f.SetForegroundWindow)},
+      {user32, "GetCursorPos", address(f.GetCursorPos)},
+      {user32, "PostMessageW", address(f.PostMessageW)},
+      {user32, "RegisterWindowMessageW", address(f.RegisterWindowMessageW)},
+      {user32, "RegisterClassExW", address(f.RegisterClassExW)},
+      {user32, "CreateWindowExW", address(f.CreateWindowExW)},
+      {user32, "DestroyWindow", address(f.DestroyWindow)},
+      {user32, "DefWindowProcW", address(f.DefWindowProcW)},
+      {user32, "PeekMessageW", address(f.PeekMessageW)},
+      {user32, "DispatchMessageW", address(f.DispatchMessageW)},
+      {user32, "MsgWaitForMultipleObjectsEx", address(f.MsgWaitForMultipleObjectsEx)},
+  };
+  for (const auto& [module, name, slot] : slots) {
+    const FARPROC expected = GetProcAddress(module, name);
+    ASSERT_NE(expected, nullptr) << name;
+    EXPECT_EQ(slot, expected) << name;
+  }
+  auto again = trayFunctions();
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(again.value(), bound.value());
 }
 
 TEST(ShellBindings, LoadOnlyFromTheSystemFolder) {

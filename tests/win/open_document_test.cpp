@@ -18,6 +18,8 @@ class OpenDocument : public ::testing::Test {
     desktop_.emplace(bound.value());
   }
   void TearDown() override {
+    // Later tests give the variable to the programs they start.
+    SetEnvironmentVariableW(L"PROBE_RECORD", nullptr);
     for (const std::string& name : started_) {
       for (DWORD pid : processesNamed(name)) {
         OwnedHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, pid));

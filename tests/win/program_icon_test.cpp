@@ -47,7 +47,8 @@ BOOL CALLBACK firstName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR result) {
 }
 
 TEST(ProgramIcon, BothProgramsCarryTheIconAsTheirFirstIconGroup) {
-  const std::string icoPath = windowsPath(STARTLETS_SOURCE_DIR) + "\\startlets\\win32\\startlets.ico";
+  const std::string icoPath =
+      windowsPath(STARTLETS_SOURCE_DIR) + "\\startlets\\win32\\startlets.ico";
   const std::vector<std::string> images = imagesOfIconFile(readWhole(icoPath));
   ASSERT_EQ(images.size(), 4u) << icoPath;
   for (const std::string& exe : {startletsExe(), startletswExe()}) {

@@ -13,8 +13,7 @@
 #include "startlets/win32/notice_win32.hpp"
 #include "startlets/win32/notification_area_win32.hpp"
 #include "startlets/win32/resident_win32.hpp"
-// The notification icon's declarations need <windows.h> first.
-#include <shellapi.h>
+#include "tray_shell.hpp"
 
 namespace startlets::e2e {
 namespace {
@@ -23,27 +22,6 @@ using win32::menuCommandId;
 using win32::Win32NotificationArea;
 
 constexpr UINT kCallback = WM_APP + 7;
-
-// Whether the shell knows an icon of `window`: a change to it succeeds only
-// while it is there.
-bool iconExists(HWND window) {
-  NOTIFYICONDATAW data{};
-  data.cbSize = sizeof data;
-  data.hWnd = window;
-  data.uID = 1;
-  data.uFlags = NIF_TIP;
-  return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
-}
-
-// The visible windows of `className` (top-level), of any process.
-std::vector<HWND> visibleWindowsOf(const wchar_t* className) {
-  std::vector<HWND> found;
-  for (HWND w = FindWindowExW(nullptr, nullptr, className, nullptr); w;
-       w = FindWindowExW(nullptr, w, className, nullptr)) {
-    if (IsWindowVisible(w)) found.push_back(w);
-  }
-  return found;
-}
 
 // A hidden window with its icon, on a thread of its own; it records the
 // icon's callback events (the event's number) and the commands that reach it.
@@ -103,9 +81,9 @@ class IconWindow {
     windowClass.hInstance = GetModuleHandleW(nullptr);
     windowClass.lpszClassName = L"startlets.test.icon";
     RegisterClassExW(&windowClass);
-    HWND window = CreateWindowExW(WS_EX_TOOLWINDOW, windowClass.lpszClassName, L"icon test",
-                                  WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                                  windowClass.hInstance, nullptr);
+    HWND window =
+        CreateWindowExW(WS_EX_TOOLWINDOW, windowClass.lpszClassName, L"icon test", WS_POPUP, 0, 0,
+                        0, 0, nullptr, nullptr, windowClass.hInstance, nullptr);
     area_ = std::make_unique<Win32NotificationArea>(window, kCallback, win32::kMenuCommandFirst);
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     {
@@ -129,34 +107,30 @@ class IconWindow {
 
 TEST(NotificationArea, IconIsThereFromShowIconUntilRemoved) {
   IconWindow icon;
-  EXPECT_FALSE(iconExists(icon.window()));
+  EXPECT_FALSE(shellHasIcon(icon.window()));
   const Status shown = icon.area().showIcon("startlets: 2 entries, last run 08:15, 0 errors");
   ASSERT_TRUE(shown.ok()) << shown.error().message;
   EXPECT_TRUE(icon.area().iconShown());
-  EXPECT_TRUE(iconExists(icon.window()));
+  EXPECT_TRUE(shellHasIcon(icon.window()));
   // A second call changes the tool tip of the same icon; a tool tip longer
   // than the shell's field is cut, not refused.
   const Status changed = icon.area().showIcon(std::string(300, 'x'));
   EXPECT_TRUE(changed.ok()) << changed.error().message;
-  EXPECT_TRUE(iconExists(icon.window()));
+  EXPECT_TRUE(shellHasIcon(icon.window()));
   icon.area().removeIcon();
   EXPECT_FALSE(icon.area().iconShown());
-  EXPECT_FALSE(iconExists(icon.window()));
+  EXPECT_FALSE(shellHasIcon(icon.window()));
 }
 
 TEST(NotificationArea, AnIconLostWithTheTaskbarIsAddedAgain) {
   IconWindow icon;
   ASSERT_TRUE(icon.area().showIcon("tip").ok());
   // What a new taskbar does: it knows none of the old icons.
-  NOTIFYICONDATAW data{};
-  data.cbSize = sizeof data;
-  data.hWnd = icon.window();
-  data.uID = 1;
-  ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &data));
+  ASSERT_TRUE(dropIcon(icon.window()));
   icon.area().forgetIcon();
   const Status again = icon.area().showIcon("tip");
   ASSERT_TRUE(again.ok()) << again.error().message;
-  EXPECT_TRUE(iconExists(icon.window()));
+  EXPECT_TRUE(shellHasIcon(icon.window()));
 }
 
 // What the shell sends when the user right-clicks the icon or presses the
@@ -193,10 +167,9 @@ TEST(NotificationArea, TheMenuListsTheFiveCommandsInOrder) {
   askForMenu(icon.window());
   HWND menu = openMenu();
   ASSERT_NE(menu, nullptr) << "no menu was shown";
-  EXPECT_EQ(itemsOf(menu),
-            (std::vector<std::string>{"&Put windows back now", "Open the &log",
-                                      "&Edit the configuration", "&Run the configuration again",
-                                      "-", "E&xit"}));
+  EXPECT_EQ(itemsOf(menu), (std::vector<std::string>{
+                               "&Put windows back now", "Open the &log", "&Edit the configuration",
+                               "&Run the configuration again", "-", "E&xit"}));
   PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
   EXPECT_TRUE(waitUntil([] { return visibleWindowsOf(L"#32768").empty(); }));
   EXPECT_TRUE(icon.commands().empty());
@@ -209,7 +182,7 @@ TEST(NotificationArea, EachChosenItemSendsItsCommandToTheWindow) {
     TrayCommand command;
     int downs;  // presses of the down key that reach it (the separator is skipped)
   } cases[] = {
-      {TrayCommand::putBack, 1}, {TrayCommand::openLog, 2},   {TrayCommand::editConfiguration, 3},
+      {TrayCommand::putBack, 1},  {TrayCommand::openLog, 2}, {TrayCommand::editConfiguration, 3},
       {TrayCommand::runAgain, 4}, {TrayCommand::exit, 5},
   };
   IconWindow icon;
@@ -269,7 +242,7 @@ TEST(Notice, EndsWhenClickedOrGoneAndRemovesItsIcon) {
     HWND window = nullptr;
     ASSERT_TRUE(waitUntil([&] {
       window = FindWindowW(win32::kNoticeWindowClass, nullptr);
-      return window != nullptr && iconExists(window);
+      return window != nullptr && shellHasIcon(window);
     }));
     EXPECT_TRUE(waitUntil([] { return !visibleWindowsOf(L"tooltips_class32").empty(); }));
     PostMessageW(window, win32::kNoticeCallbackMessage, 0, MAKELPARAM(c.event, 1));
@@ -284,8 +257,7 @@ TEST(Notice, EndsWhenClickedOrGoneAndRemovesItsIcon) {
 
 TEST(Notice, EndsAfterTheLongestWaitWithoutAClick) {
   bool clicked = false;
-  const Status result =
-      win32::showNoticeAndWait("title", "text", 500, [&] { clicked = true; });
+  const Status result = win32::showNoticeAndWait("title", "text", 500, [&] { clicked = true; });
   EXPECT_TRUE(result.ok()) << result.error().message;
   EXPECT_FALSE(clicked);
   EXPECT_EQ(FindWindowW(win32::kNoticeWindowClass, nullptr), nullptr);

@@ -28,12 +28,12 @@ TEST(CutUtf16, KeepsAtMostTheLimitAndNeverHalfAPair) {
     std::u16string kept;
   };
   const Case cases[] = {
-      {u"abc", 5, u"abc"},                       // short enough: whole
-      {u"abc", 3, u"abc"},                       // exactly the limit
-      {u"abcdef", 4, u"abcd"},                   // cut at the limit
-      {u"", 0, u""},                             //
-      {u"abc", 0, u""},                          //
-      {{u'a', u'b', high, low}, 3, u"ab"},       // the pair would be split: left out
+      {u"abc", 5, u"abc"},                                    // short enough: whole
+      {u"abc", 3, u"abc"},                                    // exactly the limit
+      {u"abcdef", 4, u"abcd"},                                // cut at the limit
+      {u"", 0, u""},                                          //
+      {u"abc", 0, u""},                                       //
+      {{u'a', u'b', high, low}, 3, u"ab"},                    // the pair would be split: left out
       {{u'a', u'b', high, low}, 4, {u'a', u'b', high, low}},  // the pair fits whole
       {{u'a', high, low, u'c'}, 3, {u'a', high, low}},        // cut after a whole pair
       {{high, low}, 1, u""},                                  //
