@@ -77,19 +77,22 @@ int runWithNotice(ModeContext& context) {
   // Clicking the notice opens the log; the program stays only as long as
   // the notice is shown.
   const std::string logPath = fullConfigPath("main.log");
-  Status shown = win32::showNoticeAndWait(notice->title, notice->text, kNoticeShownMs, [&] {
-    services.logs.general.print("Notice clicked");
-    if (Status opened = services.desktop.openDocument(logPath); !opened) {
-      services.logs.error.print(concat("Error opening ", logPath, ": ", opened.error().message));
-      return;
-    }
-    services.logs.general.print(concat("Opened ", logPath));
-  });
+  const auto shownNow = [&] {
+    services.logs.general.print(concat("Notice shown: ", notice->title));
+  };
+  Status shown =
+      win32::showNoticeAndWait(notice->title, notice->text, kNoticeShownMs, shownNow, [&] {
+        services.logs.general.print("Notice clicked");
+        if (Status opened = services.desktop.openDocument(logPath); !opened) {
+          services.logs.error.print(
+              concat("Error opening ", logPath, ": ", opened.error().message));
+          return;
+        }
+        services.logs.general.print(concat("Opened ", logPath));
+      });
   if (!shown) {
     services.logs.general.print(
         concat("Notice not shown: ", notice->title, " (", shown.error().message, ")"));
-  } else {
-    services.logs.general.print(concat("Notice shown: ", notice->title));
   }
   // The exit status is the run's: a notice changes nothing of it.
   return status;

@@ -37,7 +37,8 @@ LRESULT CALLBACK noticeProcedure(HWND window, UINT message, WPARAM wparam, LPARA
 }  // namespace
 
 Status showNoticeAndWait(const std::string& title, const std::string& text,
-                         std::int64_t maxMilliseconds, const std::function<void()>& clicked) {
+                         std::int64_t maxMilliseconds, const std::function<void()>& shownNow,
+                         const std::function<void()>& clicked) {
   auto functions = trayFunctions();
   if (!functions) return functions.error();
   const TrayFunctions& f = *functions.value();
@@ -62,6 +63,7 @@ Status showNoticeAndWait(const std::string& title, const std::string& text,
     waiting = &state;
     shown = area.showIcon(title);
     if (shown) shown = area.showNotice(title, text);
+    if (shown && shownNow) shownNow();
     if (shown) {
       const ULONGLONG deadline =
           GetTickCount64() + static_cast<ULONGLONG>(std::max<std::int64_t>(maxMilliseconds, 0));

@@ -18,12 +18,14 @@ inline constexpr wchar_t kNoticeWindowClass[] = L"startlets.notice";
 inline constexpr UINT kNoticeCallbackMessage = WM_APP + 0x61;
 
 // Adds an icon to the notification area, shows the notice `title`, `text`
-// from it and handles messages until the notice is gone (timed out or
+// from it (then calls `shownNow`, when given, so that the line saying so
+// comes before what follows) and handles messages until the notice is gone (timed out or
 // closed), it was clicked (then calls `clicked` and returns), or
 // `maxMilliseconds` passed; the icon is removed before it returns. The
 // error (no notification area took the icon, or the notice was refused)
 // says why; nothing was waited for then.
 Status showNoticeAndWait(const std::string& title, const std::string& text,
-                         std::int64_t maxMilliseconds, const std::function<void()>& clicked);
+                         std::int64_t maxMilliseconds, const std::function<void()>& shownNow,
+                         const std::function<void()>& clicked);
 
 }  // namespace startlets::win32

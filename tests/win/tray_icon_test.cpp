@@ -236,7 +236,7 @@ TEST(Notice, EndsWhenClickedOrGoneAndRemovesItsIcon) {
     Status result = Ok();
     std::thread waiting([&] {
       result = win32::showNoticeAndWait("startlets: 2 of 7 entries had errors", "Error x", 60000,
-                                        [&] { clicked = true; });
+                                        {}, [&] { clicked = true; });
       returned = true;
     });
     HWND window = nullptr;
@@ -257,7 +257,7 @@ TEST(Notice, EndsWhenClickedOrGoneAndRemovesItsIcon) {
 
 TEST(Notice, EndsAfterTheLongestWaitWithoutAClick) {
   bool clicked = false;
-  const Status result = win32::showNoticeAndWait("title", "text", 500, [&] { clicked = true; });
+  const Status result = win32::showNoticeAndWait("title", "text", 500, {}, [&] { clicked = true; });
   EXPECT_TRUE(result.ok()) << result.error().message;
   EXPECT_FALSE(clicked);
   EXPECT_EQ(FindWindowW(win32::kNoticeWindowClass, nullptr), nullptr);
