@@ -16,6 +16,7 @@
 #include "startlets/platform/desktop.hpp"
 #include "startlets/platform/resident_host.hpp"
 #include "startlets/result.hpp"
+#include "startlets/win32/file_watch_win32.hpp"
 #include "startlets/win32/windows_api.hpp"
 
 namespace startlets::win32 {
@@ -93,6 +94,10 @@ class Win32ResidentHost : public ResidentHost {
   bool hotKeyRegistered_ = false;
   bool sessionNotices_ = false;
   HWINEVENTHOOK hook_ = nullptr;
+  // The watch of the configuration file, once watchFile has started it.
+  std::unique_ptr<FileWatch> watch_;
+  // Hands the watch's news on: configurationChanged when it names the file.
+  void takeWatchNews();
 };
 
 }  // namespace startlets::win32
