@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,8 @@ class FileWatch {
   // Starts watching the file at `path` (it need not exist yet; its folder
   // must). The error is the system's message.
   static Result<std::unique_ptr<FileWatch>> start(const std::string& path);
-  // Cancels the pending read and waits until the system has let go of its
-  // buffer.
+  // Cancels the pending reads and waits until the system has let go of
+  // their buffers.
   ~FileWatch();
   FileWatch(const FileWatch&) = delete;
   FileWatch& operator=(const FileWatch&) = delete;
@@ -40,26 +41,48 @@ class FileWatch {
   Result<bool> takeNews();
 
  private:
-  FileWatch(OwnedHandle folder, OwnedHandle event, std::wstring folderPath, std::wstring name);
-  // Asks the system for the folder's next changes.
-  Status arm();
-  // Whether the completed read of `bytes` bytes names the watched file.
+  // One overlapped read of a folder's changes, pending while the watch
+  // lasts. Both reads signal the watch's one event.
+  struct FolderRead {
+    OwnedHandle folder;
+    DWORD changes = 0;
+    OVERLAPPED overlapped{};
+    // DWORD-aligned, as the system's records require.
+    std::vector<DWORD> buffer;
+    bool pending = false;
+  };
+
+  FileWatch(OwnedHandle event, std::wstring folderPath, std::wstring name);
+  // Asks the system for the folder's next changes; false (the reason in
+  // GetLastError) when it refuses.
+  bool arm(FolderRead& read);
+  // The completed read's length in bytes (0: the system lost count);
+  // nullopt while it is still pending.
+  Result<std::optional<DWORD>> complete(FolderRead& read);
+  // Whether the parent's news (`bytes` of records) says that the folder
+  // was removed or renamed away.
+  bool folderGone(DWORD bytes) const;
+  // Whether the folder's news (`bytes` of records) names the file.
   bool namesTheFile(DWORD bytes) const;
   // Whether `recordName` (a name of the folder as a change record gives it,
   // which may be the short form) is the watched file's.
   bool isTheFile(const std::wstring& recordName) const;
-  // Ends the watch; the error is the system's message for `code`.
+  // Cancels the pending reads and closes the folders.
+  void letGo();
+  // Ends the watch, letting go of the folders; the error is the system's
+  // message for `code`.
   Error failure(DWORD code);
 
-  OwnedHandle folder_;
   OwnedHandle event_;
   std::wstring folderPath_;
   std::wstring name_;  // the file's long name
-  OVERLAPPED overlapped_{};
-  // DWORD-aligned, as the system's records require. 16 KB: a burst of
-  // changes larger than that comes as an overflow, which counts as news.
-  std::vector<DWORD> buffer_;
-  bool pending_ = false;
+  // The file's folder: its files' changes. 16 KB: a burst of changes larger
+  // than that comes as the system's loss of count, which counts as news.
+  FolderRead folder_;
+  // The folder's parent, for the folder's own removal or renaming, which
+  // the folder's read may never report; absent for a drive's root.
+  std::unique_ptr<FolderRead> parent_;
+  std::wstring folderName_;  // the folder's long name, as the parent's records give it
   bool failed_ = false;
 };
 

@@ -400,9 +400,10 @@ void Win32ResidentHost::run(ResidentHandler& handler) {
     // longer waited on.
     HANDLE watchEvent = watch_ ? watch_->event() : nullptr;
     const DWORD handles = watchEvent ? 1 : 0;
-    const DWORD woke = timeout == 0 ? WAIT_TIMEOUT
-                                    : f.MsgWaitForMultipleObjectsEx(handles, &watchEvent, timeout,
-                                                                    QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    const DWORD woke = timeout == 0
+                           ? WAIT_TIMEOUT
+                           : f.MsgWaitForMultipleObjectsEx(handles, &watchEvent, timeout,
+                                                           QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     if (woke == WAIT_TIMEOUT) {
       deliver({ResidentEventKind::wake});
       continue;
