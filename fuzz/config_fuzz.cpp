@@ -218,6 +218,11 @@ std::string encode(const Startlets& config) {
     appendString(out, *config.Hotkey);
     out += ',';
   }
+  if (config.Notify) {
+    out += "\"Notify\":";
+    appendString(out, *config.Notify);
+    out += ',';
+  }
   if (!config.Entries) return out + "\"entries\":null}";
   out += "\"entries\":[";
   for (std::size_t i = 0; i < config.Entries->size(); ++i) {

@@ -53,6 +53,13 @@ Result<Options> parseOptions(const std::vector<std::string>& arguments) {
       options.stay = true;
       continue;
     }
+    if (argument == "--icon" || argument == "--no-icon") {
+      if (options.icon) {
+        return Error{concat("one of --icon and --no-icon, once: '", argument, "'")};
+      }
+      options.icon = argument == "--icon";
+      continue;
+    }
     bool known = false;
     for (const CommandOption& option : kCommands) {
       if (argument != option.name) continue;
@@ -71,14 +78,19 @@ Result<Options> parseOptions(const std::vector<std::string>& arguments) {
       options.command != Command::registerAtLogon) {
     return Error{"--stay goes with a run or --register only: '--stay'"};
   }
+  if (options.icon && options.command != Command::run) {
+    return Error{concat(*options.icon ? "--icon" : "--no-icon", " goes with a run only: '",
+                        *options.icon ? "--icon" : "--no-icon", "'")};
+  }
   return options;
 }
 
 std::string usageText(const std::string& program) {
   return concat("Usage: ", program, " [--config FILE] [--check | --register | --unregister]\n",
                 "       ", program, " [--config FILE] [--register] --stay | --stop | --apply\n",
-                "       ", program, " --windows [PATTERN] | --capture\n", "       ", program,
-                " --import\n", "       ", program, " --version | --help\n", "\n",
+                "       ", program, " [--config FILE] [--stay] --icon | --no-icon\n", "       ",
+                program, " --windows [PATTERN] | --capture\n", "       ", program, " --import\n",
+                "       ", program, " --version | --help\n", "\n",
                 "Starts the programs listed in the configuration, or adopts them when they\n"
                 "already run, then minimises, closes or clicks their windows.\n"
                 "\n"
@@ -92,6 +104,10 @@ std::string usageText(const std::string& program) {
                 "  --unregister    stop running it at logon\n"
                 "  --stay          after the run, stay resident and put the windows back\n"
                 "                  when the monitors change, after sleep, on the hot key\n"
+                "  --icon          show an icon in the notification area while resident,\n"
+                "                  and a notice when a run had errors (startletsw does so\n"
+                "                  without it)\n"
+                "  --no-icon       show neither\n"
                 "  --stop          end the resident instance of the configuration\n"
                 "  --apply         put the windows back now: through the resident\n"
                 "                  instance, else once here (nothing is started)\n"

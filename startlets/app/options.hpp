@@ -34,13 +34,18 @@ struct Options {
   // --stay: after the run, stay resident and keep the layout (with a run or
   // --register only).
   bool stay = false;
+  // --icon / --no-icon: show the icon in the notification area (and the
+  // notices) or not, with a run only; unset: the windowless program shows
+  // it, the console program does not.
+  std::optional<bool> icon;
 };
 
 // Parses the arguments after the program name. Options may come in any
 // order; "--config" takes the next argument (or "--config=FILE"), and
 // "--windows" the next one as its pattern unless it starts with "-" or is
 // "/?" (then it is read as an option). Two commands, a repeated option,
-// "--stay" with a command other than a run or --register, or anything
+// "--stay" with a command other than a run or --register, "--icon" or
+// "--no-icon" with a command other than a run, or anything
 // unknown is an error whose message names the argument.
 Result<Options> parseOptions(const std::vector<std::string>& arguments);
 

@@ -232,6 +232,19 @@ CheckReport checkReport(const std::string& configPath, const PreparedRun& prepar
     out << "Settle: " << delaySecondsText(prepared.settleMs)
         << " seconds of unchanged monitors before windows are put back\n";
   }
+  if (prepared.notifyGiven) {
+    switch (prepared.notify) {
+      case NotifyWhen::errors:
+        out << "Notify: a notice when a run of startletsw has errors\n";
+        break;
+      case NotifyWhen::always:
+        out << "Notify: a notice after every run of startletsw, errors or not\n";
+        break;
+      case NotifyWhen::never:
+        out << "Notify: no notices\n";
+        break;
+    }
+  }
   appendUnknownKeys(out, prepared.unknownKeys, std::nullopt, "");
   for (std::size_t index = 0; index < prepared.plans.size(); ++index) {
     const EntryPlan& plan = prepared.plans[index];

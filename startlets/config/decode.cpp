@@ -46,6 +46,7 @@ std::string_view kindName(TokenKind kind) {
 constexpr std::string_view kEntriesKey = "entries";
 constexpr std::string_view kSettleKey = "settle";
 constexpr std::string_view kHotkeyKey = "hotkey";
+constexpr std::string_view kNotifyKey = "notify";
 // The path of a layout's keys in type errors ("entries.layouts.primary").
 constexpr std::string_view kLayoutsPath = "entries.layouts";
 // Keys that are read by nothing and are no mistake: notes, and the schema
@@ -55,7 +56,8 @@ constexpr std::string_view kSchemaKey = "$schema";
 
 // The most characters a member key can have and still name a field.
 constexpr std::size_t kLongestKey = [] {
-  std::size_t longest = std::max({kEntriesKey.size(), kSettleKey.size(), kHotkeyKey.size()});
+  std::size_t longest =
+      std::max({kEntriesKey.size(), kSettleKey.size(), kHotkeyKey.size(), kNotifyKey.size()});
   for (const EntryField& field : kEntryFields) longest = std::max(longest, field.key.size());
   for (const LayoutField& field : kLayoutFields) longest = std::max(longest, field.key.size());
   return longest;
@@ -186,6 +188,8 @@ class Decoder {
         decodeField(member, config.Settle, FieldPath{{}, kSettleKey});
       } else if (key.names(kHotkeyKey)) {
         decodeField(member, config.Hotkey, FieldPath{{}, kHotkeyKey});
+      } else if (key.names(kNotifyKey)) {
+        decodeField(member, config.Notify, FieldPath{{}, kNotifyKey});
       } else {
         if (!key.names(kSchemaKey)) noteUnknownKey(rawKey, std::nullopt);
         skipRest(member);
@@ -445,7 +449,7 @@ std::optional<std::string_view> likelyKey(std::string_view key, KeyScope scope) 
   std::vector<std::string_view> candidates{kCommentKey};
   switch (scope) {
     case KeyScope::topLevel:
-      candidates.insert(candidates.end(), {kEntriesKey, kSettleKey, kHotkeyKey});
+      candidates.insert(candidates.end(), {kEntriesKey, kSettleKey, kHotkeyKey, kNotifyKey});
       break;
     case KeyScope::entry:
       for (const EntryField& field : kEntryFields) candidates.push_back(field.key);

@@ -170,6 +170,9 @@ struct Startlets {
   std::optional<std::int64_t> Settle;
   // The hot key that puts windows back, as written ("Ctrl+Alt+L").
   std::optional<std::string> Hotkey;
+  // When the windowless program shows a notice after a run: "errors",
+  // "always" or "never", as written; nullopt when not given.
+  std::optional<std::string> Notify;
 
   bool operator==(const Startlets&) const = default;
 };

@@ -17,12 +17,18 @@ void LogChannel::print(std::string_view message, std::source_location where) {
       formatLogLine(leadingPrefix_, time, where.file_name(), where.line(), messagePrefix_, message);
   std::lock_guard<std::mutex> guard(lock_);
   for (LogSink* sink : sinks_) sink->write(line);
+  if (observer_) observer_->observe(message);
   lineCount_.fetch_add(1);
 }
 
 void LogChannel::setSinks(std::vector<LogSink*> sinks) {
   std::lock_guard<std::mutex> guard(lock_);
   sinks_ = std::move(sinks);
+}
+
+void LogChannel::setObserver(LineObserver* observer) {
+  std::lock_guard<std::mutex> guard(lock_);
+  observer_ = observer;
 }
 
 std::vector<LogSink*> LogChannel::sinks() {

@@ -31,6 +31,14 @@ class Clock {
   virtual TimeOfDay now() = 0;
 };
 
+// Told of every line a channel writes, with the message alone (no header,
+// no prefixes), on the writing thread, under the channel's lock.
+class LineObserver {
+ public:
+  virtual ~LineObserver() = default;
+  virtual void observe(std::string_view message) = 0;
+};
+
 class LogChannel {
  public:
   // `leadingPrefix` goes before the header (the error badge); `messagePrefix`
@@ -50,6 +58,9 @@ class LogChannel {
   void setSinks(std::vector<LogSink*> sinks);
   // The destinations, for a channel that writes where this one does.
   std::vector<LogSink*> sinks();
+  // Sets the one observer of the channel's lines (null: none); only during
+  // start-up, before other threads run.
+  void setObserver(LineObserver* observer);
 
   // Number of lines this channel has written (the error channel's count
   // decides the exit status).
@@ -60,6 +71,7 @@ class LogChannel {
   const std::string leadingPrefix_;
   const std::string messagePrefix_;
   std::vector<LogSink*> sinks_;
+  LineObserver* observer_ = nullptr;
   std::mutex lock_;
   std::atomic<std::uint64_t> lineCount_{0};
 };

@@ -87,6 +87,10 @@ int main() {
   LogChannel general(clock, "", "", {&standardError});
   LogChannel error(clock, std::string(kErrorPrefix), "", {&standardError});
   RunnerServices services{desktop, clock, Logs{general, error}, {&standardOutput}};
+  // What went wrong, for the notices.
+  ErrorTally errorTally;
+  error.setObserver(&errorTally);
+  services.errorTally = &errorTally;
   context.services = &services;
   context.configPath = configurationPath(desktop);
   if (mode.configByAbsolutePath && !options.value().configFile) {

@@ -15,8 +15,9 @@
 namespace startlets::program {
 namespace {
 
-// The configuration's full path, by which its instance is known; the path
-// as given when the system cannot make it absolute.
+// The configuration's full path, by which its instance is known (and any
+// file's, taken from the current folder); the path as given when the system
+// cannot make it absolute.
 std::string fullConfigPath(const std::string& configPath) {
   auto full = win32::fullPath("open", win32::widen(configPath));
   return full ? win32::narrow(full.value()) : configPath;
@@ -43,14 +44,15 @@ int runAndStay(ModeContext& context) {
   }
   return runDriver(
       services, context.configPath,
-      [&](const PreparedRun& prepared, std::vector<std::unique_ptr<Startlet>>& runners,
-          int status) {
-        auto host = win32::Win32ResidentHost::create(lock, services.desktop);
+      [&](PreparedRun& prepared, std::vector<std::unique_ptr<Startlet>>& runners,
+          const RunReport& run) {
+        auto host = win32::Win32ResidentHost::create(lock, services.desktop, program::kWindowless);
         if (!host) {
           services.logs.error.print(concat("Error staying resident: ", host.error().message));
           return static_cast<int>(kExitRunnerErrors);
         }
-        return stayResident(prepared, runners, status, services, *host.value(), lock.fullPath());
+        return stayResident(prepared, runners, run, services, *host.value(),
+                            ResidentFiles{lock.fullPath(), fullConfigPath("main.log")});
       });
 }
 

@@ -85,10 +85,14 @@ bool LayoutKeeper::isEntryProcess(std::uint32_t pid) const {
                      [pid](const KeptEntry& kept) { return kept.family->recordOf(pid); });
 }
 
-std::optional<LayoutKeeper::PutBack> LayoutKeeper::putWindowsBack() {
+std::optional<LayoutKeeper::PutBack> LayoutKeeper::putWindowsBack(
+    const std::set<std::string>* onlyEntries) {
+  auto chosen = [onlyEntries](const KeptEntry& kept) {
+    return !onlyEntries || onlyEntries->count(kept.plan->entry.Name) > 0;
+  };
   PutBack done;
-  done.entries = static_cast<int>(kept_.size());
-  if (kept_.empty()) return done;
+  done.entries = static_cast<int>(std::count_if(kept_.begin(), kept_.end(), chosen));
+  if (done.entries == 0) return done;
   if (!refreshProcesses()) return std::nullopt;
   const std::vector<TopLevelWindow> windows = services_.desktop.topLevelWindows();
   // Each entry's windows, chosen here; placing them waits for each window to
@@ -96,6 +100,7 @@ std::optional<LayoutKeeper::PutBack> LayoutKeeper::putWindowsBack() {
   std::vector<std::vector<WindowHandle>> toPlace(kept_.size());
   for (std::size_t index = 0; index < kept_.size(); ++index) {
     KeptEntry& kept = kept_[index];
+    if (!chosen(kept)) continue;
     if (kept.family->actions().empty()) {
       ++done.notRunning;
       continue;
@@ -113,6 +118,7 @@ std::optional<LayoutKeeper::PutBack> LayoutKeeper::putWindowsBack() {
   }
   std::vector<int> placed(kept_.size(), 0);
   auto placeEntry = [&](std::size_t index) {
+    const ErrorTally::EntryScope scope(kept_[index].plan->entry.Name);
     for (const WindowHandle window : toPlace[index]) {
       if (kept_[index].windows->placeAgain(window) == WindowWatch::Placed::there) ++placed[index];
     }

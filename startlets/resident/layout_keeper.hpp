@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "startlets/run/driver.hpp"
@@ -37,9 +38,10 @@ class LayoutKeeper {
   // Takes one process list, brings every entry's processes up to date with
   // it, and places every visible window of them that passes the entry's
   // filters, each with its line; the entries place at the same time, each
-  // on a thread of its own, as the runners do. nullopt when the list could
-  // not be taken (an error line says why).
-  std::optional<PutBack> putWindowsBack();
+  // on a thread of its own, as the runners do. `onlyEntries`, when given,
+  // names the entries to place (the others are not counted). nullopt when
+  // the list could not be taken (an error line says why).
+  std::optional<PutBack> putWindowsBack(const std::set<std::string>* onlyEntries = nullptr);
 
   // One look for windows shown since the last one: every top-level window
   // not seen shown before that is visible now, of a process of an entry,

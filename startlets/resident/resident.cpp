@@ -32,7 +32,7 @@ std::string monitorSetText(const Result<std::vector<MonitorInfo>>& monitors) {
 
 Resident::Resident(LayoutKeeper& keeper, RunnerServices& services, std::int64_t settleMs,
                    std::string hotKeyText, NewWindows newWindows)
-    : keeper_(keeper),
+    : keeper_(&keeper),
       services_(services),
       settleMs_(settleMs),
       hotKeyText_(std::move(hotKeyText)),
@@ -70,7 +70,7 @@ ResidentReply Resident::handle(const ResidentEvent& event) {
       const std::int64_t now = desktop.steadyMilliseconds();
       if (settleAt_ && now >= *settleAt_) settleTimeUp();
       if (lookAt_ && now >= *lookAt_) {
-        if (blockedBy().empty()) keeper_.lookForNewWindows();
+        if (blockedBy().empty()) keeper_->lookForNewWindows();
         lookAt_ = desktop.steadyMilliseconds() + kNewWindowLookMs;
       }
       return {};
@@ -109,11 +109,7 @@ ResidentReply Resident::handle(const ResidentEvent& event) {
       return {};
     case ResidentEventKind::hotKey:
       general.print(concat("Hot key ", hotKeyText_, " pressed"));
-      if (const std::string blocked = blockedBy(); !blocked.empty()) {
-        general.print(concat("Nothing is placed until ", blocked));
-        return {};
-      }
-      putBack("after the hot key");
+      putBackNow("after the hot key");
       return {};
     case ResidentEventKind::applyRequested: {
       general.print(concat("startlets --apply",
@@ -127,7 +123,7 @@ ResidentReply Resident::handle(const ResidentEvent& event) {
       return {true, putBack("at the request of --apply")};
     }
     case ResidentEventKind::windowShown:
-      if (blockedBy().empty()) keeper_.windowShown(event.window);
+      if (blockedBy().empty()) keeper_->windowShown(event.window);
       return {};
     case ResidentEventKind::stopRequested:
       return end("asked by startlets --stop");
@@ -141,8 +137,28 @@ ResidentReply Resident::handle(const ResidentEvent& event) {
       return end("Ctrl+C");
     case ResidentEventKind::consoleClosed:
       return end("the console was closed");
+    case ResidentEventKind::menuCommand:
+    case ResidentEventKind::noticeClicked:
+    case ResidentEventKind::taskbarCreated:
+    case ResidentEventKind::configurationChanged:
+      // An instance that stays for the day handles these before they get here.
+      return {};
   }
   return {};
+}
+
+void Resident::putBackNow(const std::string& reason) {
+  if (const std::string blocked = blockedBy(); !blocked.empty()) {
+    services_.logs.general.print(concat("Nothing is placed until ", blocked));
+    return;
+  }
+  putBack(reason);
+}
+
+void Resident::useKeeper(LayoutKeeper& keeper, std::int64_t settleMs, std::string hotKeyText) {
+  keeper_ = &keeper;
+  settleMs_ = settleMs;
+  hotKeyText_ = std::move(hotKeyText);
 }
 
 void Resident::settleTimeUp() {
@@ -167,7 +183,7 @@ ApplyAnswer Resident::putBack(const std::string& reason) {
   pendingReason_.reset();
   settleAt_.reset();
   const std::uint64_t errorsBefore = services_.logs.error.lineCount();
-  const auto done = keeper_.putWindowsBack();
+  const auto done = keeper_->putWindowsBack();
   if (done) {
     services_.logs.general.print(
         concat("Put back ", done->windows, done->windows == 1 ? " window" : " windows", " of ",

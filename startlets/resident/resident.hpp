@@ -42,6 +42,15 @@ class Resident : public ResidentHandler {
   ResidentReply handle(const ResidentEvent& event) override;
   std::optional<std::int64_t> nextWake() override;
 
+  // Puts the windows back now, for `reason` ("from the icon's menu"), with
+  // the summary line; asleep or locked, a line says that nothing is placed.
+  void putBackNow(const std::string& reason);
+  // Ends the instance for `reason`, with its last line.
+  ResidentReply end(std::string reason);
+  // From now on keeps the layout with `keeper` (a reloaded configuration's),
+  // its settle time and hot key text.
+  void useKeeper(LayoutKeeper& keeper, std::int64_t settleMs, std::string hotKeyText);
+
   // Why the instance ended, once it has: the reason of its last line,
   // "Resident instance ended: <reason>", written when the ending event is
   // handled.
@@ -60,12 +69,11 @@ class Resident : public ResidentHandler {
   ApplyAnswer putBack(const std::string& reason);
   // Why nothing may be placed now ("" when it may).
   std::string blockedBy() const;
-  ResidentReply end(std::string reason);
 
-  LayoutKeeper& keeper_;
+  LayoutKeeper* keeper_;
   RunnerServices& services_;
-  const std::int64_t settleMs_;
-  const std::string hotKeyText_;
+  std::int64_t settleMs_;
+  std::string hotKeyText_;
   const NewWindows newWindows_;
   // The pending re-apply: its reason, the monitor set the wait started with
   // (nullopt when the monitors could not be read) and when the wait ends

@@ -8,19 +8,22 @@
 #include <vector>
 
 #include "startlets/platform/resident_host.hpp"
+#include "startlets/resident/resident_day.hpp"
 #include "startlets/run/driver.hpp"
 #include "startlets/run/startlet.hpp"
 
 namespace startlets {
 
 // After the run's last line: keeps the layout of the run's entries through
-// `host`'s events until the instance is asked to end (registers the hot key
-// when the file gives one); its last line is "Resident instance ended:
-// <reason>". Returns the exit status: the run's, or 4 when a resident
-// event wrote an error line (or main.log lost one).
-int stayResident(const PreparedRun& prepared, std::vector<std::unique_ptr<Startlet>>& runners,
-                 int runStatus, RunnerServices& services, ResidentHost& host,
-                 const std::string& configPath);
+// `host`'s events until the instance is asked to end, with the icon, the
+// notices, the reloads and the runs of the instance that stays for the day
+// (resident_day.hpp); its last line is "Resident instance ended: <reason>".
+// Takes `prepared` (moved) and the runners. Returns the exit status: the
+// run's, or 4 when a resident event wrote an error line (or main.log lost
+// one).
+int stayResident(PreparedRun& prepared, std::vector<std::unique_ptr<Startlet>>& runners,
+                 const RunReport& run, RunnerServices& services, ResidentHost& host,
+                 ResidentFiles files);
 
 // --apply without a resident instance: reads and checks the configuration as
 // a run does (without its progress lines), starts nothing, and puts the

@@ -61,6 +61,15 @@ std::optional<PreparedRun> prepareRun(RunnerServices& services, const std::strin
     }
     prepared.hotKey = std::move(parsed.value());
   }
+  if (const auto& notify = startlets.value().Notify) {
+    auto parsed = parseNotifyWhen(*notify);
+    if (!parsed) {
+      error.print(concat("Error checking notify: ", parsed.error().message));
+      return std::nullopt;
+    }
+    prepared.notify = parsed.value();
+    prepared.notifyGiven = true;
+  }
   const std::vector<Entry> entries = startlets.value().Entries.value_or(std::vector<Entry>{});
   auto order = resolveStartOrder(entries);
   if (!order) {
@@ -115,10 +124,14 @@ std::optional<PreparedRun> prepareRun(RunnerServices& services, const std::strin
   return prepared;
 }
 
-int runDriver(RunnerServices& services, const std::string& path, const AfterRun& afterRun) {
+int runDriver(RunnerServices& services, const std::string& path, const AfterRun& afterRun,
+              RunReport* report) {
   const std::int64_t begin = services.desktop.steadyMilliseconds();
   std::optional<PreparedRun> prepared = prepareRun(services, path, true);
-  if (!prepared) return kExitDriverFailed;
+  if (!prepared) {
+    if (report) *report = RunReport{kExitDriverFailed, false, 0, ""};
+    return kExitDriverFailed;
+  }
 
   services.logs.general.print("Processing startlets");
   std::vector<std::unique_ptr<Startlet>> runners;
@@ -131,7 +144,9 @@ int runDriver(RunnerServices& services, const std::string& path, const AfterRun&
     last += concat("; ", counted(missing, "line", "lines"), " missing from main.log");
   services.logs.general.print(last);
   const int status = errors == 0 && missing == 0 ? kExitCompleted : kExitRunnerErrors;
-  return afterRun ? afterRun(*prepared, runners, status) : status;
+  const RunReport run{status, true, summary.entries - summary.disabled - summary.skipped, last};
+  if (report) *report = run;
+  return afterRun ? afterRun(*prepared, runners, run) : status;
 }
 
 RunSummary processStartlets(const PreparedRun& prepared, RunnerServices& services,
@@ -168,7 +183,10 @@ RunSummary processStartlets(const PreparedRun& prepared, RunnerServices& service
     runner->turn = StartTurn{&board, index, plan.after};
     wg.add(1);
     try {
-      threads.emplace_back([runner] { runner->Run(); });
+      threads.emplace_back([runner] {
+        const ErrorTally::EntryScope scope(runner->plan().entry.Name);
+        runner->Run();
+      });
     } catch (const std::system_error& failure) {
       // Out of threads: this entry cannot run, the others go on, also
       // those that wait for it.

@@ -14,6 +14,7 @@
 #include "startlets/desktop/hot_key.hpp"
 #include "startlets/desktop/process_map.hpp"
 #include "startlets/run/entry_plan.hpp"
+#include "startlets/run/run_notice.hpp"
 #include "startlets/run/start_order.hpp"
 #include "startlets/run/startlet.hpp"
 
@@ -55,10 +56,13 @@ struct PreparedRun {
   bool settleGiven = false;  // the file gives "settle"
   // The hot key that puts windows back; nullopt when the file gives none.
   std::optional<HotKey> hotKey;
+  // When the windowless program shows a notice after a run.
+  NotifyWhen notify = NotifyWhen::errors;
+  bool notifyGiven = false;  // the file gives "notify"
 };
 
-// Reads and decodes the configuration at `path`, checks "settle" and
-// "hotkey", the order of starts,
+// Reads and decodes the configuration at `path`, checks "settle",
+// "hotkey" and "notify", the order of starts,
 // every entry's values (into its plan) and every entry's path (with its environment
 // variables expanded), reads the computer name when an entry needs it, and
 // takes the snapshot. A failure writes its one line to the error channel and
@@ -78,15 +82,18 @@ struct RunSummary {
 };
 
 // What comes after a run's last line, for a run that goes on (a resident
-// instance): gets the prepared run, the runners (done), and the run's exit
-// status, and returns the exit status of the whole.
-using AfterRun = std::function<int(const PreparedRun& prepared,
-                                   std::vector<std::unique_ptr<Startlet>>& runners, int status)>;
+// instance): gets the prepared run (which it may keep: moved, its plans stay
+// where the runners see them), the runners (done), and how the run went,
+// and returns the exit status of the whole.
+using AfterRun = std::function<int(
+    PreparedRun& prepared, std::vector<std::unique_ptr<Startlet>>& runners, const RunReport& run)>;
 
 // Runs the driver on the configuration at `path` and returns the exit status
 // (0, 3 or 4). A run that got as far as the runners ends with a summary
-// line, after which `afterRun`, when given, goes on.
-int runDriver(RunnerServices& services, const std::string& path, const AfterRun& afterRun = {});
+// line, after which `afterRun`, when given, goes on. `report`, when given,
+// gets how the run went.
+int runDriver(RunnerServices& services, const std::string& path, const AfterRun& afterRun = {},
+              RunReport* report = nullptr);
 
 // Reports disabled entries and those not for this computer, starts a runner
 // thread per other entry in file order and returns when all of them are

@@ -15,6 +15,7 @@
 #include "startlets/desktop/click_offset.hpp"
 #include "startlets/desktop/process_map.hpp"
 #include "startlets/desktop/window_actions.hpp"
+#include "startlets/log/error_tally.hpp"
 #include "startlets/log/log_channel.hpp"
 #include "startlets/log/watched_sink.hpp"
 #include "startlets/platform/desktop.hpp"
@@ -36,6 +37,9 @@ struct RunnerServices {
   // "main.log", when the run writes one: its refused lines are counted in
   // the run's last line.
   const WatchedSink* logFile = nullptr;
+  // Observes the error channel, when the notices need to know what went
+  // wrong.
+  ErrorTally* errorTally = nullptr;
 };
 
 // How far a runner got with its program, for the run's summary.

@@ -70,4 +70,15 @@ std::string utf16ToUtf8(std::u16string_view text) { return fromUtf16(text, false
 
 std::string utf16ToUtf8Replacing(std::u16string_view text) { return fromUtf16(text, true); }
 
+std::u16string_view cutUtf16(std::u16string_view text, std::size_t maxUnits) {
+  if (text.size() <= maxUnits) return text;
+  std::size_t length = maxUnits;
+  // The last unit kept opens a pair whose second half falls outside.
+  const char16_t last = length > 0 ? text[length - 1] : 0;
+  if (last >= 0xD800 && last <= 0xDBFF && (text[length] >= 0xDC00 && text[length] <= 0xDFFF)) {
+    --length;
+  }
+  return text.substr(0, length);
+}
+
 }  // namespace startlets

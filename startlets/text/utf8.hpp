@@ -95,4 +95,9 @@ std::string utf16ToUtf8(std::u16string_view text);
 // A filter's "?" then takes it as one character, and the log can print it.
 std::string utf16ToUtf8Replacing(std::u16string_view text);
 
+// `text` cut to at most `maxUnits` UTF-16 code units for a fixed-size field
+// of the system's, never between the two halves of a surrogate pair: a pair
+// that would not fit whole is left out.
+std::u16string_view cutUtf16(std::u16string_view text, std::size_t maxUnits);
+
 }  // namespace startlets

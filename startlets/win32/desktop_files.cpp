@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "startlets/launch/command_line.hpp"
 #include "startlets/text/format.hpp"
 #include "startlets/win32/handle.hpp"
+#include "startlets/win32/shell_bindings.hpp"
 #include "startlets/win32/shortcut_win32.hpp"
 #include "startlets/win32/win32_text.hpp"
 #include "startlets/win32/windows_api.hpp"
@@ -152,9 +154,57 @@ Result<ShortcutTarget> Win32Desktop::resolveShortcut(const std::string& path) {
 }  // namespace startlets::win32
 
 namespace startlets::win32 {
+namespace {
+
+// Opens `path` in Notepad, from the system folder: what the system offers
+// for a text file whose type is associated with nothing.
+Status openInNotepad(const std::wstring& path) {
+  std::wstring folder(MAX_PATH, L'\0');
+  const UINT length = GetSystemDirectoryW(folder.data(), static_cast<UINT>(folder.size()));
+  if (length == 0 || length >= folder.size()) {
+    return Error{concat("GetSystemDirectoryW: ", systemMessage(GetLastError()))};
+  }
+  folder.resize(length);
+  const std::string notepad = narrow(folder) + "\\notepad.exe";
+  std::wstring commandLine = widen(buildCommandLine(notepad, {narrow(path)}));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(widen(notepad).c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
+                      nullptr, nullptr, &startup, &process)) {
+    return Error{concat("no program is associated with its type, and Notepad (", notepad,
+                        ") did not start: ", systemMessage(GetLastError()))};
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return Ok();
+}
+
+}  // namespace
 
 Status Win32Desktop::openDocument(const std::string& path) {
-  return Error{concat("opening ", path, " is not built yet")};
+  auto functions = shellFunctions();
+  if (!functions) return functions.error();
+  const ShellFunctions& shell = *functions.value();
+  // An association may be a shell extension, which needs COM on this thread.
+  const ComScope com(shell);
+  const std::wstring file = widen(path);
+  SHELLEXECUTEINFOW execute{};
+  execute.cbSize = sizeof execute;
+  // Returns once the program was started, and shows no dialog of its own
+  // (the caller reports the failure).
+  execute.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+  execute.lpVerb = L"open";
+  execute.lpFile = file.c_str();
+  execute.nShow = SW_SHOWNORMAL;
+  if (shell.ShellExecuteExW(&execute)) {
+    if (execute.hProcess) CloseHandle(execute.hProcess);
+    return Ok();
+  }
+  const DWORD code = GetLastError();
+  const auto result = reinterpret_cast<INT_PTR>(execute.hInstApp);
+  if (code == ERROR_NO_ASSOCIATION || result == SE_ERR_NOASSOC) return openInNotepad(file);
+  return Error{systemMessage(code)};
 }
 
 }  // namespace startlets::win32

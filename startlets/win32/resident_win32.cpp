@@ -6,6 +6,7 @@
 #include "startlets/resident/instance_key.hpp"
 #include "startlets/text/format.hpp"
 #include "startlets/win32/library_binding.hpp"
+#include "startlets/win32/tray_bindings.hpp"
 #include "startlets/win32/win32_text.hpp"
 
 namespace startlets::win32 {
@@ -109,6 +110,7 @@ HANDLE endedEvent = nullptr;
 LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   const ResidentFunctions* f = residentFunctions().value();
   if (!activeHost) return f->DefWindowProcW(window, message, wparam, lparam);
+  if (activeHost->handleIconMessage(message, wparam, lparam)) return 0;
   using Kind = ResidentEventKind;
   const auto requester = static_cast<std::uint32_t>(wparam);
   switch (message) {
@@ -274,7 +276,8 @@ ResidentLock::~ResidentLock() {
 }
 
 Result<std::unique_ptr<Win32ResidentHost>> Win32ResidentHost::create(const ResidentLock& lock,
-                                                                     Desktop& desktop) {
+                                                                     Desktop& desktop,
+                                                                     bool showIcon) {
   auto functions = residentFunctions();
   if (!functions) return functions.error();
   const ResidentFunctions& f = *functions.value();
@@ -305,12 +308,20 @@ Result<std::unique_ptr<Win32ResidentHost>> Win32ResidentHost::create(const Resid
                                     0, WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
   }
   SetConsoleCtrlHandler(consoleControl, TRUE);
+  if (showIcon) {
+    auto tray = trayFunctions();
+    if (!tray) return tray.error();
+    host->area_ = std::make_unique<Win32NotificationArea>(host->window_, kIconCallbackMessage,
+                                                          kMenuCommandFirst);
+    host->taskbarCreatedMessage_ = tray.value()->RegisterWindowMessageW(L"TaskbarCreated");
+  }
   return host;
 }
 
 Win32ResidentHost::~Win32ResidentHost() {
   const ResidentFunctions& f = *residentFunctions().value();
   SetConsoleCtrlHandler(consoleControl, FALSE);
+  area_.reset();
   if (hook_) f.UnhookWinEvent(hook_);
   if (hotKeyRegistered_) f.UnregisterHotKey(window_, 1);
   if (sessionNotices_) f.WTSUnRegisterSessionNotification(window_);
@@ -344,7 +355,31 @@ void Win32ResidentHost::unregisterHotKey() {
 
 bool Win32ResidentHost::windowEventsDelivered() { return hook_ != nullptr; }
 
-NotificationArea* Win32ResidentHost::notificationArea() { return nullptr; }
+NotificationArea* Win32ResidentHost::notificationArea() { return area_.get(); }
+
+bool Win32ResidentHost::handleIconMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_COMMAND) {
+    const UINT id = LOWORD(wparam);
+    if (id < kMenuCommandFirst || id > menuCommandId(TrayCommand::exit)) return false;
+    deliver({.kind = ResidentEventKind::menuCommand,
+             .command = static_cast<TrayCommand>(id - kMenuCommandFirst)});
+    return true;
+  }
+  if (!area_) return false;
+  if (message == kIconCallbackMessage) {
+    if (area_->handleCallback(wparam, lparam) == TrayCallback::noticeClicked) {
+      deliver({ResidentEventKind::noticeClicked});
+    }
+    return true;
+  }
+  if (taskbarCreatedMessage_ != 0 && message == taskbarCreatedMessage_) {
+    // The old taskbar took the icon with it; the handler shows it again.
+    area_->forgetIcon();
+    deliver({ResidentEventKind::taskbarCreated});
+    return true;
+  }
+  return false;
+}
 
 Status Win32ResidentHost::watchFile(const std::string& path) {
   auto watch = FileWatch::start(path);

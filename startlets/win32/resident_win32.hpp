@@ -17,6 +17,7 @@
 #include "startlets/platform/resident_host.hpp"
 #include "startlets/result.hpp"
 #include "startlets/win32/file_watch_win32.hpp"
+#include "startlets/win32/notification_area_win32.hpp"
 #include "startlets/win32/windows_api.hpp"
 
 namespace startlets::win32 {
@@ -62,13 +63,24 @@ class ResidentLock {
   std::string fullPath_;
 };
 
+// The command ids of the icon's menu, as its items send them to the hidden
+// window in WM_COMMAND: kMenuCommandFirst + the TrayCommand.
+inline constexpr UINT kMenuCommandFirst = 0x0101;
+constexpr UINT menuCommandId(TrayCommand command) {
+  return kMenuCommandFirst + static_cast<UINT>(command);
+}
+// The message by which the shell reports what happens to the icon.
+inline constexpr UINT kIconCallbackMessage = WM_APP + 0x54;
+
 // The host of the resident instance: the hidden window, registered under
 // the lock's file, and its message loop.
 class Win32ResidentHost : public ResidentHost {
  public:
-  // Creates the hidden window; the error names the call that failed.
+  // Creates the hidden window, and with `showIcon` its notification area
+  // (the icon itself waits for the handler's showIcon); the error names the
+  // call that failed.
   static Result<std::unique_ptr<Win32ResidentHost>> create(const ResidentLock& lock,
-                                                           Desktop& desktop);
+                                                           Desktop& desktop, bool showIcon);
   ~Win32ResidentHost() override;
 
   Status registerHotKey(std::uint32_t modifiers, std::uint32_t virtualKey) override;
@@ -81,6 +93,10 @@ class Win32ResidentHost : public ResidentHost {
   // Called by the window procedure and the hooks: hands one event to the
   // handler and notes when the instance should end.
   LRESULT deliver(const ResidentEvent& event);
+  // Called by the window procedure first: handles the messages of the icon
+  // (its callback, its menu's commands, the taskbar's return) and says
+  // whether `message` was one.
+  bool handleIconMessage(UINT message, WPARAM wparam, LPARAM lparam);
 
  private:
   explicit Win32ResidentHost(Desktop& desktop) : desktop_(desktop) {}
@@ -94,6 +110,10 @@ class Win32ResidentHost : public ResidentHost {
   bool hotKeyRegistered_ = false;
   bool sessionNotices_ = false;
   HWINEVENTHOOK hook_ = nullptr;
+  std::unique_ptr<Win32NotificationArea> area_;
+  // The registered message that tells every window of a new taskbar; 0
+  // without an icon.
+  UINT taskbarCreatedMessage_ = 0;
   // The watch of the configuration file, once watchFile has started it.
   std::unique_ptr<FileWatch> watch_;
   // Hands the watch's news on: configurationChanged when it names the file.

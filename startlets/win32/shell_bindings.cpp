@@ -19,7 +19,8 @@ Result<ShellFunctions> bindShellFunctions(const char* componentLibrary, const ch
                   lookUp(c, componentLibrary, "CoUninitialize", f.CoUninitialize, failure) &&
                   lookUp(c, componentLibrary, "CoCreateInstance", f.CoCreateInstance, failure) &&
                   lookUp(c, componentLibrary, "CoTaskMemFree", f.CoTaskMemFree, failure) &&
-                  lookUp(s, shellLibrary, "SHGetKnownFolderPath", f.SHGetKnownFolderPath, failure);
+                  lookUp(s, shellLibrary, "SHGetKnownFolderPath", f.SHGetKnownFolderPath, failure) &&
+                  lookUp(s, shellLibrary, "ShellExecuteExW", f.ShellExecuteExW, failure);
   if (!ok) return Error{failure};
   return f;
 }

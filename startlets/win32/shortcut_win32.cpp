@@ -31,29 +31,6 @@ class ComPointer {
   Interface* pointer_ = nullptr;
 };
 
-// COM set up on the calling thread for as long as this lives; a thread
-// already set up (in either model) is left as it was.
-class ComScope {
- public:
-  explicit ComScope(const ShellFunctions& functions)
-      : functions_(functions),
-        result_(
-            functions.CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
-  ComScope(const ComScope&) = delete;
-  ComScope& operator=(const ComScope&) = delete;
-  ~ComScope() {
-    if (SUCCEEDED(result_)) functions_.CoUninitialize();
-  }
-  // RPC_E_CHANGED_MODE: COM is already set up in the other model, which
-  // serves as well.
-  bool usable() const { return SUCCEEDED(result_) || result_ == RPC_E_CHANGED_MODE; }
-  HRESULT result() const { return result_; }
-
- private:
-  const ShellFunctions& functions_;
-  HRESULT result_;
-};
-
 Error comError(HRESULT result) { return Error{systemMessage(static_cast<DWORD>(result))}; }
 
 // The longest text a shortcut field can hold, with its terminating zero.

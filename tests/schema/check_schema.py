@@ -67,7 +67,7 @@ ENTRY_KEYS = {
 }
 
 # The top-level keys besides "entries", and the keys of a layout.
-TOP_KEYS = {"settle", "hotkey"}
+TOP_KEYS = {"settle", "hotkey", "notify"}
 LAYOUT_KEYS = {"comment", "monitors", "primary", "monitor", "position", "windowstate"}
 
 # For each kind: a value of that kind the decoder takes, and values of the
@@ -121,6 +121,7 @@ ACCEPTED_DOCUMENTS = {
     "most settle, hot key with every modifier": {"settle": 600000,
                                                   "hotkey": "Win+Shift+Alt+Ctrl+0"},
     "null settle and hot key": {"settle": None, "hotkey": None},
+    "notify in any case": {"notify": "Always", "entries": []},
     "layout with notes": {"entries": [{"layouts": [{"comment": "docked", "_x": 1, "monitors": 1,
                                                     "monitor": 0}]}]},
 }
@@ -159,6 +160,7 @@ REJECTED_DOCUMENTS = {
     "negative settle": {"settle": -1},
     "settle above ten minutes": {"settle": 600001},
     "settle as text": {"settle": "2000"},
+    "notify that names no choice": {"notify": "loud"},
     "hot key without a modifier": {"hotkey": "L"},
     "hot key without a key": {"hotkey": "Ctrl+Alt"},
     "hot key beyond F24": {"hotkey": "Ctrl+F25"},

@@ -18,6 +18,7 @@ TEST(Options, CommandsAndConfigInAnyOrder) {
     std::optional<std::string> configFile;
     std::optional<std::string> windowsPattern = std::nullopt;
     bool stay = false;
+    std::optional<bool> icon = std::nullopt;
   } cases[] = {
       {{}, Command::run, std::nullopt},
       {{"--check"}, Command::check, std::nullopt},
@@ -52,6 +53,9 @@ TEST(Options, CommandsAndConfigInAnyOrder) {
        true},
       {{"--stop", "--config", "a.json"}, Command::stop, "a.json"},
       {{"--apply"}, Command::apply, std::nullopt},
+      // --icon and --no-icon go with a run, with or without --stay.
+      {{"--icon", "--stay"}, Command::run, std::nullopt, std::nullopt, true, true},
+      {{"--no-icon"}, Command::run, std::nullopt, std::nullopt, false, false},
   };
   for (const auto& c : cases) {
     const std::string shown = ::testing::PrintToString(c.arguments);
@@ -61,6 +65,7 @@ TEST(Options, CommandsAndConfigInAnyOrder) {
     EXPECT_EQ(options.value().configFile, c.configFile) << shown;
     EXPECT_EQ(options.value().windowsPattern, c.windowsPattern) << shown;
     EXPECT_EQ(options.value().stay, c.stay) << shown;
+    EXPECT_EQ(options.value().icon, c.icon) << shown;
   }
 }
 
@@ -96,6 +101,10 @@ TEST(Options, ErrorsNameTheArgumentAtFault) {
       {{"--check", "--stay"}, "--stay goes with a run or --register only: '--stay'"},
       {{"--stay", "--apply"}, "--stay goes with a run or --register only: '--stay'"},
       {{"--stop", "--apply"}, "one command at a time: '--apply'"},
+      {{"--icon", "--no-icon"}, "one of --icon and --no-icon, once: '--no-icon'"},
+      {{"--icon", "--icon"}, "one of --icon and --no-icon, once: '--icon'"},
+      {{"--no-icon", "--check"}, "--no-icon goes with a run only: '--no-icon'"},
+      {{"--register", "--icon"}, "--icon goes with a run only: '--icon'"},
       // The first fault is the one reported.
       {{"--bogus", "--check", "--check"}, "unknown argument '--bogus'"},
   };

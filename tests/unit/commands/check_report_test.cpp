@@ -291,6 +291,8 @@ TEST(CheckReport, ShowsTheHotKeyAndSettleOnlyWhenGivenAndFailsOnAMalformedOne) {
        "Hot key Ctrl+Alt+L: puts the windows back while resident\n"
        "Settle: 2.50 seconds of unchanged monitors before windows are put back\n"
        "The configuration"},
+      {R"({"notify":"never","entries":[]})",
+       "Configuration startlets.json: 0 entries\nNotify: no notices\nThe configuration"},
   };
   for (const auto& [json, start] : cases) {
     FakeDesktop desktop;

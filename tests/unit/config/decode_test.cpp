@@ -52,6 +52,7 @@ static void PrintTo(const Entry& entry, std::ostream* out) {
 static void PrintTo(const Startlets& config, std::ostream* out) {
   if (config.Settle) *out << "{Settle:" << *config.Settle << "}";
   if (config.Hotkey) *out << "{Hotkey:" << ::testing::PrintToString(*config.Hotkey) << "}";
+  if (config.Notify) *out << "{Notify:" << ::testing::PrintToString(*config.Notify) << "}";
   if (!config.Entries) {
     *out << "{Entries:absent}";
     return;
@@ -432,8 +433,12 @@ const RecordCase kRecordRows[] = {
     {"ActionDelayInt64Min", R"({"entries":[{"actiondelay":-9223372036854775808}]})",
      withEntries({Entry{.ActionDelay = INT64_MIN}})},
     // Top-level keys.
-    {"TopLevelKeysInAnyCase", R"({"SETTLE":500,"HotKey":"ctrl+alt+l","entries":[]})",
-     Startlets{.Entries = std::vector<Entry>{}, .Settle = 500, .Hotkey = "ctrl+alt+l"}},
+    {"TopLevelKeysInAnyCase",
+     R"({"SETTLE":500,"HotKey":"ctrl+alt+l","Notify":"never","entries":[]})",
+     Startlets{.Entries = std::vector<Entry>{},
+               .Settle = 500,
+               .Hotkey = "ctrl+alt+l",
+               .Notify = "never"}},
     {"TopLevelKeysNullLeavesThemAbsent", R"({"settle":null,"hotkey":null})", Startlets{}},
     {"TopLevelKeyNullKeepsEarlier", R"({"settle":0,"settle":null})", Startlets{.Settle = 0}},
     // Layouts: each field given or absent, absent ones told from 0 and "".

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "run_harness.hpp"
+#include "scripted_host.hpp"
 #include "startlets/desktop/process_snapshot.hpp"
 #include "startlets/resident/layout_keeper.hpp"
 #include "startlets/resident/resident.hpp"
@@ -18,70 +19,6 @@
 
 namespace startlets::testing {
 namespace {
-
-using Kind = ResidentEventKind;
-
-// Plays a script of events at given fake times, with the wakes the handler
-// asks for in between, then asks the instance to stop. A step may change the
-// desktop before its event (or instead of one: `event` nullopt).
-class ScriptedHost : public ResidentHost {
- public:
-  struct Step {
-    std::int64_t at;
-    std::optional<ResidentEvent> event;
-    std::function<void()> change = {};
-  };
-  ScriptedHost(Desktop& desktop, std::vector<Step> script)
-      : desktop_(desktop), script_(std::move(script)) {}
-
-  Status registerHotKey(std::uint32_t modifiers, std::uint32_t key) override {
-    hotKeys.push_back({modifiers, key});
-    if (!hotKeyFailure.empty()) return Error{hotKeyFailure};
-    return Ok();
-  }
-  void unregisterHotKey() override { ++hotKeysGivenBack; }
-  bool windowEventsDelivered() override { return events; }
-  NotificationArea* notificationArea() override { return area; }
-  Status watchFile(const std::string& path) override {
-    watched.push_back(path);
-    return Ok();
-  }
-  void run(ResidentHandler& handler) override {
-    std::size_t next = 0;
-    for (;;) {
-      const std::optional<std::int64_t> wake = handler.nextWake();
-      const bool scripted = next < script_.size();
-      if (!scripted && (!wake || *wake > lastWake)) break;
-      const bool wakeFirst = wake && (!scripted || *wake < script_[next].at);
-      const std::int64_t at = wakeFirst ? *wake : script_[next].at;
-      desktop_.sleepMilliseconds(at - desktop_.steadyMilliseconds());
-      if (wakeFirst) {
-        handler.handle(ResidentEvent{Kind::wake});
-        continue;
-      }
-      const Step& step = script_[next++];
-      if (step.change) step.change();
-      if (step.event) answers.push_back(handler.handle(*step.event).answer);
-    }
-    ended = !handler.handle(ResidentEvent{Kind::stopRequested}).keepRunning;
-  }
-
-  bool events = true;
-  std::string hotKeyFailure;
-  int hotKeysGivenBack = 0;
-  NotificationArea* area = nullptr;
-  std::vector<std::string> watched;
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> hotKeys;
-  // Wakes later than this are not waited for once the script is done (the
-  // look once a second would go on for ever).
-  std::int64_t lastWake = 1'000'000;
-  std::vector<int> answers;
-  bool ended = false;
-
- private:
-  Desktop& desktop_;
-  std::vector<Step> script_;
-};
 
 const MonitorInfo kLaptop{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, true, 96};
 const MonitorInfo kSmall{{0, 0, 1024, 768}, {0, 0, 1024, 728}, true, 96};
@@ -346,11 +283,12 @@ TEST(StayResident, CarriesOnWithTheRunnersProcessesAndEndsWithALastLine) {
                                  }},
                                 {60100, ResidentEvent{Kind::hotKey}}});
     host.hotKeyFailure = hotKeyHeld ? "another program holds it" : "";
-    const int status = runDriver(services, "startlets.json",
-                                 [&](const PreparedRun& prepared, auto& runners, int runStatus) {
-                                   return stayResident(prepared, runners, runStatus, services, host,
-                                                       "C:\\cfg\\startlets.json");
-                                 });
+    const int status =
+        runDriver(services, "startlets.json",
+                  [&](PreparedRun& prepared, auto& runners, const RunReport& run) {
+                    return stayResident(prepared, runners, run, services, host,
+                                        {"C:\\cfg\\startlets.json", "C:\\cfg\\main.log"});
+                  });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(host.hotKeys, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{3, 'L'}}));
     const auto lines = messages(file.text());

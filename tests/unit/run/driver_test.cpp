@@ -68,6 +68,8 @@ TEST(DriverTest, EveryDriverFailureWritesOneErrorLineAndExitsThree) {
        "Error checking settle: -1 is not a number of milliseconds from 0 to 600000"},
       {"settle above the most", [](FakeDesktop& d) { configure(d, R"({"settle":600001})"); },
        "Error checking settle: 600001 is not a number of milliseconds from 0 to 600000"},
+      {"notify that names no choice", [](FakeDesktop& d) { configure(d, R"({"notify":"loud"})"); },
+       "Error checking notify: \"loud\" is not one of \"errors\", \"always\" and \"never\""},
       {"malformed hot key, with its control characters shown",
        [](FakeDesktop& d) { configure(d, "{\"hotkey\":\"Ctrl+\\u001b\"}"); },
        "Error checking hotkey: 'Ctrl+\\u001b' has '\\u001b', which is no key (one or more of "

@@ -20,6 +20,31 @@ TEST(Utf8ToUtf16, EachBadByteBecomesOneReplacement) {
   EXPECT_EQ(utf8ToUtf16("\x1b[0m"), u"\x1b[0m");
 }
 
+TEST(CutUtf16, KeepsAtMostTheLimitAndNeverHalfAPair) {
+  const char16_t high = 0xD83D, low = 0xDE00;  // the two halves of U+1F600
+  struct Case {
+    std::u16string text;
+    std::size_t maxUnits;
+    std::u16string kept;
+  };
+  const Case cases[] = {
+      {u"abc", 5, u"abc"},                       // short enough: whole
+      {u"abc", 3, u"abc"},                       // exactly the limit
+      {u"abcdef", 4, u"abcd"},                   // cut at the limit
+      {u"", 0, u""},                             //
+      {u"abc", 0, u""},                          //
+      {{u'a', u'b', high, low}, 3, u"ab"},       // the pair would be split: left out
+      {{u'a', u'b', high, low}, 4, {u'a', u'b', high, low}},  // the pair fits whole
+      {{u'a', high, low, u'c'}, 3, {u'a', high, low}},        // cut after a whole pair
+      {{high, low}, 1, u""},                                  //
+      {{u'a', high, u'b', u'c'}, 2, {u'a', high}},  // an unpaired high half is text as given
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(cutUtf16(c.text, c.maxUnits), c.kept)
+        << "text of " << c.text.size() << " units cut to " << c.maxUnits;
+  }
+}
+
 TEST(Utf16ToUtf8Replacing, AnUnpairedSurrogateIsOneReplacementCharacter) {
   const std::pair<std::u16string, std::string> cases[] = {
       {{u'a', 0xD800, u'b'},
