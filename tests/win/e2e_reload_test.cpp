@@ -6,6 +6,7 @@
 // own writes of main.log beside the file cause no reload. The tests wait
 // for the instance's lines.
 #include <functional>
+#include <optional>
 
 #include "resident_run.hpp"
 
@@ -19,6 +20,19 @@ std::string entryAt(const Scratch& dir, const std::string& name, int percent) {
   const std::string share = std::to_string(percent) + "%";
   return adoptingEntry(dir, name, R"("position":["0","0",")" + share + R"(",")" + share + "\"]");
 }
+
+// One window fixture that a resident instance adopts and places on half
+// the work area; the file then changes as a test says.
+struct HalfPlaced {
+  HalfPlaced() : name(unique("placed")), program(dir, name) {
+    writeWhole(dir / "startlets.json", configuration("", {entryAt(dir, name, 50)}));
+    run.emplace(dir);
+  }
+  Scratch dir;
+  std::string name;
+  Program program;
+  std::optional<ResidentRun> run;
+};
 
 TEST(ResidentReloadE2e, AnEntryAddedForARunningProgramGetsItsWindowPlacedWithoutAStart) {
   Scratch dir;
@@ -63,11 +77,11 @@ TEST(ResidentReloadE2e, ASaveByRenameOrByDeleteAndCreateIsReloaded) {
        }},
   };
   for (const auto& save : saves) {
-    Scratch dir;
-    const std::string name = unique("saved");
-    const Program program(dir, name);
-    writeWhole(dir / "startlets.json", configuration("", {entryAt(dir, name, 50)}));
-    ResidentRun run(dir);
+    HalfPlaced placed;
+    const Scratch& dir = placed.dir;
+    const std::string& name = placed.name;
+    const Program& program = placed.program;
+    const ResidentRun& run = *placed.run;
     ASSERT_TRUE(run.resident()) << save.how << run.out();
     save.save(dir, configuration("", {entryAt(dir, name, 25)}));
     ASSERT_TRUE(run.waitFor(kReloaded)) << save.how << run.out();
@@ -84,20 +98,20 @@ TEST(ResidentReloadE2e, ASaveByRenameOrByDeleteAndCreateIsReloaded) {
 TEST(ResidentReloadE2e, ABrokenFileKeepsTheConfigurationInUse) {
   const struct {
     const char* what;
-    // Written in place of the working file: its error is at line 3.
-    std::string text;
+    std::string text;  // written in place of the working file
+    std::string position;
   } broken[] = {
-      {"not JSON", "{\n  \"entries\": [\n    {\"name\" = \"x\"}\n  ]\n}\n"},
-      {"an entry that does not check", "{\n  \"entries\": [\n    {\"path\": 7}\n  ]\n}\n"},
+      {"not JSON", "{\n  \"entries\": [\n    {\"name\" = \"x\"}\n  ]\n}\n", "at line 3, column 13"},
+      {"an entry that does not decode", "{\n  \"entries\": [\n    {\"path\": 7}\n  ]\n}\n",
+       "at line 3, column 14"},
   };
   for (const auto& b : broken) {
-    Scratch dir;
-    const std::string name = unique("kept");
-    const Program program(dir, name);
-    writeWhole(dir / "startlets.json", configuration("", {entryAt(dir, name, 50)}));
-    ResidentRun run(dir);
+    HalfPlaced placed;
+    const Scratch& dir = placed.dir;
+    const Program& program = placed.program;
+    const ResidentRun& run = *placed.run;
     ASSERT_TRUE(run.resident()) << b.what << run.out();
-    // What a run says of the same file: the reload says it too.
+    // What a run says of the same file: the reload says the same.
     Scratch checkDir;
     writeWhole(checkDir / "startlets.json", b.text);
     const Output check = runProgram(startletsExe(), {"--check"}, checkDir.path());
@@ -106,12 +120,14 @@ TEST(ResidentReloadE2e, ABrokenFileKeepsTheConfigurationInUse) {
     writeWhole(dir / "startlets.json", b.text);
     ASSERT_TRUE(run.waitFor(kNotReloaded)) << b.what << run.out();
     EXPECT_TRUE(run.linesOf(kReloaded).empty()) << b.what << run.out();
-    const std::vector<std::string> out = messages(run.out());
-    const auto notReloaded = std::find(out.begin(), out.end(), kNotReloaded);
-    ASSERT_NE(notReloaded, out.begin());
-    const std::string error = *(notReloaded - 1);
-    EXPECT_NE(error.find("at line 3, column "), std::string::npos) << b.what << ": " << error;
-    EXPECT_NE(check.err.find(error), std::string::npos)
+    // In main.log, the error comes right before the verdict.
+    const std::vector<std::string> log = messages(readWhole(dir / "main.log"));
+    const auto verdict = std::find(log.begin(), log.end(), kNotReloaded);
+    ASSERT_TRUE(verdict != log.end() && verdict != log.begin()) << readWhole(dir / "main.log");
+    const std::string error = *(verdict - 1);
+    EXPECT_NE(error.find(b.position), std::string::npos) << b.what << ": " << error;
+    const std::vector<std::string> checkErrors = messages(check.err);
+    EXPECT_NE(std::find(checkErrors.begin(), checkErrors.end(), error), checkErrors.end())
         << b.what << ": " << error << "\n--check said: " << check.err;
     // The configuration in use still places the window.
     moveAway(program.window());
@@ -122,18 +138,16 @@ TEST(ResidentReloadE2e, ABrokenFileKeepsTheConfigurationInUse) {
 }
 
 TEST(ResidentReloadE2e, TheInstancesOwnWritesBesideTheFileCauseNoReload) {
-  Scratch dir;
-  const std::string name = unique("quiet");
-  const Program program(dir, name);
-  writeWhole(dir / "startlets.json", configuration("", {entryAt(dir, name, 50)}));
-  ResidentRun run(dir);
+  HalfPlaced placed;
+  const Scratch& dir = placed.dir;
+  const ResidentRun& run = *placed.run;
   ASSERT_TRUE(run.resident()) << run.out();
   // Each --apply writes lines to main.log, in the file's folder.
   for (int i = 0; i < 2; ++i) {
-    moveAway(program.window());
+    moveAway(placed.program.window());
     EXPECT_EQ(runProgram(startletsExe(), {"--apply"}, dir.path()).status, 0);
   }
-  writeWhole(dir / "startlets.json", configuration("", {entryAt(dir, name, 25)}));
+  writeWhole(dir / "startlets.json", configuration("", {entryAt(dir, placed.name, 25)}));
   ASSERT_TRUE(run.waitFor(kReloaded)) << run.out();
   // The reload wrote its own lines to main.log: a watch that took them for
   // a change would reload again half a second later, and again after that.
