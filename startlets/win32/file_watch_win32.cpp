@@ -50,9 +50,9 @@ std::wstring inFolder(const std::wstring& path, const std::wstring& name) {
   return path + (path.back() == L'\\' ? L"" : L"\\") + name;
 }
 
-// The folder that holds `path`, nullopt for a drive's root or a share. A
-// drive's root keeps its separator ("C:\\"): "C:" alone is the drive's
-// current folder.
+// The folder that holds `path`; nullopt for a drive's root and a server's
+// name. A drive's root keeps its separator ("C:\" with one backslash): "C:"
+// alone is the drive's current folder.
 std::optional<std::wstring> parentOf(const std::wstring& path) {
   const std::size_t separator = path.find_last_of(L"\\/");
   if (separator == std::wstring::npos || separator + 1 == path.size() || separator < 2) {
