@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <cstring>
+#include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "startlets/win32/win32_text.hpp"
 
@@ -69,6 +71,16 @@ OwnedHandle openFolder(const std::wstring& path) {
   return OwnedHandle(CreateFileW(
       path.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr));
+}
+
+// The volume and file index that tell one folder from any other; nullopt
+// when the system gives none.
+std::optional<std::pair<DWORD, std::uint64_t>> identityOf(HANDLE folder) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!GetFileInformationByHandle(folder, &information)) return std::nullopt;
+  return std::pair<DWORD, std::uint64_t>(
+      information.dwVolumeSerialNumber,
+      (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow);
 }
 
 // Whether `matches(action, name)` holds for one of the change records in
@@ -210,15 +222,21 @@ Result<bool> FileWatch::takeNews() {
 }
 
 bool FileWatch::folderGone(DWORD bytes) const {
-  // No bytes: the system lost count; the folder's presence decides.
-  if (bytes == 0) {
-    const DWORD attributes = GetFileAttributesW(folderPath_.c_str());
-    return attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-  }
-  return anyRecord(parent_->buffer, bytes, [&](DWORD action, const std::wstring& name) {
-    return (action == FILE_ACTION_REMOVED || action == FILE_ACTION_RENAMED_OLD_NAME) &&
-           sameName(name, folderName_);
-  });
+  // No bytes: the system lost count. Otherwise a removal or a rename of the
+  // folder's name; a rename that only changed its case, or one away and
+  // back, leaves it where it was.
+  const bool named =
+      bytes == 0 || anyRecord(parent_->buffer, bytes, [&](DWORD action, const std::wstring& name) {
+        return (action == FILE_ACTION_REMOVED || action == FILE_ACTION_RENAMED_OLD_NAME) &&
+               sameName(name, folderName_);
+      });
+  if (!named) return false;
+  const OwnedHandle atPath(
+      CreateFileW(folderPath_.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!atPath.valid()) return true;
+  const auto watched = identityOf(folder_.folder.get());
+  return !watched || identityOf(atPath.get()) != watched;
 }
 
 bool FileWatch::namesTheFile(DWORD bytes) const {

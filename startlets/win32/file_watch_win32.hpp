@@ -60,7 +60,7 @@ class FileWatch {
   // nullopt while it is still pending.
   Result<std::optional<DWORD>> complete(FolderRead& read);
   // Whether the parent's news (`bytes` of records) says that the folder
-  // was removed or renamed away.
+  // was removed or renamed away, and another folder or none is at its path.
   bool folderGone(DWORD bytes) const;
   // Whether the folder's news (`bytes` of records) names the file.
   bool namesTheFile(DWORD bytes) const;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "e2e_harness.hpp"
 #include "startlets/win32/file_watch_win32.hpp"
@@ -169,6 +170,32 @@ TEST(FileWatchWin32, AFolderRenamedAwayEndsTheWatchWithOneErrorAndIsLetGo) {
     EXPECT_TRUE(DeleteFileW(widen(moved + "\\startlets.json").c_str())) << end.what;
     EXPECT_TRUE(RemoveDirectoryW(widen(moved).c_str())) << end.what;
     EXPECT_EQ(GetFileAttributesW(widen(moved).c_str()), INVALID_FILE_ATTRIBUTES) << end.what;
+  }
+}
+
+TEST(FileWatchWin32, AFolderRenamedButStillAtItsPathIsStillWatched) {
+  const struct {
+    const char* what;
+    std::vector<std::string> names;  // the folder's names in turn
+  } renames[] = {
+      {"its case changed", {"Settings"}},
+      {"renamed away and back", {"settings-moved", "settings"}},
+  };
+  for (const auto& rename : renames) {
+    Scratch dir;
+    ASSERT_TRUE(CreateDirectoryW(widen(dir / "settings").c_str(), nullptr));
+    writeWhole(dir / "settings\\startlets.json", R"({"entries":[]})");
+    const auto watch = watchOf(dir / "settings\\startlets.json");
+    ASSERT_NE(watch, nullptr) << rename.what;
+    std::string from = "settings";
+    for (const std::string& to : rename.names) {
+      ASSERT_TRUE(MoveFileW(widen(dir / from).c_str(), widen(dir / to).c_str()))
+          << rename.what << ": " << GetLastError();
+      from = to;
+    }
+    writeWhole(dir / (from + "\\startlets.json"), R"({"entries":[1]})");
+    const Waited waited = waitForTheFile(*watch);
+    EXPECT_TRUE(waited.named) << rename.what << ": " << waited.error;
   }
 }
 
