@@ -382,7 +382,18 @@ bool Win32ResidentHost::handleIconMessage(UINT message, WPARAM wparam, LPARAM lp
 }
 
 Status Win32ResidentHost::watchFile(const std::string& path) {
-  return Error{concat("watching ", path, " is not built yet")};
+  auto watch = FileWatch::start(path);
+  if (!watch) return watch.error();
+  watch_ = std::move(watch.value());
+  return Ok();
+}
+
+void Win32ResidentHost::takeWatchNews() {
+  const Result<bool> news = watch_->takeNews();
+  // A watch that has failed (its folder removed or renamed away) brings no
+  // more news: its end is passed on as one last change, whose reading then
+  // says what became of the file.
+  if (!news || news.value()) deliver({ResidentEventKind::configurationChanged});
 }
 
 LRESULT Win32ResidentHost::deliver(const ResidentEvent& event) {
@@ -422,11 +433,20 @@ void Win32ResidentHost::run(ResidentHandler& handler) {
       const std::int64_t left = *wake - desktop_.steadyMilliseconds();
       timeout = left <= 0 ? 0 : static_cast<DWORD>(std::min<std::int64_t>(left, INFINITE - 1));
     }
-    const DWORD woke = timeout == 0 ? WAIT_TIMEOUT
-                                    : f.MsgWaitForMultipleObjectsEx(
-                                          0, nullptr, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    // The watch's event while it lasts: a failed watch has none, and is no
+    // longer waited on.
+    HANDLE watchEvent = watch_ ? watch_->event() : nullptr;
+    const DWORD handles = watchEvent ? 1 : 0;
+    const DWORD woke = timeout == 0
+                           ? WAIT_TIMEOUT
+                           : f.MsgWaitForMultipleObjectsEx(handles, &watchEvent, timeout,
+                                                           QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     if (woke == WAIT_TIMEOUT) {
       deliver({ResidentEventKind::wake});
+      continue;
+    }
+    if (handles == 1 && woke == WAIT_OBJECT_0) {
+      takeWatchNews();
       continue;
     }
     MSG message;

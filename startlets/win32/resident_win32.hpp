@@ -16,6 +16,7 @@
 #include "startlets/platform/desktop.hpp"
 #include "startlets/platform/resident_host.hpp"
 #include "startlets/result.hpp"
+#include "startlets/win32/file_watch_win32.hpp"
 #include "startlets/win32/notification_area_win32.hpp"
 #include "startlets/win32/windows_api.hpp"
 
@@ -113,6 +114,10 @@ class Win32ResidentHost : public ResidentHost {
   // The registered message that tells every window of a new taskbar; 0
   // without an icon.
   UINT taskbarCreatedMessage_ = 0;
+  // The watch of the configuration file, once watchFile has started it.
+  std::unique_ptr<FileWatch> watch_;
+  // Hands the watch's news on: configurationChanged when it names the file.
+  void takeWatchNews();
 };
 
 }  // namespace startlets::win32
