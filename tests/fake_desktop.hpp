@@ -579,6 +579,35 @@ class FakeDesktop : public Desktop {
   }
   // ---- end of placement and listings ----
 
+  // ---- packaged apps ----
+  // Non-empty: the system has no packaged apps, for this reason.
+  std::string noPackagedApps;
+  // The app ID of each packaged app's process.
+  std::map<std::uint32_t, std::string> appIds;
+  // The name of the process that an activation adds to the list.
+  std::u16string activatedProcessName = u"app.exe";
+  Status canActivateApps() override {
+    if (!noPackagedApps.empty()) return Error{noPackagedApps};
+    return Ok();
+  }
+  Result<std::uint32_t> activateApp(const std::string& appId,
+                                    const std::string& arguments) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!noPackagedApps.empty())
+      return Error{concat("ActivateApplication ", appId, ": ", noPackagedApps)};
+    const std::uint32_t pid = nextPid++;
+    calls_.push_back(concat("ActivateApplication ", appId, " '", arguments, "' -> ", pid));
+    processes.push_back(processEntry(pid, 1, activatedProcessName));
+    appIds[pid] = appId;
+    return pid;
+  }
+  std::optional<std::string> processAppId(std::uint32_t pid) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto it = appIds.find(pid);
+    if (it == appIds.end()) return std::nullopt;
+    return it->second;
+  }
+
   Result<std::uint32_t> startProcess(const ProcessLaunch& launch) override {
     std::lock_guard<std::mutex> guard(lock_);
     launches_.push_back(launch);

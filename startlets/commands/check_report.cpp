@@ -4,7 +4,9 @@
 #include "startlets/desktop/monitor_set.hpp"
 #include "startlets/log/colors.hpp"
 #include "startlets/desktop/placement.hpp"
+#include "startlets/launch/expand_variables.hpp"
 #include "startlets/launch/launch_plan.hpp"
+#include "startlets/launch/packaged_app.hpp"
 #include "startlets/launch/shortcut.hpp"
 #include "startlets/run/start_order.hpp"
 #include "startlets/desktop/window_actions.hpp"
@@ -194,6 +196,37 @@ void appendTurn(TextBuilder& out, const PreparedRun& prepared, std::size_t index
   }
 }
 
+// The processes that run the entry's program: those of its app ID for a
+// packaged app, those named "procname" else; empty when none runs.
+ProcessMap::NodeList runningProcesses(const Entry& entry, const ProcessMap& processes,
+                                      Desktop& desktop) {
+  if (entry.App.empty()) {
+    const ProcessMap::NodeList* running = processes.findByName(entry.Procname);
+    return running ? *running : ProcessMap::NodeList{};
+  }
+  ProcessMap::NodeList found;
+  for (const auto& [pid, node] : *processes.Map) {
+    const std::optional<std::string> id = desktop.processAppId(pid);
+    if (id && sameAppId(*id, entry.App)) found.push_back(node);
+  }
+  return found;
+}
+
+// The packaged app a start would ask the system for, or why it cannot.
+// Returns whether the start would fail.
+bool appendAppLaunch(TextBuilder& out, const PreparedRun& prepared, std::size_t index,
+                     Desktop& desktop) {
+  const Entry& entry = prepared.plans[index].entry;
+  out << "not running, would start app " << quoted(entry.App) << "\n";
+  appendTurn(out, prepared, index);
+  const std::string arguments = appArguments(withVariablesExpanded(entry, desktop));
+  out << "    arguments: " << (arguments.empty() ? std::string("(none)") : arguments) << "\n";
+  if (!entry.Expand) out << "    expand: false (%NAME% is passed as written)\n";
+  const Status possible = desktop.canActivateApps();
+  if (!possible) out << "    the start would fail: " << possible.error().message << "\n";
+  return !possible;
+}
+
 // The program a start would run, or why the start would fail.
 void appendLaunch(TextBuilder& out, const PreparedRun& prepared, std::size_t index,
                   const LaunchPlan& plan) {
@@ -277,17 +310,21 @@ CheckReport checkReport(const std::string& configPath, const PreparedRun& prepar
     }
     const std::vector<std::string> faults = actionFaults(plan);
     bool startFails = false;
-    if (const ProcessMap::NodeList* running = prepared.snapshot->findByName(entry.Procname)) {
+    if (const ProcessMap::NodeList running = runningProcesses(entry, *prepared.snapshot, desktop);
+        !running.empty()) {
       out << "already running with pids:";
-      for (const ProcessMapNode* node : *running) out << ' ' << node->Proc.th32ProcessID;
+      for (const ProcessMapNode* node : running) out << ' ' << node->Proc.th32ProcessID;
       out << "\n";
       appendTurn(out, prepared, index);
       if (!entry.StartState.empty()) {
         out << "    start state: " << entry.StartState
             << " (no effect: the program runs already)\n";
       }
-      appendRefusedProcesses(out, plan, *running, desktop);
+      appendRefusedProcesses(out, plan, running, desktop);
       appendActions(out, plan, false, monitors);
+    } else if (!entry.App.empty()) {
+      startFails = appendAppLaunch(out, prepared, index, desktop);
+      appendActions(out, plan, !startFails, monitors);
     } else {
       const LaunchPlan launch = planLaunch(desktop, entry, plan.startShow);
       appendLaunch(out, prepared, index, launch);

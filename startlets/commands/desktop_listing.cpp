@@ -75,6 +75,14 @@ std::string programName(const std::string& exe) {
   return dot == std::string::npos || dot == 0 ? exe : exe.substr(0, dot);
 }
 
+// The entry's placement: the monitor, position and state of the window.
+void placeLike(Entry& entry, const WindowFacts& facts) {
+  entry.Monitor = facts.monitor;
+  entry.Position.emplace();
+  for (const std::int64_t value : facts.position) entry.Position->push_back(concat(value));
+  entry.WindowState = std::string(windowShowName(facts.show));
+}
+
 }  // namespace
 
 Result<std::string> windowsListing(Desktop& desktop, const std::optional<std::string>& pattern) {
@@ -104,7 +112,10 @@ Result<std::string> windowsListing(Desktop& desktop, const std::optional<std::st
     // neither fake a line of the listing nor reach the terminal.
     out << "  Window " << facts.handle << ": process " << facts.pid << " " << jsonEscaped(facts.exe)
         << ", title '" << jsonEscaped(desktop.windowTitle(window.handle)) << "', class '"
-        << jsonEscaped(desktop.windowClass(window.handle)) << "'\n";
+        << jsonEscaped(desktop.windowClass(window.handle)) << "'";
+    if (const auto app = desktop.processAppId(facts.pid))
+      out << ", app '" << jsonEscaped(*app) << "'";
+    out << "\n";
     out << "      " << rectText(facts.outer) << ", monitor " << facts.monitor << ", "
         << windowShowName(facts.show) << ", \"position\": " << positionJson(facts.position) << "\n";
   }
@@ -151,14 +162,22 @@ Result<Capture> captureConfiguration(Desktop& desktop) {
   std::vector<CommentedEntry> entries;
   for (const std::string& exe : order) {
     const WindowFacts& facts = largest.at(exe);
+    Entry entry;
+    entry.Name = programName(exe);
+    // A packaged app is started again by its app ID: its path changes with
+    // each update of the app.
+    if (auto app = desktop.processAppId(facts.pid)) {
+      entry.App = std::move(*app);
+      placeLike(entry, facts);
+      entries.push_back(CommentedEntry{std::move(entry), ""});
+      continue;
+    }
     const auto path = desktop.processImagePath(facts.pid);
     if (!path) {
       capture.notes += concat("Left out ", exe, " (process ", facts.pid,
                               "): the system does not tell its program's path\n");
       continue;
     }
-    Entry entry;
-    entry.Name = programName(exe);
     entry.Path = forwardSlashes(*path);
     entry.Procname = exe;
     if (const auto commandLine = desktop.processCommandLine(facts.pid)) {
@@ -167,10 +186,7 @@ Result<Capture> captureConfiguration(Desktop& desktop) {
     // The path and the arguments are the system's, as they are: a %NAME% in
     // them is no variable of the configuration.
     entry.Expand = !holdsVariableNames(entry);
-    entry.Monitor = facts.monitor;
-    entry.Position.emplace();
-    for (const std::int64_t value : facts.position) entry.Position->push_back(concat(value));
-    entry.WindowState = std::string(windowShowName(facts.show));
+    placeLike(entry, facts);
     entries.push_back(CommentedEntry{std::move(entry), ""});
   }
   capture.configuration = writeConfiguration(entries);

@@ -17,7 +17,8 @@ namespace startlets {
 // work area, primary, DPI) and their set as the conditions of a layout
 // ("monitors": 2, "primary": "1920x1080"), then every visible top-level window (handle,
 // process ID, executable name, title, class, outer rectangle, monitor,
-// state, and its `position` on that monitor), optionally only those whose
+// state, and its `position` on that monitor; the app ID of a packaged
+// app's window), optionally only those whose
 // executable name matches `pattern` (the wildcards of the filters). Fails
 // when the process list cannot be taken.
 Result<std::string> windowsListing(Desktop& desktop, const std::optional<std::string>& pattern);
@@ -32,8 +33,9 @@ struct Capture {
 // shows a visible, titled, unowned top-level window (neither the shell's
 // nor this program's), with name, path, procname, flags (when the system
 // tells the command line), and the monitor, position and state of its
-// largest window. A program whose path the system does not tell is left
-// out with a note.
+// largest window. A packaged app's entry names the app by its app ID
+// ("app") instead of a path, procname and flags. A program whose path the
+// system does not tell is left out with a note.
 Result<Capture> captureConfiguration(Desktop& desktop);
 
 }  // namespace startlets

@@ -44,7 +44,9 @@ std::string layoutsJson(const std::vector<Layout>& layouts) {
 // The JSON text of one field's value, or nullopt when the field keeps its
 // default and is left out.
 std::optional<std::string> fieldValue(const Entry& entry, const EntryField& field) {
-  const bool always = field.key == "name" || field.key == "path";
+  // An entry names what it starts: its path, or the packaged app that
+  // takes the path's place.
+  const bool always = field.key == "name" || (field.key == "path" && entry.App.empty());
   static const Entry kDefaults;
   return std::visit(
       [&](auto member) -> std::optional<std::string> {

@@ -108,6 +108,9 @@ struct Entry {
   OptionalList Days;
   // "ac" or "battery": the power the entry runs on; empty: either.
   std::string Power;
+  // A packaged app's Application User Model ID ("Family_hash!App"): the
+  // entry starts that app instead of a path; empty: none.
+  std::string App;
 
   bool operator==(const Entry&) const = default;
 };
@@ -166,6 +169,7 @@ inline constexpr EntryField kEntryFields[] = {
     {"computers", "Computers", &Entry::Computers, FieldPrinting::kWhenSet},
     {"days", "Days", &Entry::Days, FieldPrinting::kWhenSet},
     {"power", "Power", &Entry::Power, FieldPrinting::kWhenSet},
+    {"app", "App", &Entry::App, FieldPrinting::kWhenSet},
 };
 
 // The whole configuration file.

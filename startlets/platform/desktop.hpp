@@ -98,6 +98,21 @@ class Desktop : public System {
   // program, then the system's message.
   virtual Result<std::uint32_t> startProcess(const ProcessLaunch& launch) = 0;
 
+  // ---- Packaged apps ----
+  // Whether this system can start packaged apps at all; the error gives the
+  // reason it cannot ("the system has no packaged apps: ...").
+  virtual Status canActivateApps() = 0;
+  // Starts the packaged app with that Application User Model ID through the
+  // system's activation manager, passing `arguments`, and returns the
+  // process ID that the manager reports. The error names the operation and
+  // the app, then the system's message.
+  virtual Result<std::uint32_t> activateApp(const std::string& appId,
+                                            const std::string& arguments) = 0;
+  // The Application User Model ID of the process's packaged app; nullopt
+  // for a process that has none, one that cannot be read, and on systems
+  // without packaged apps.
+  virtual std::optional<std::string> processAppId(std::uint32_t pid) = 0;
+
   // ---- Window placement and desktop listings ----
   // Every monitor, in the system's order. A monitor that cannot be read
   // fails the whole list (a list without it would number the others wrong);

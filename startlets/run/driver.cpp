@@ -88,6 +88,8 @@ std::optional<PreparedRun> prepareRun(RunnerServices& services, const std::strin
 
   if (progress) general.print("Validating paths of startlets");
   for (const Entry& entry : entries) {
+    // A packaged app has no path: the system knows where it is.
+    if (!entry.App.empty()) continue;
     // The expanded and cleaned form serves this test only; the entry keeps
     // its path as written.
     const std::string path = cleanPath(expandedPath(entry, services.desktop));

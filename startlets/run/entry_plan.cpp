@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "startlets/launch/launch_plan.hpp"
+#include "startlets/launch/packaged_app.hpp"
 #include "startlets/text/format.hpp"
 
 namespace startlets {
@@ -118,6 +119,10 @@ Result<EntryPlan> planEntry(const Entry& entry, std::vector<std::size_t> after,
   auto startShow = startShowCommand(entry.StartState);
   if (!startShow) return startShow.error();
   plan.startShow = startShow.value();
+  if (!entry.App.empty()) {
+    if (Status id = checkAppId(entry.App); !id) return id.error();
+    if (Status keys = checkAppKeys(entry); !keys) return keys.error();
+  }
   plan.action = actionPlanOf(entry.Action, entry.ActionParams);
   plan.procsAction = actionPlanOf(entry.ProcsAction, entry.ActionParams);
   auto conditions = conditionsOf(entry);

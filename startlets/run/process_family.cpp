@@ -6,6 +6,7 @@
 #include "startlets/desktop/integrity.hpp"
 #include "startlets/desktop/process_snapshot.hpp"
 #include "startlets/desktop/process_tree.hpp"
+#include "startlets/launch/packaged_app.hpp"
 #include "startlets/text/format.hpp"
 
 namespace startlets {
@@ -31,14 +32,40 @@ ProcessFamily::ProcessFamily(const EntryPlan& plan, std::shared_ptr<const Proces
 std::optional<std::vector<std::uint32_t>> ProcessFamily::adoptRunning(const std::string& procname) {
   const ProcessMap::NodeList* running = processes_->findByName(procname);
   if (!running) return std::nullopt;
+  return adopt({running->begin(), running->end()});
+}
+
+std::optional<std::vector<std::uint32_t>> ProcessFamily::adoptRunningApp() {
+  const std::vector<const ProcessMapNode*> running = appProcesses();
+  if (running.empty()) return std::nullopt;
+  return adopt(running);
+}
+
+std::vector<std::uint32_t> ProcessFamily::adopt(const std::vector<const ProcessMapNode*>& running) {
   std::vector<std::uint32_t> pids;
-  for (const ProcessMapNode* node : *running) {
+  for (const ProcessMapNode* node : running) {
     const std::uint32_t pid = node->Proc.th32ProcessID;
     if (!recordOf(pid)) pidActions_.push_back(ProcAction{"", pid});
     pids.push_back(pid);
   }
   for (const ProcAction& target : pidActions_) joinFamily(target.PID);
   return pids;
+}
+
+std::vector<const ProcessMapNode*> ProcessFamily::appProcesses() {
+  std::vector<const ProcessMapNode*> found;
+  if (entry_.App.empty()) return found;
+  std::erase_if(notTheApp_, [this](std::uint32_t pid) { return !processes_->Map->count(pid); });
+  for (const auto& [pid, node] : *processes_->Map) {
+    if (notTheApp_.count(pid)) continue;
+    const std::optional<std::string> id = desktop_.processAppId(pid);
+    if (id && sameAppId(*id, entry_.App)) {
+      found.push_back(node);
+    } else {
+      notTheApp_.insert(pid);
+    }
+  }
+  return found;
 }
 
 void ProcessFamily::addStarted(std::uint32_t pid) {
@@ -76,16 +103,17 @@ void ProcessFamily::refreshFrom(std::shared_ptr<const ProcessMap> list, bool ann
                 [this](const ProcAction& target) { return !processes_->Map->count(target.PID); });
   std::erase_if(mayActOn_,
                 [this](const auto& known) { return !processes_->Map->count(known.first); });
-  if (!entry_.Procname.empty()) {
-    if (const ProcessMap::NodeList* running = processes_->findByName(entry_.Procname)) {
-      for (const ProcessMapNode* node : *running) {
-        const std::uint32_t pid = node->Proc.th32ProcessID;
-        if (recordOf(pid)) continue;
-        if (announce) log_.print(concat("Found new process ", pid, " (", node->Name, ")"));
-        pidActions_.push_back(ProcAction{"", pid});
-        joinFamily(pid);
-      }
-    }
+  // The entry's own processes: by executable name, and those of its app.
+  std::vector<const ProcessMapNode*> own = appProcesses();
+  if (const ProcessMap::NodeList* running = processes_->findByName(entry_.Procname)) {
+    own.insert(own.begin(), running->begin(), running->end());
+  }
+  for (const ProcessMapNode* node : own) {
+    const std::uint32_t pid = node->Proc.th32ProcessID;
+    if (recordOf(pid)) continue;
+    if (announce) log_.print(concat("Found new process ", pid, " (", node->Name, ")"));
+    pidActions_.push_back(ProcAction{"", pid});
+    joinFamily(pid);
   }
   listFurtherProcesses(false, announce);
 }

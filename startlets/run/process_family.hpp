@@ -40,6 +40,10 @@ class ProcessFamily {
   // (once) for the entry's action and joined to the family; nullopt when
   // none runs. The pids come as the list holds them, repeats included.
   std::optional<std::vector<std::uint32_t>> adoptRunning(const std::string& procname);
+  // The same for an entry's packaged app ("app"): the processes whose app
+  // ID is the entry's, by process ID; nullopt when none runs. Reads the app
+  // ID of every process of the list that it has not judged yet.
+  std::optional<std::vector<std::uint32_t>> adoptRunningApp();
   // Lists the started process for the entry's action and joins it.
   void addStarted(std::uint32_t pid);
 
@@ -120,6 +124,13 @@ class ProcessFamily {
   // Whether the action that applies to `target` already applies to its
   // process through a record of the list.
   bool hasAction(const ProcAction& target) const;
+  // The processes of the latest list that run the entry's packaged app, in
+  // list order. Remembers the processes that do not, and forgets those that
+  // left the list, so that a process's app ID is read once.
+  std::vector<const ProcessMapNode*> appProcesses();
+  // Lists each process for the entry's action (once) and joins it with the
+  // others of the action list to the family; returns their IDs in order.
+  std::vector<std::uint32_t> adopt(const std::vector<const ProcessMapNode*>& running);
 
   const EntryPlan& plan_;
   const Entry& entry_;
@@ -128,6 +139,8 @@ class ProcessFamily {
   LogChannel& errors_;
   std::shared_ptr<const ProcessMap> processes_;
   std::vector<ProcAction> pidActions_;
+  // Processes whose app ID was read and is not the entry's "app".
+  std::set<std::uint32_t> notTheApp_;
   // The adopted or started processes first, then the descendants found.
   std::vector<FamilyMember> family_;
   // Whether looks take fresh process lists (a failed list stops them).

@@ -4,7 +4,9 @@
 #include <utility>
 
 #include "startlets/desktop/window_ops.hpp"
+#include "startlets/launch/expand_variables.hpp"
 #include "startlets/launch/launch_plan.hpp"
+#include "startlets/launch/packaged_app.hpp"
 #include "startlets/log/colors.hpp"
 #include "startlets/text/format.hpp"
 
@@ -43,12 +45,22 @@ void Startlet::Run() {
 void Startlet::adoptOrLaunch() {
   log_.print("Processing startlet");
 
-  if (const auto running = family_.adoptRunning(entry_.Procname)) {
+  const bool app = !entry_.App.empty();
+  if (const auto running =
+          app ? family_.adoptRunningApp() : family_.adoptRunning(entry_.Procname)) {
     TextBuilder line;
     line << kGreen << "Already running" << kReset << " with pids:";
     for (const std::uint32_t pid : *running) line << ' ' << pid;
     log_.print(line.str());
     outcome = RunnerOutcome::adopted;
+    return;
+  }
+  if (app) {
+    const std::string arguments = appArguments(withVariablesExpanded(entry_, services_.desktop));
+    log_.print(concat(
+        kYellow, "Not running, starting app '", entry_.App, "'",
+        arguments.empty() ? std::string() : concat(" with arguments '", arguments, "'"), kReset));
+    followStart(services_.desktop.activateApp(entry_.App, arguments));
     return;
   }
 
@@ -69,8 +81,11 @@ void Startlet::adoptOrLaunch() {
     }
   }
 
-  Result<std::uint32_t> started = plan.failure ? Result<std::uint32_t>(*plan.failure)
-                                               : services_.desktop.startProcess(plan.launch);
+  followStart(plan.failure ? Result<std::uint32_t>(*plan.failure)
+                           : services_.desktop.startProcess(plan.launch));
+}
+
+void Startlet::followStart(const Result<std::uint32_t>& started) {
   if (!started) {
     services_.logs.error.print(concat("Error starting process: ", started.error().message));
     outcome = RunnerOutcome::startFailed;

@@ -72,6 +72,10 @@ class Startlet {
  private:
   // Adopts the running instances or starts the program and waits the delay.
   void adoptOrLaunch();
+  // After a start was asked for (a program's or a packaged app's): an error
+  // line and a failed start, or the process joins the entry and the action
+  // delay is waited.
+  void followStart(const Result<std::uint32_t>& started);
   // After the launch: rescan for the further names and the child processes,
   // wait for a window, act on every process, then watch.
   void postStartlet();

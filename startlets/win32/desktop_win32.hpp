@@ -59,6 +59,10 @@ class Win32Desktop : public Desktop {
   std::int64_t steadyMilliseconds() override;
   void sleepMilliseconds(std::int64_t milliseconds) override;
   Result<std::uint32_t> startProcess(const ProcessLaunch& launch) override;
+  Status canActivateApps() override;
+  Result<std::uint32_t> activateApp(const std::string& appId,
+                                    const std::string& arguments) override;
+  std::optional<std::string> processAppId(std::uint32_t pid) override;
   // ---- placement and desktop listings ----
   Result<std::vector<MonitorInfo>> monitors() override;
   std::optional<Rect> visibleFrame(WindowHandle window) override;

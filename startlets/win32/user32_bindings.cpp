@@ -64,6 +64,7 @@ OptionalFunctions bindOptionalFunctions() {
   optional(L"dwmapi.dll", "DwmGetWindowAttribute", f.DwmGetWindowAttribute);
   optional(L"shcore.dll", "GetDpiForMonitor", f.GetDpiForMonitor);
   optional(L"ntdll.dll", "NtQueryInformationProcess", f.NtQueryInformationProcess);
+  optional(L"kernel32.dll", "GetApplicationUserModelId", f.GetApplicationUserModelId);
   return f;
 }
 

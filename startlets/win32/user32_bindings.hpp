@@ -61,6 +61,8 @@ struct OptionalFunctions {
   HRESULT(WINAPI* GetDpiForMonitor)(HMONITOR, int, UINT*, UINT*) = nullptr;
   // ntdll.dll: another process's command line (Windows 8.1 and later).
   LONG(WINAPI* NtQueryInformationProcess)(HANDLE, int, PVOID, ULONG, PULONG) = nullptr;
+  // kernel32.dll (Windows 8 and later): the app ID of a packaged app's process.
+  LONG(WINAPI* GetApplicationUserModelId)(HANDLE, UINT32*, PWSTR) = nullptr;
 };
 
 // Loads the libraries above and looks the functions up; what is missing
