@@ -4,6 +4,7 @@
 // reason, and the rest of the program goes on.
 #include "startlets/win32/desktop_win32.hpp"
 
+#include <cstdio>
 #include <string>
 
 #include "startlets/text/format.hpp"
@@ -12,32 +13,40 @@
 #include "startlets/win32/user32_bindings.hpp"
 #include "startlets/win32/win32_text.hpp"
 #include "startlets/win32/windows_api.hpp"
-// The activation manager's interface needs <windows.h> and the component
-// types first.
-#include <shobjidl.h>
+#include <objbase.h>
 
 namespace startlets::win32 {
 namespace {
 
+// The system's activation manager of packaged apps (Windows 8 and later).
+// The system headers declare it only for programs that need Windows 8, and
+// startlets runs on Windows 7 too, so it is declared here as the system
+// defines it: the class, and the interface with its methods in their order.
+constexpr CLSID kActivationManagerClass = {
+    0x45ba127d, 0x10a8, 0x46ea, {0x8a, 0xb7, 0x56, 0xea, 0x90, 0x78, 0x94, 0x3c}};
+constexpr IID kActivationManagerInterface = {
+    0x2e941141, 0x7f97, 0x4756, {0xba, 0x1d, 0x9d, 0xec, 0xde, 0x89, 0x4a, 0x3d}};
+constexpr int kActivateNoOptions = 0;
+struct ActivationManager : public IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE ActivateApplication(LPCWSTR appUserModelId, LPCWSTR arguments,
+                                                        int options, DWORD* processId) = 0;
+  // Not called; declared for the order of the methods.
+  virtual HRESULT STDMETHODCALLTYPE ActivateForFile(LPCWSTR, IUnknown*, LPCWSTR, DWORD*) = 0;
+  virtual HRESULT STDMETHODCALLTYPE ActivateForProtocol(LPCWSTR, IUnknown*, DWORD*) = 0;
+};
+
 // The longest app ID the system gives out, without its terminating zero.
 constexpr UINT32 kAppIdMaxLength = 130;
 
-// Releases a component object when it goes.
-template <class Interface>
-class Held {
- public:
-  Held() = default;
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-  ~Held() {
-    if (object_) object_->Release();
-  }
-  Interface** out() { return &object_; }
-  Interface* operator->() const { return object_; }
-
- private:
-  Interface* object_ = nullptr;
-};
+// The system's message for a failed component call, with its code in the
+// form the documentation uses ("... (0x80040154)"), since the message may be
+// missing or vague.
+std::string comFailure(HRESULT result) {
+  if (result == REGDB_E_CLASSNOTREG) return "the activation manager is not registered (0x80040154)";
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
+  return concat(systemMessage(static_cast<DWORD>(result)), " (", code, ")");
+}
 
 // "the system has no packaged apps: <reason>" for a manager that cannot be
 // had: the component library is missing, or the class is not registered.
@@ -47,12 +56,12 @@ std::string noPackagedApps(const std::string& reason) {
 
 // Creates the activation manager on a thread where COM is set up; the
 // error is the reason there is none.
-Status createManager(const ShellFunctions& shell, Held<IApplicationActivationManager>& manager) {
-  const HRESULT created = shell.CoCreateInstance(
-      __uuidof(ApplicationActivationManager), nullptr, CLSCTX_LOCAL_SERVER,
-      __uuidof(IApplicationActivationManager), reinterpret_cast<void**>(manager.out()));
+Status createManager(const ShellFunctions& shell, ComPointer<ActivationManager>& manager) {
+  const HRESULT created =
+      shell.CoCreateInstance(kActivationManagerClass, nullptr, CLSCTX_LOCAL_SERVER,
+                             kActivationManagerInterface, manager.out());
   if (FAILED(created)) {
-    return Error{noPackagedApps(concat("CoCreateInstance: ", systemMessage(created)))};
+    return Error{noPackagedApps(concat("CoCreateInstance: ", comFailure(created)))};
   }
   return Ok();
 }
@@ -65,8 +74,8 @@ Status Win32Desktop::canActivateApps() {
   const ShellFunctions& shell = *functions.value();
   const ComScope com(shell);
   if (!com.usable())
-    return Error{noPackagedApps(concat("CoInitializeEx: ", systemMessage(com.result())))};
-  Held<IApplicationActivationManager> manager;
+    return Error{noPackagedApps(concat("CoInitializeEx: ", comFailure(com.result())))};
+  ComPointer<ActivationManager> manager;
   return createManager(shell, manager);
 }
 
@@ -78,10 +87,9 @@ Result<std::uint32_t> Win32Desktop::activateApp(const std::string& appId,
   const ShellFunctions& shell = *functions.value();
   const ComScope com(shell);
   if (!com.usable()) {
-    return Error{operation +
-                 noPackagedApps(concat("CoInitializeEx: ", systemMessage(com.result())))};
+    return Error{operation + noPackagedApps(concat("CoInitializeEx: ", comFailure(com.result())))};
   }
-  Held<IApplicationActivationManager> manager;
+  ComPointer<ActivationManager> manager;
   if (Status created = createManager(shell, manager); !created) {
     return Error{operation + created.error().message};
   }
@@ -89,8 +97,8 @@ Result<std::uint32_t> Win32Desktop::activateApp(const std::string& appId,
   const std::wstring passed = widen(arguments);
   DWORD pid = 0;
   const HRESULT activated = manager->ActivateApplication(
-      id.c_str(), passed.empty() ? nullptr : passed.c_str(), AO_NONE, &pid);
-  if (FAILED(activated)) return Error{operation + systemMessage(activated)};
+      id.c_str(), passed.empty() ? nullptr : passed.c_str(), kActivateNoOptions, &pid);
+  if (FAILED(activated)) return Error{operation + comFailure(activated)};
   return static_cast<std::uint32_t>(pid);
 }
 

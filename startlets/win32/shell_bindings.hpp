@@ -36,6 +36,23 @@ Result<const ShellFunctions*> shellFunctions();
 // The same steps for the libraries given, for the tests of the failures.
 Result<ShellFunctions> bindShellFunctions(const char* componentLibrary, const char* shellLibrary);
 
+// A COM interface pointer, released on every path out of its scope.
+template <class Interface>
+class ComPointer {
+ public:
+  ComPointer() = default;
+  ComPointer(const ComPointer&) = delete;
+  ComPointer& operator=(const ComPointer&) = delete;
+  ~ComPointer() {
+    if (pointer_ != nullptr) pointer_->Release();
+  }
+  void** out() { return reinterpret_cast<void**>(&pointer_); }
+  Interface* operator->() const { return pointer_; }
+
+ private:
+  Interface* pointer_ = nullptr;
+};
+
 // COM set up on the calling thread for as long as this lives; a thread
 // already set up (in either model) is left as it was.
 class ComScope {

@@ -14,23 +14,6 @@
 namespace startlets::win32 {
 namespace {
 
-// A COM interface pointer, released on every path out of its scope.
-template <class Interface>
-class ComPointer {
- public:
-  ComPointer() = default;
-  ComPointer(const ComPointer&) = delete;
-  ComPointer& operator=(const ComPointer&) = delete;
-  ~ComPointer() {
-    if (pointer_ != nullptr) pointer_->Release();
-  }
-  void** out() { return reinterpret_cast<void**>(&pointer_); }
-  Interface* operator->() const { return pointer_; }
-
- private:
-  Interface* pointer_ = nullptr;
-};
-
 Error comError(HRESULT result) { return Error{systemMessage(static_cast<DWORD>(result))}; }
 
 // The longest text a shortcut field can hold, with its terminating zero.

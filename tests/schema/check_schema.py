@@ -66,6 +66,7 @@ ENTRY_KEYS = {
     "computers": "text list",
     "days": "days",
     "power": "power",
+    "app": "app",
 }
 
 # The top-level keys besides "entries", and the keys of a layout.
@@ -90,6 +91,7 @@ GOOD_VALUE = {
                 {"primary": "1366X768", "windowstate": ""}, None],
     "days": ["Mon", "sun"],
     "power": "Battery",
+    "app": "Contoso.Notes_8wekyb3d8bbwe!App",
 }
 WRONG_VALUES = {
     "text": [5, True, ["x"], {}],
@@ -106,6 +108,7 @@ WRONG_VALUES = {
                 [{"primary": 1920, "monitor": 1}], [{"monitors": 1, "position": "0"}]],
     "days": ["mon", 5, {}, [5], [True]],
     "power": [5, True, ["ac"]],
+    "app": [5, True, ["Contoso.Notes_8wekyb3d8bbwe!App"]],
 }
 
 # Whole documents beyond the per-key table.
