@@ -26,7 +26,9 @@ TEST(EntryConditions, DaysAndPowerAreCheckedAndNameTheFault) {
     entry.Power = c.power;
     const auto conditions = conditionsOf(entry);
     ASSERT_EQ(conditions.ok(), c.error == nullptr) << c.power;
-    if (c.error) EXPECT_EQ(conditions.error().message, c.error);
+    if (c.error) {
+      EXPECT_EQ(conditions.error().message, c.error);
+    }
   }
 }
 
