@@ -42,19 +42,11 @@ Status showNoticeAndWait(const std::string& title, const std::string& text,
   auto functions = trayFunctions();
   if (!functions) return functions.error();
   const TrayFunctions& f = *functions.value();
-  HINSTANCE instance = GetModuleHandleW(nullptr);
-  WNDCLASSEXW windowClass{};
-  windowClass.cbSize = sizeof windowClass;
-  windowClass.lpfnWndProc = noticeProcedure;
-  windowClass.hInstance = instance;
-  windowClass.lpszClassName = kNoticeWindowClass;
-  if (!f.RegisterClassExW(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-    return systemError("register", "the notice window's class", GetLastError());
-  }
   // Never shown: it only owns the icon and takes the shell's reports.
-  HWND window = f.CreateWindowExW(WS_EX_TOOLWINDOW, kNoticeWindowClass, L"startlets notice",
-                                  WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance, nullptr);
-  if (!window) return systemError("create", "the notice window", GetLastError());
+  auto created = createHiddenWindow(f, kNoticeWindowClass, noticeProcedure, L"startlets notice",
+                                    "the notice window");
+  if (!created) return created.error();
+  HWND window = created.value();
   Waiting state;
   Status shown = Ok();
   {

@@ -5,6 +5,7 @@
 
 #include "startlets/resident/instance_key.hpp"
 #include "startlets/text/format.hpp"
+#include "startlets/win32/hidden_window.hpp"
 #include "startlets/win32/library_binding.hpp"
 #include "startlets/win32/tray_bindings.hpp"
 #include "startlets/win32/win32_text.hpp"
@@ -31,15 +32,7 @@ constexpr UINT kApplyAnswerMs = 300000;
 constexpr DWORD kEndWaitMs = 30000;
 
 // The user32 functions of the resident part, bound by name on first use.
-struct ResidentFunctions {
-  ATOM(WINAPI* RegisterClassExW)(const WNDCLASSEXW*) = nullptr;
-  HWND(WINAPI* CreateWindowExW)
-  (DWORD, LPCWSTR, LPCWSTR, DWORD, int, int, int, int, HWND, HMENU, HINSTANCE, LPVOID) = nullptr;
-  BOOL(WINAPI* DestroyWindow)(HWND) = nullptr;
-  LRESULT(WINAPI* DefWindowProcW)(HWND, UINT, WPARAM, LPARAM) = nullptr;
-  BOOL(WINAPI* PeekMessageW)(LPMSG, HWND, UINT, UINT, UINT) = nullptr;
-  LRESULT(WINAPI* DispatchMessageW)(const MSG*) = nullptr;
-  DWORD(WINAPI* MsgWaitForMultipleObjectsEx)(DWORD, const HANDLE*, DWORD, DWORD, DWORD) = nullptr;
+struct ResidentFunctions : HiddenWindowFunctions {
   BOOL(WINAPI* RegisterHotKey)(HWND, int, UINT, UINT) = nullptr;
   BOOL(WINAPI* UnregisterHotKey)(HWND, int) = nullptr;
   HWINEVENTHOOK(WINAPI* SetWinEventHook)
@@ -48,7 +41,6 @@ struct ResidentFunctions {
   HWND(WINAPI* FindWindowExW)(HWND, HWND, LPCWSTR, LPCWSTR) = nullptr;
   LRESULT(WINAPI* SendMessageTimeoutW)
   (HWND, UINT, WPARAM, LPARAM, UINT, UINT, PDWORD_PTR) = nullptr;
-  BOOL(WINAPI* PostMessageW)(HWND, UINT, WPARAM, LPARAM) = nullptr;
   HWND(WINAPI* GetAncestor)(HWND, UINT) = nullptr;
   DWORD(WINAPI* GetWindowThreadProcessId)(HWND, LPDWORD) = nullptr;
   // wtsapi32.dll: the session's lock and unlock; null where it is missing.
@@ -65,21 +57,13 @@ Result<const ResidentFunctions*> residentFunctions() {
     ResidentFunctions f;
     std::string failure;
     const bool ok =
-        lookUp(user32, library, "RegisterClassExW", f.RegisterClassExW, failure) &&
-        lookUp(user32, library, "CreateWindowExW", f.CreateWindowExW, failure) &&
-        lookUp(user32, library, "DestroyWindow", f.DestroyWindow, failure) &&
-        lookUp(user32, library, "DefWindowProcW", f.DefWindowProcW, failure) &&
-        lookUp(user32, library, "PeekMessageW", f.PeekMessageW, failure) &&
-        lookUp(user32, library, "DispatchMessageW", f.DispatchMessageW, failure) &&
-        lookUp(user32, library, "MsgWaitForMultipleObjectsEx", f.MsgWaitForMultipleObjectsEx,
-               failure) &&
+        bindHiddenWindowFunctions(user32, f, failure) &&
         lookUp(user32, library, "RegisterHotKey", f.RegisterHotKey, failure) &&
         lookUp(user32, library, "UnregisterHotKey", f.UnregisterHotKey, failure) &&
         lookUp(user32, library, "SetWinEventHook", f.SetWinEventHook, failure) &&
         lookUp(user32, library, "UnhookWinEvent", f.UnhookWinEvent, failure) &&
         lookUp(user32, library, "FindWindowExW", f.FindWindowExW, failure) &&
         lookUp(user32, library, "SendMessageTimeoutW", f.SendMessageTimeoutW, failure) &&
-        lookUp(user32, library, "PostMessageW", f.PostMessageW, failure) &&
         lookUp(user32, library, "GetAncestor", f.GetAncestor, failure) &&
         lookUp(user32, library, "GetWindowThreadProcessId", f.GetWindowThreadProcessId, failure);
     if (!ok) return Error{failure};
@@ -281,22 +265,12 @@ Result<std::unique_ptr<Win32ResidentHost>> Win32ResidentHost::create(const Resid
   auto functions = residentFunctions();
   if (!functions) return functions.error();
   const ResidentFunctions& f = *functions.value();
-  HINSTANCE instance = GetModuleHandleW(nullptr);
-  WNDCLASSEXW windowClass{};
-  windowClass.cbSize = sizeof windowClass;
-  windowClass.lpfnWndProc = windowProcedure;
-  windowClass.hInstance = instance;
-  windowClass.lpszClassName = kWindowClass;
-  if (!f.RegisterClassExW(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-    return systemError("register", "the resident window's class", GetLastError());
-  }
   std::unique_ptr<Win32ResidentHost> host(new Win32ResidentHost(desktop));
-  // A top-level window, never shown: the display-change message reaches
-  // top-level windows only, not message-only ones.
   const std::wstring title = windowTitle(lock.fullPath());
-  host->window_ = f.CreateWindowExW(WS_EX_TOOLWINDOW, kWindowClass, title.c_str(), WS_POPUP, 0, 0,
-                                    0, 0, nullptr, nullptr, instance, nullptr);
-  if (!host->window_) return systemError("create", "the resident window", GetLastError());
+  auto window =
+      createHiddenWindow(f, kWindowClass, windowProcedure, title.c_str(), "the resident window");
+  if (!window) return window.error();
+  host->window_ = window.value();
   activeHost = host.get();
   activeWindow = host->window_;
   endedEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);

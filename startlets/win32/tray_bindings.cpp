@@ -17,28 +17,20 @@ Result<TrayFunctions> bindTrayFunctions() {
   const char* user32 = "user32.dll";
   TrayFunctions f;
   std::string failure;
-  const bool ok =
-      lookUp(s, "shell32.dll", "Shell_NotifyIconW", f.Shell_NotifyIconW, failure) &&
-      lookUp(u, user32, "LoadImageW", f.LoadImageW, failure) &&
-      lookUp(u, user32, "LoadIconW", f.LoadIconW, failure) &&
-      lookUp(u, user32, "DestroyIcon", f.DestroyIcon, failure) &&
-      lookUp(u, user32, "GetSystemMetrics", f.GetSystemMetrics, failure) &&
-      lookUp(u, user32, "CreatePopupMenu", f.CreatePopupMenu, failure) &&
-      lookUp(u, user32, "AppendMenuW", f.AppendMenuW, failure) &&
-      lookUp(u, user32, "TrackPopupMenu", f.TrackPopupMenu, failure) &&
-      lookUp(u, user32, "DestroyMenu", f.DestroyMenu, failure) &&
-      lookUp(u, user32, "EndMenu", f.EndMenu, failure) &&
-      lookUp(u, user32, "SetForegroundWindow", f.SetForegroundWindow, failure) &&
-      lookUp(u, user32, "GetCursorPos", f.GetCursorPos, failure) &&
-      lookUp(u, user32, "PostMessageW", f.PostMessageW, failure) &&
-      lookUp(u, user32, "RegisterWindowMessageW", f.RegisterWindowMessageW, failure) &&
-      lookUp(u, user32, "RegisterClassExW", f.RegisterClassExW, failure) &&
-      lookUp(u, user32, "CreateWindowExW", f.CreateWindowExW, failure) &&
-      lookUp(u, user32, "DestroyWindow", f.DestroyWindow, failure) &&
-      lookUp(u, user32, "DefWindowProcW", f.DefWindowProcW, failure) &&
-      lookUp(u, user32, "PeekMessageW", f.PeekMessageW, failure) &&
-      lookUp(u, user32, "DispatchMessageW", f.DispatchMessageW, failure) &&
-      lookUp(u, user32, "MsgWaitForMultipleObjectsEx", f.MsgWaitForMultipleObjectsEx, failure);
+  const bool ok = lookUp(s, "shell32.dll", "Shell_NotifyIconW", f.Shell_NotifyIconW, failure) &&
+                  lookUp(u, user32, "LoadImageW", f.LoadImageW, failure) &&
+                  lookUp(u, user32, "LoadIconW", f.LoadIconW, failure) &&
+                  lookUp(u, user32, "DestroyIcon", f.DestroyIcon, failure) &&
+                  lookUp(u, user32, "GetSystemMetrics", f.GetSystemMetrics, failure) &&
+                  lookUp(u, user32, "CreatePopupMenu", f.CreatePopupMenu, failure) &&
+                  lookUp(u, user32, "AppendMenuW", f.AppendMenuW, failure) &&
+                  lookUp(u, user32, "TrackPopupMenu", f.TrackPopupMenu, failure) &&
+                  lookUp(u, user32, "DestroyMenu", f.DestroyMenu, failure) &&
+                  lookUp(u, user32, "EndMenu", f.EndMenu, failure) &&
+                  lookUp(u, user32, "SetForegroundWindow", f.SetForegroundWindow, failure) &&
+                  lookUp(u, user32, "GetCursorPos", f.GetCursorPos, failure) &&
+                  lookUp(u, user32, "RegisterWindowMessageW", f.RegisterWindowMessageW, failure) &&
+                  bindHiddenWindowFunctions(u, f, failure);
   if (!ok) return Error{failure};
   return f;
 }

@@ -5,13 +5,14 @@
 #pragma once
 
 #include "startlets/result.hpp"
+#include "startlets/win32/hidden_window.hpp"
 #include "startlets/win32/windows_api.hpp"
 // The notification icon's types need <windows.h> first.
 #include <shellapi.h>
 
 namespace startlets::win32 {
 
-struct TrayFunctions {
+struct TrayFunctions : HiddenWindowFunctions {
   // shell32.dll: the icon itself.
   BOOL(WINAPI* Shell_NotifyIconW)(DWORD, PNOTIFYICONDATAW) = nullptr;
   // user32.dll: the icon's image, its menu and the windows that own it.
@@ -26,16 +27,7 @@ struct TrayFunctions {
   BOOL(WINAPI* EndMenu)() = nullptr;
   BOOL(WINAPI* SetForegroundWindow)(HWND) = nullptr;
   BOOL(WINAPI* GetCursorPos)(LPPOINT) = nullptr;
-  BOOL(WINAPI* PostMessageW)(HWND, UINT, WPARAM, LPARAM) = nullptr;
   UINT(WINAPI* RegisterWindowMessageW)(LPCWSTR) = nullptr;
-  ATOM(WINAPI* RegisterClassExW)(const WNDCLASSEXW*) = nullptr;
-  HWND(WINAPI* CreateWindowExW)
-  (DWORD, LPCWSTR, LPCWSTR, DWORD, int, int, int, int, HWND, HMENU, HINSTANCE, LPVOID) = nullptr;
-  BOOL(WINAPI* DestroyWindow)(HWND) = nullptr;
-  LRESULT(WINAPI* DefWindowProcW)(HWND, UINT, WPARAM, LPARAM) = nullptr;
-  BOOL(WINAPI* PeekMessageW)(LPMSG, HWND, UINT, UINT, UINT) = nullptr;
-  LRESULT(WINAPI* DispatchMessageW)(const MSG*) = nullptr;
-  DWORD(WINAPI* MsgWaitForMultipleObjectsEx)(DWORD, const HANDLE*, DWORD, DWORD, DWORD) = nullptr;
 };
 
 // Loads both libraries from the system folder and looks the functions up,
