@@ -226,6 +226,8 @@ class FakeDesktop : public Desktop {
   }
   // Missing files fail with the system's message, as the real desktop gives it.
   static constexpr const char* kNotFound = "The system cannot find the file specified.";
+  static constexpr const char* kNoAssociation =
+      "No application is associated with the specified file for this operation.";
   Status checkExists(const std::string& path) override {
     if (fileKind(path) == FileKind::missing) return Error{kNotFound};
     return Ok();
@@ -257,6 +259,36 @@ class FakeDesktop : public Desktop {
     if (!openFailure.empty()) return Error{openFailure};
     openedDocuments.push_back(path);
     return Ok();
+  }
+
+  // Programs by association key (".txt", "https"); a key not listed has
+  // none, with `kNoAssociation`.
+  std::map<std::string, std::string> associations;
+  Result<std::string> associatedProgram(const std::string& key) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto it = associations.find(key);
+    if (it == associations.end()) return Error{kNoAssociation};
+    return it->second;
+  }
+  // What the shell opened, in order. Opening starts a process named
+  // `startedProcessName`, unless `shellHandsOver`: the program that opens it
+  // runs already and takes the request, so no process is started.
+  // `shellOpenFailure`, when set, is the error of every open.
+  std::vector<ShellOpenRequest> shellOpened;
+  bool shellHandsOver = false;
+  std::string shellOpenFailure;
+  Result<std::optional<std::uint32_t>> shellOpen(const ShellOpenRequest& request) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    shellOpened.push_back(request);
+    if (!shellOpenFailure.empty()) return Error{shellOpenFailure};
+    if (shellHandsOver) {
+      calls_.push_back(concat("ShellExecuteEx ", request.file, " -> none"));
+      return std::optional<std::uint32_t>();
+    }
+    const std::uint32_t pid = nextPid++;
+    calls_.push_back(concat("ShellExecuteEx ", request.file, " -> ", pid));
+    processes.push_back(processEntry(pid, 1, startedProcessName));
+    return std::optional<std::uint32_t>(pid);
   }
 
   // ---- shortcuts ----

@@ -196,14 +196,16 @@ void appendTurn(TextBuilder& out, const PreparedRun& prepared, std::size_t index
   }
 }
 
-// The processes that run the entry's program: those of its app ID for a
-// packaged app, those named "procname" else; empty when none runs.
-ProcessMap::NodeList runningProcesses(const Entry& entry, const ProcessMap& processes,
-                                      Desktop& desktop) {
+// The processes that a run would adopt: those of its app ID for a packaged
+// app, those named `name` (the entry's adoption name) else; empty when none
+// runs or the entry adopts nothing.
+ProcessMap::NodeList runningProcesses(const Entry& entry, const std::string& name,
+                                      const ProcessMap& processes, Desktop& desktop) {
   if (entry.App.empty()) {
-    const ProcessMap::NodeList* running = processes.findByName(entry.Procname);
+    const ProcessMap::NodeList* running = processes.findByName(name);
     return running ? *running : ProcessMap::NodeList{};
   }
+  if (!entry.Adopt) return {};
   ProcessMap::NodeList found;
   for (const auto& [pid, node] : *processes.Map) {
     const std::optional<std::string> id = desktop.processAppId(pid);
@@ -217,7 +219,8 @@ ProcessMap::NodeList runningProcesses(const Entry& entry, const ProcessMap& proc
 bool appendAppLaunch(TextBuilder& out, const PreparedRun& prepared, std::size_t index,
                      Desktop& desktop) {
   const Entry& entry = prepared.plans[index].entry;
-  out << "not running, would start app " << quoted(entry.App) << "\n";
+  out << (entry.Adopt ? "not running, " : "not adopting, ") << "would start app "
+      << quoted(entry.App) << "\n";
   appendTurn(out, prepared, index);
   const std::string arguments = appArguments(withVariablesExpanded(entry, desktop));
   out << "    arguments: " << (arguments.empty() ? std::string("(none)") : arguments) << "\n";
@@ -227,11 +230,39 @@ bool appendAppLaunch(TextBuilder& out, const PreparedRun& prepared, std::size_t 
   return !possible;
 }
 
+// "the folder '<path>' in explorer.exe", "the document '<path>' with
+// <program>", "'<url>' with <program>", or, when the system names no
+// program, "... through the shell, which names no program for it: <why>".
+std::string opensWithText(const ShellTarget& target) {
+  if (!target.handler) {
+    return concat(shownTarget(target), " through the shell, which names no program for it: ",
+                  target.handler.error().message);
+  }
+  return concat(shownTarget(target), target.kind == TargetKind::folder ? " in " : " with ",
+                target.handler.value());
+}
+
+// What the shell would be given besides the document, folder or URL.
+void appendShellOpen(TextBuilder& out, const Entry& entry, const ShellOpenRequest& open) {
+  if (!open.parameters.empty()) out << "    parameters: " << open.parameters << "\n";
+  out << "    working directory: "
+      << (open.workdir.empty() ? std::string("(the current one)") : open.workdir) << "\n";
+  if (!entry.StartState.empty() && open.showWindow) {
+    out << "    start state: " << entry.StartState << " (show command " << *open.showWindow
+        << ")\n";
+  }
+}
+
 // The program a start would run, or why the start would fail.
 void appendLaunch(TextBuilder& out, const PreparedRun& prepared, std::size_t index,
                   const LaunchPlan& plan) {
   const Entry& entry = prepared.plans[index].entry;
-  out << "not running, would start " << quoted(plan.commandText) << "\n";
+  out << (entry.Adopt ? "not running, " : "not adopting, ");
+  if (plan.shellTarget) {
+    out << "would open " << opensWithText(*plan.shellTarget) << "\n";
+  } else {
+    out << "would start " << quoted(plan.commandText) << "\n";
+  }
   if (plan.shortcut) appendShortcut(out, *plan.shortcut);
   appendTurn(out, prepared, index);
   if (plan.workdir && plan.workdir->state == WorkdirPlan::State::missing) {
@@ -244,6 +275,10 @@ void appendLaunch(TextBuilder& out, const PreparedRun& prepared, std::size_t ind
   if (!entry.Expand) out << "    expand: false (%NAME% is passed as written)\n";
   if (plan.failure) {
     out << "    the start would fail: " << plan.failure->message << "\n";
+    return;
+  }
+  if (plan.shellTarget) {
+    appendShellOpen(out, entry, plan.open);
     return;
   }
   out << "    program: " << plan.launch.program << "\n";
@@ -310,11 +345,18 @@ CheckReport checkReport(const std::string& configPath, const PreparedRun& prepar
     }
     const std::vector<std::string> faults = actionFaults(plan);
     bool startFails = false;
-    if (const ProcessMap::NodeList running = runningProcesses(entry, *prepared.snapshot, desktop);
+    const std::optional<ShellTarget> shellTarget =
+        entry.App.empty() ? shellTargetOf(desktop, entry) : std::nullopt;
+    if (const ProcessMap::NodeList running =
+            runningProcesses(entry, adoptionName(entry, shellTarget), *prepared.snapshot, desktop);
         !running.empty()) {
       out << "already running with pids:";
       for (const ProcessMapNode* node : running) out << ' ' << node->Proc.th32ProcessID;
       out << "\n";
+      if (shellTarget && entry.Procname.empty()) {
+        out << "    would not open " << opensWithText(*shellTarget)
+            << ", which runs already (\"adopt\": false opens it all the same)\n";
+      }
       appendTurn(out, prepared, index);
       if (!entry.StartState.empty()) {
         out << "    start state: " << entry.StartState

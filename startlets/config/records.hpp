@@ -77,6 +77,9 @@ struct Entry {
   std::string Path;
   bool Disabled = false;
   std::string Procname;
+  // false: the entry never adopts a running process; it always starts (or
+  // opens) its program.
+  bool Adopt = true;
   OptionalList Procs;
   std::string ProcsAction;
   OptionalList Flags;
@@ -145,6 +148,7 @@ inline constexpr EntryField kEntryFields[] = {
     {"path", "Path", &Entry::Path},
     {"disabled", "Disabled", &Entry::Disabled},
     {"procname", "Procname", &Entry::Procname},
+    {"adopt", "Adopt", &Entry::Adopt, FieldPrinting::kWhenSet},
     {"procs", "Procs", &Entry::Procs},
     {"procsaction", "ProcsAction", &Entry::ProcsAction},
     {"flags", "Flags", &Entry::Flags},

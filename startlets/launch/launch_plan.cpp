@@ -149,6 +149,9 @@ LaunchPlan planLaunch(System& system, const Entry& configured,
     plan.launch.showWindow = static_cast<std::uint16_t>(plan.shortcut->resolved.showCommand);
   }
 
+  std::optional<ShellTarget> shellTarget;
+  if (!plan.shortcut) shellTarget = shellTargetOf(system, configured);
+
   std::string appliedWorkdir;
   if (!workdirText.empty()) {
     WorkdirPlan workdir{cleanPath(workdirText), WorkdirPlan::State::refused};
@@ -159,6 +162,24 @@ LaunchPlan planLaunch(System& system, const Entry& configured,
     }
     if (workdir.state == WorkdirPlan::State::exists) appliedWorkdir = workdir.cleaned;
     plan.workdir = workdir;
+  }
+
+  if (shellTarget) {
+    plan.commandText = commandText(shellTarget->target);
+    if (auto refused = nulCheck(entry, plan.workdir ? plan.workdir->cleaned : "")) {
+      plan.failure = refused;
+      return plan;
+    }
+    plan.open.file = shellTarget->target;
+    plan.open.parameters = rawArguments();
+    for (const std::string& argument : arguments) {
+      if (!plan.open.parameters.empty()) plan.open.parameters += ' ';
+      plan.open.parameters += quoteArgument(argument);
+    }
+    plan.open.workdir = appliedWorkdir;
+    plan.open.showWindow = plan.launch.showWindow;
+    plan.shellTarget = std::move(shellTarget);
+    return plan;
   }
 
   Result<std::string> program = resolveProgram(system, programPath, appliedWorkdir);

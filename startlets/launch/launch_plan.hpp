@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "startlets/config/records.hpp"
+#include "startlets/launch/target_kind.hpp"
 #include "startlets/platform/system.hpp"
 #include "startlets/result.hpp"
 
@@ -52,6 +53,10 @@ struct LaunchPlan {
   std::optional<WorkdirPlan> workdir;
   // Set when the entry's path is a shortcut that resolved.
   std::optional<ShortcutPlan> shortcut;
+  // Set when the entry's path is a document, folder or URL: the shell opens
+  // it with `open`, and `launch` stays empty.
+  std::optional<ShellTarget> shellTarget;
+  ShellOpenRequest open;
   // Why the start must fail; `launch` is then incomplete.
   std::optional<Error> failure;
   ProcessLaunch launch;
@@ -75,6 +80,10 @@ Result<std::optional<std::uint16_t>> startShowCommand(std::string_view startStat
 // directory and show command apply when the entry sets no working directory
 // and no start state. A target that does not exist, is a folder or is
 // another shortcut is a failure of the plan (unstartableTarget).
+// A document, folder or URL (launch/target_kind.hpp) is opened through the
+// shell instead: the command text shows it, with the arguments; the
+// parameters are the "commandline" as written and the quoted flags, and the
+// working directory and start state apply as for a program.
 // `startShow` is the entry's "startstate" as startShowCommand read it.
 LaunchPlan planLaunch(System& system, const Entry& entry, std::optional<std::uint16_t> startShow);
 

@@ -97,6 +97,12 @@ class Desktop : public System {
   // for and keeps running on its own. The error names the operation and the
   // program, then the system's message.
   virtual Result<std::uint32_t> startProcess(const ProcessLaunch& launch) = 0;
+  // Opens a document, folder or URL through the shell, as a double click
+  // would, and returns once the shell has started or reached the program:
+  // the ID of the process it started, or nullopt when it handed the request
+  // to a program that runs already. Shows no dialog of its own; the error
+  // is the system's message.
+  virtual Result<std::optional<std::uint32_t>> shellOpen(const ShellOpenRequest& request) = 0;
 
   // ---- Packaged apps ----
   // Whether this system can start packaged apps at all; the error gives the

@@ -51,6 +51,10 @@ class System {
   // with its type, or with Notepad when none is; returns once the program
   // was started. The error is the system's message.
   virtual Status openDocument(const std::string& path) = 0;
+  // The full path of the program that the system opens `key` with: a file
+  // type (".txt") or a URL scheme ("https"), as the program file of its
+  // open command. The error is the system's message.
+  virtual Result<std::string> associatedProgram(const std::string& key) = 0;
 
   // ---- shortcuts ----
   // Reads the shortcut file at `path` (relative paths are taken from the

@@ -126,6 +126,17 @@ struct ProcessLaunch {
   std::optional<std::uint16_t> showWindow;
 };
 
+// What the shell opens for an entry: the document, folder or URL, the
+// parameters passed to the program that opens it (command-line text), the
+// working directory (empty: the system's own) and the show state its
+// window is asked to take (nullopt: the system's default).
+struct ShellOpenRequest {
+  std::string file;
+  std::string parameters;
+  std::string workdir;
+  std::optional<std::uint16_t> showWindow;
+};
+
 // What a shortcut file (".lnk") points at, as the shell's link object reads
 // it: the target file (a full path), the command-line text that follows it
 // (as written in the shortcut, not split), the working directory (as

@@ -10,6 +10,7 @@
 #include "startlets/launch/expand_variables.hpp"
 #include "startlets/launch/launch_plan.hpp"
 #include "startlets/launch/path_clean.hpp"
+#include "startlets/launch/target_kind.hpp"
 #include "startlets/run/readiness.hpp"
 #include "startlets/text/format.hpp"
 
@@ -92,7 +93,11 @@ std::optional<PreparedRun> prepareRun(RunnerServices& services, const std::strin
     if (!entry.App.empty()) continue;
     // The expanded and cleaned form serves this test only; the entry keeps
     // its path as written.
-    const std::string path = cleanPath(expandedPath(entry, services.desktop));
+    const std::string expanded = expandedPath(entry, services.desktop);
+    // A URL names no file: the program that answers it is found when it
+    // is opened.
+    if (urlScheme(expanded)) continue;
+    const std::string path = cleanPath(expanded);
     // The system reads a path only up to a NUL, so such a path would pass
     // the test for one file and start another.
     if (path.find('\0') != std::string::npos) {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "startlets/desktop/process_snapshot.hpp"
 #include "startlets/desktop/window_ops.hpp"
+#include "startlets/launch/command_split.hpp"
 #include "startlets/launch/expand_variables.hpp"
 #include "startlets/launch/launch_plan.hpp"
 #include "startlets/launch/packaged_app.hpp"
@@ -45,9 +47,15 @@ void Startlet::Run() {
 void Startlet::adoptOrLaunch() {
   log_.print("Processing startlet");
 
+  // A packaged app is adopted by its app ID; anything else by its
+  // executable name: "procname", or a document's or URL's program.
   const bool app = !entry_.App.empty();
-  if (const auto running =
-          app ? family_.adoptRunningApp() : family_.adoptRunning(entry_.Procname)) {
+  const std::optional<ShellTarget> shellTarget =
+      app ? std::nullopt : shellTargetOf(services_.desktop, entry_);
+  const auto running = !app           ? family_.adoptRunning(adoptionName(entry_, shellTarget))
+                       : entry_.Adopt ? family_.adoptRunningApp()
+                                      : std::nullopt;
+  if (running) {
     TextBuilder line;
     line << kGreen << "Already running" << kReset << " with pids:";
     for (const std::uint32_t pid : *running) line << ' ' << pid;
@@ -58,28 +66,24 @@ void Startlet::adoptOrLaunch() {
   if (app) {
     const std::string arguments = appArguments(withVariablesExpanded(entry_, services_.desktop));
     log_.print(concat(
-        kYellow, "Not running, starting app '", entry_.App, "'",
+        kYellow, notRunningText(), "starting app '", entry_.App, "'",
         arguments.empty() ? std::string() : concat(" with arguments '", arguments, "'"), kReset));
     followStart(services_.desktop.activateApp(entry_.App, arguments));
     return;
   }
 
   const LaunchPlan plan = planLaunch(services_.desktop, entry_, plan_.startShow);
+  if (plan.shellTarget) {
+    openThroughShell(plan);
+    return;
+  }
   log_.print(
-      concat(kYellow, "Not running, starting with command '", plan.commandText, "'", kReset));
+      concat(kYellow, notRunningText(), "starting with command '", plan.commandText, "'", kReset));
   if (plan.shortcut) {
     log_.print(concat("Shortcut ", plan.shortcut->path, " resolves to '",
                       plan.shortcut->resolved.target, "'"));
   }
-  if (plan.workdir) {
-    const std::string shown = visibleNul(plan.workdir->cleaned);
-    log_.print(concat("Changing workdir to: ", shown));
-    if (plan.workdir->state == WorkdirPlan::State::missing) {
-      log_.print(concat(kYellow, "Warning workdir '", shown, "' does not exist", kReset));
-    } else if (plan.workdir->state == WorkdirPlan::State::exists) {
-      log_.print(concat("Workdir changed to: ", shown));
-    }
-  }
+  logWorkdir(plan);
 
   followStart(plan.failure ? Result<std::uint32_t>(*plan.failure)
                            : services_.desktop.startProcess(plan.launch));
@@ -87,20 +91,93 @@ void Startlet::adoptOrLaunch() {
 
 void Startlet::followStart(const Result<std::uint32_t>& started) {
   if (!started) {
-    services_.logs.error.print(concat("Error starting process: ", started.error().message));
-    outcome = RunnerOutcome::startFailed;
-    // The entries that wait for this one go on now, not after the window
-    // wait and the actions on further processes that still follow.
-    turn.markReady(true);
+    startFailed(concat("Error starting process: ", started.error().message));
     return;
   }
   const std::uint32_t pid = started.value();
   outcome = RunnerOutcome::started;
   log_.print(concat(kYellow, "Process started with pid: ", pid, kReset));
   family_.addStarted(pid);
+  waitActionDelay();
+}
+
+std::string_view Startlet::notRunningText() const {
+  // With "adopt": false nothing was looked for.
+  return entry_.Adopt ? "Not running, " : "Not adopting, ";
+}
+
+void Startlet::logWorkdir(const LaunchPlan& plan) {
+  if (!plan.workdir) return;
+  const std::string shown = visibleNul(plan.workdir->cleaned);
+  log_.print(concat("Changing workdir to: ", shown));
+  if (plan.workdir->state == WorkdirPlan::State::missing) {
+    log_.print(concat(kYellow, "Warning workdir '", shown, "' does not exist", kReset));
+  } else if (plan.workdir->state == WorkdirPlan::State::exists) {
+    log_.print(concat("Workdir changed to: ", shown));
+  }
+}
+
+void Startlet::startFailed(const std::string& line) {
+  services_.logs.error.print(line);
+  outcome = RunnerOutcome::startFailed;
+  // The entries that wait for this one go on now, not after the window
+  // wait and the actions on further processes that still follow.
+  turn.markReady(true);
+}
+
+void Startlet::waitActionDelay() {
   log_.print(concat("Waiting for ", delaySecondsText(entry_.ActionDelay),
                     " seconds before post startlet for ", entry_.Name));
   services_.desktop.sleepMilliseconds(entry_.ActionDelay);
+}
+
+void Startlet::openThroughShell(const LaunchPlan& plan) {
+  const ShellTarget& target = *plan.shellTarget;
+  const std::string shown = shownTarget(target);
+  if (target.handler) {
+    log_.print(concat(kYellow, notRunningText(), "opening ", shown, " with ",
+                      fileNameOf(target.handler.value()), kReset));
+  } else {
+    log_.print(concat(kYellow, notRunningText(), "opening ", shown,
+                      " through the shell (it names no program for it)", kReset));
+  }
+  logWorkdir(plan);
+
+  Result<std::optional<std::uint32_t>> opened =
+      plan.failure ? Result<std::optional<std::uint32_t>>(*plan.failure)
+                   : services_.desktop.shellOpen(plan.open);
+  if (!opened) {
+    startFailed(concat("Error opening ", shown, ": ", opened.error().message));
+    return;
+  }
+  if (const std::optional<std::uint32_t> pid = opened.value()) {
+    followStart(*pid);
+    return;
+  }
+  outcome = RunnerOutcome::started;
+  // The program that took the request runs already: its processes, found
+  // by name once the delay is over, are the entry's.
+  const std::string name = entry_.Procname.empty() && target.handler
+                               ? std::string(fileNameOf(target.handler.value()))
+                               : entry_.Procname;
+  log_.print(concat(kYellow, "The shell handed ", shown,
+                    " to a program that runs already: no process of its own to follow", kReset));
+  waitActionDelay();
+  if (name.empty()) return;
+  auto fresh = BuildProcessMap(services_.desktop);
+  if (!fresh) {
+    services_.logs.error.print(concat("Error building process map: ", fresh.error().message));
+    return;
+  }
+  family_.useSnapshot(std::make_shared<const ProcessMap>(std::move(fresh.value())));
+  if (const auto running = family_.adoptRunning(name)) {
+    TextBuilder line;
+    line << "Following the running processes of " << name << ":";
+    for (const std::uint32_t pid : *running) line << ' ' << pid;
+    log_.print(line.str());
+  } else {
+    log_.print(concat("No process of ", name, " runs"));
+  }
 }
 
 void Startlet::postStartlet() {

@@ -15,6 +15,7 @@
 #include "startlets/desktop/click_offset.hpp"
 #include "startlets/desktop/process_map.hpp"
 #include "startlets/desktop/window_actions.hpp"
+#include "startlets/launch/launch_plan.hpp"
 #include "startlets/log/error_tally.hpp"
 #include "startlets/log/log_channel.hpp"
 #include "startlets/log/watched_sink.hpp"
@@ -76,6 +77,19 @@ class Startlet {
   // line and a failed start, or the process joins the entry and the action
   // delay is waited.
   void followStart(const Result<std::uint32_t>& started);
+  // The start of a document, folder or URL: the shell opens it; the process
+  // it started is the entry's, or, when it handed the request to a running
+  // program, that program's processes by name after the delay.
+  void openThroughShell(const LaunchPlan& plan);
+  // How a start's first line begins: "Not running, ", or "Not adopting, "
+  // for an entry that adopts nothing.
+  std::string_view notRunningText() const;
+  // The working directory lines of a start.
+  void logWorkdir(const LaunchPlan& plan);
+  // A start that failed: the error line, and the entries that wait go on.
+  void startFailed(const std::string& line);
+  // The entry's action delay after a start, with its line.
+  void waitActionDelay();
   // After the launch: rescan for the further names and the child processes,
   // wait for a window, act on every process, then watch.
   void postStartlet();

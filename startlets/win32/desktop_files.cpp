@@ -10,10 +10,13 @@
 #include "startlets/launch/command_line.hpp"
 #include "startlets/text/format.hpp"
 #include "startlets/win32/handle.hpp"
+#include "startlets/win32/library_binding.hpp"
 #include "startlets/win32/shell_bindings.hpp"
 #include "startlets/win32/shortcut_win32.hpp"
 #include "startlets/win32/win32_text.hpp"
 #include "startlets/win32/windows_api.hpp"
+// The association types need <windows.h> first.
+#include <shlwapi.h>
 
 namespace startlets::win32 {
 namespace {
@@ -224,6 +227,82 @@ PowerSource Win32Desktop::powerSource() {
   if (status.ACLineStatus == 0) return PowerSource::battery;
   if (status.ACLineStatus == 1) return PowerSource::ac;
   return PowerSource::unknown;
+}
+
+}  // namespace startlets::win32
+
+namespace startlets::win32 {
+namespace {
+
+using AssocQueryStringFunction = HRESULT(WINAPI*)(ASSOCF, ASSOCSTR, LPCWSTR, LPCWSTR, LPWSTR,
+                                                  DWORD*);
+
+// The association query of the shell's light-weight library, bound by name
+// once: only entries that open documents or URLs need it.
+Result<AssocQueryStringFunction> assocQueryString() {
+  static const Result<AssocQueryStringFunction> bound = []() -> Result<AssocQueryStringFunction> {
+    auto library = loadSystemLibrary("shlwapi.dll");
+    if (!library) return library.error();
+    AssocQueryStringFunction function = nullptr;
+    std::string failure;
+    if (!lookUp(library.value(), "shlwapi.dll", "AssocQueryStringW", function, failure)) {
+      return Error{failure};
+    }
+    return function;
+  }();
+  return bound;
+}
+
+}  // namespace
+
+Result<std::string> Win32Desktop::associatedProgram(const std::string& key) {
+  auto query = assocQueryString();
+  if (!query) return query.error();
+  const std::wstring wideKey = widen(key);
+  std::wstring program(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD length = static_cast<DWORD>(program.size());
+    // Unknown types fail rather than name the program that asks the user
+    // which program to take.
+    const HRESULT result =
+        query.value()(ASSOCF_INIT_IGNOREUNKNOWN | ASSOCF_NOTRUNCATE, ASSOCSTR_EXECUTABLE,
+                      wideKey.c_str(), nullptr, program.data(), &length);
+    if (result == E_POINTER && length > program.size()) {
+      program.resize(length);
+      continue;
+    }
+    if (FAILED(result)) return Error{systemMessage(static_cast<DWORD>(result))};
+    program.resize(length > 0 ? length - 1 : 0);  // the length counts the final zero
+    return narrow(program.c_str());
+  }
+}
+
+Result<std::optional<std::uint32_t>> Win32Desktop::shellOpen(const ShellOpenRequest& request) {
+  auto functions = shellFunctions();
+  if (!functions) return functions.error();
+  const ShellFunctions& shell = *functions.value();
+  // An association may be a shell extension, which needs COM on this thread.
+  const ComScope com(shell);
+  const std::wstring file = widen(request.file);
+  const std::wstring parameters = widen(request.parameters);
+  const std::wstring workdir = widen(request.workdir);
+  SHELLEXECUTEINFOW execute{};
+  execute.cbSize = sizeof execute;
+  // The process handle, when the shell started one; returns once the
+  // program was started or reached; no dialog of its own (the caller
+  // reports the failure).
+  execute.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
+  execute.lpVerb = nullptr;  // the default verb, as a double click takes
+  execute.lpFile = file.c_str();
+  execute.lpParameters = parameters.empty() ? nullptr : parameters.c_str();
+  execute.lpDirectory = workdir.empty() ? nullptr : workdir.c_str();
+  execute.nShow = request.showWindow ? *request.showWindow : SW_SHOWNORMAL;
+  if (!shell.ShellExecuteExW(&execute)) return Error{systemMessage(GetLastError())};
+  if (execute.hProcess == nullptr) return std::optional<std::uint32_t>();
+  const DWORD pid = GetProcessId(execute.hProcess);
+  CloseHandle(execute.hProcess);
+  if (pid == 0) return std::optional<std::uint32_t>();
+  return std::optional<std::uint32_t>(static_cast<std::uint32_t>(pid));
 }
 
 }  // namespace startlets::win32

@@ -32,6 +32,7 @@ class Win32Desktop : public Desktop {
   // ---- shortcuts ----
   Result<ShortcutTarget> resolveShortcut(const std::string& path) override;
   Status openDocument(const std::string& path) override;
+  Result<std::string> associatedProgram(const std::string& key) override;
 
   Result<std::vector<ProcessEntry32W>> processList() override;
   std::vector<TopLevelWindow> topLevelWindows() override;
@@ -63,6 +64,7 @@ class Win32Desktop : public Desktop {
   Result<std::uint32_t> activateApp(const std::string& appId,
                                     const std::string& arguments) override;
   std::optional<std::string> processAppId(std::uint32_t pid) override;
+  Result<std::optional<std::uint32_t>> shellOpen(const ShellOpenRequest& request) override;
   // ---- placement and desktop listings ----
   Result<std::vector<MonitorInfo>> monitors() override;
   std::optional<Rect> visibleFrame(WindowHandle window) override;

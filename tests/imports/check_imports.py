@@ -9,8 +9,9 @@ import struct
 import sys
 
 # Bound by name instead: the windowing library at start, the component and
-# shell libraries with the first shortcut or Startup folder.
-NOT_IMPORTED = {"user32.dll", "ole32.dll", "shell32.dll"}
+# shell libraries with the first shortcut or Startup folder, the shell's
+# light-weight library with the first document or URL.
+NOT_IMPORTED = {"user32.dll", "ole32.dll", "shell32.dll", "shlwapi.dll"}
 
 
 def imported_libraries(path):

@@ -42,6 +42,7 @@ ENTRY_KEYS = {
     "path": "text",
     "disabled": "boolean",
     "procname": "text",
+    "adopt": "boolean",
     "procs": "text list",
     "procsaction": "action",
     "flags": "text list",

@@ -180,12 +180,15 @@ TEST(OptionsE2e, RunEndsWithASummaryOfWhatHappened) {
                    dir.path(), environmentBlock({}));
   ASSERT_TRUE(waitForLine(dir / "f.txt", "ready"));
   const std::string probe = dir.copyOf(consoleProbeExe(), "summary_probe.exe");
+  // A program file that the system cannot run.
+  const std::string broken = dir / "broken.exe";
+  writeWhole(broken, "not a program\n");
   writeWhole(dir / "startlets.json",
              R"({"entries":[{"name":"Adopted","path":")" + forwardSlashes(fixture) +
                  R"(","procname":")" + name + R"("},)" + R"({"name":"Started","path":")" +
                  forwardSlashes(probe) + R"("},)" + R"({"name":"Off","path":")" +
                  forwardSlashes(probe) + R"(","disabled":true},)" + R"({"name":"Fails","path":")" +
-                 forwardSlashes(dir.path()) + R"("}]})");
+                 forwardSlashes(broken) + R"("}]})");
   Output run = runStartlets(dir.path(), {"PROBE_RECORD=" + (dir / "p.txt")});
   EXPECT_EQ(run.status, 4) << run.out;
   const std::string last = messages(run.out).back();

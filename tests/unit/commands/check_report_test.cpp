@@ -116,6 +116,57 @@ TEST(CheckReport, ShowsWhatAShortcutResolvesTo) {
             "1 entry would fail. Nothing was started.\n");
 }
 
+// Documents, folders and URLs: how each would be opened and with which
+// program; one whose program runs already is adopted, unless "adopt" is
+// false; a URL passes the path check.
+TEST(CheckReport, ShowsHowADocumentFolderOrUrlWouldBeOpenedAndWithWhichProgram) {
+  FakeDesktop desktop;
+  desktop.env = {"SystemRoot=C:\\Windows"};
+  desktop.processes = {processEntry(600, 4, u"browser.exe")};
+  desktop.associations = {{".txt", "C:\\Tools\\notes.exe"}, {"https", "C:\\Apps\\browser.exe"}};
+  configure(desktop, R"({"entries":[
+      {"name":"Notes","path":"C:/d/notes.txt","flags":["a b"]},
+      {"name":"Projects","path":"C:/d/projects","startstate":"maximized"},
+      {"name":"Web","path":"https://intranet/start"},
+      {"name":"Web anew","path":"https://intranet/other","adopt":false},
+      {"name":"Odd","path":"C:/d/odd.xyz"}]})",
+            {"C:/d/notes.txt", "C:/d/odd.xyz"});
+  desktop.files["C:/d/projects"] = FileKind::directory;
+  const CheckOutput result = checkConfiguration(desktop);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.report,
+            "Configuration startlets.json: 5 entries\n"
+            "Entry 1 'Notes': not running, would open the document 'C:/d/notes.txt' with "
+            "C:\\Tools\\notes.exe\n"
+            "    parameters: \"a b\"\n"
+            "    working directory: (the current one)\n"
+            "    then: wait 0.00 seconds\n"
+            "    windows: nothing (no action)\n"
+            "Entry 2 'Projects': not running, would open the folder 'C:/d/projects' in "
+            "explorer.exe\n"
+            "    working directory: (the current one)\n"
+            "    start state: maximized (show command 3)\n"
+            "    then: wait 0.00 seconds\n"
+            "    windows: nothing (no action)\n"
+            "Entry 3 'Web': already running with pids: 600\n"
+            "    would not open 'https://intranet/start' with C:\\Apps\\browser.exe, which runs "
+            "already (\"adopt\": false opens it all the same)\n"
+            "    windows: nothing (no action)\n"
+            "Entry 4 'Web anew': not adopting, would open 'https://intranet/other' with "
+            "C:\\Apps\\browser.exe\n"
+            "    working directory: (the current one)\n"
+            "    then: wait 0.00 seconds\n"
+            "    windows: nothing (no action)\n"
+            "Entry 5 'Odd': not running, would open the document 'C:/d/odd.xyz' through the "
+            "shell, which names no program for it: No application is associated with the "
+            "specified file for this operation.\n"
+            "    working directory: (the current one)\n"
+            "    then: wait 0.00 seconds\n"
+            "    windows: nothing (no action)\n"
+            "The configuration is valid and every path exists. Nothing was started.\n");
+  EXPECT_TRUE(desktop.shellOpened.empty());
+}
+
 // A shortcut that the run could not start is no "would start" with exit 0
 // and a run that then fails: the check says that the start would fail.
 TEST(CheckReport, AShortcutWhoseTargetCannotStartWouldFail) {

@@ -331,5 +331,36 @@ TEST_F(LaunchPlanTest, VariablesAreExpandedBeforeTheSearchAndShownExpanded) {
   for (const auto& [e, out] : cases) EXPECT_EQ(planned(e), out) << e.Path;
 }
 
+// A document, folder or URL is handed to the shell with the arguments as
+// its parameters, in the working directory and with the start state that a
+// program would get; nothing is searched or started as a program.
+TEST_F(LaunchPlanTest, DocumentsFoldersAndUrlsAreOpenedThroughTheShell) {
+  system.files["C:\\d\\notes.txt"] = FileKind::file;
+  system.files["C:\\d\\projects"] = FileKind::directory;
+  system.associations = {{".txt", "C:\\Tools\\editor.exe"}};
+  Entry document = entry("C:\\d\\notes.txt", {"--line", "a b"}, "C:/work");
+  document.Commandline = "/raw:x";
+  document.StartState = "maximized";
+  Entry url = entry("https://example.org/?q=a b");
+  url.StartState = "minimized";
+  // "shown => file | parameters | workdir | show command"
+  const std::pair<Entry, std::string> cases[] = {
+      {document,
+       R"(C:\d\notes.txt /raw:x --line a b => C:\d\notes.txt | /raw:x --line "a b" | C:/work | 3)"},
+      {entry("C:\\d\\projects"), R"(C:\d\projects => C:\d\projects |  |  | none)"},
+      {url, "https://example.org/?q=a b => https://example.org/?q=a b |  |  | 7"},
+  };
+  for (const auto& [e, expected] : cases) {
+    const LaunchPlan plan = plannedLaunch(system, e);
+    ASSERT_TRUE(plan.shellTarget) << e.Path;
+    EXPECT_FALSE(plan.failure) << plan.failure->message;
+    EXPECT_EQ(plan.commandText + " => " + plan.open.file + " | " + plan.open.parameters + " | " +
+                  plan.open.workdir + " | " +
+                  (plan.open.showWindow ? std::to_string(*plan.open.showWindow) : "none"),
+              expected);
+    EXPECT_EQ(plan.launch.program, "") << e.Path;
+  }
+}
+
 }  // namespace
 }  // namespace startlets

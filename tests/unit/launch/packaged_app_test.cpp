@@ -39,12 +39,13 @@ class PackagedAppRun : public ::testing::Test {
     desktop.windows = {{6001, 600, true, {0, 0, 400, 300}, "Old notes", "NotesWindow"},
                        {7001, 700, true, {0, 0, 400, 300}, "Notes", "NotesWindow"}};
   }
-  // An app entry that minimises its windows, and a program entry beside it.
+  // An app entry that minimises its windows, and a program entry after it
+  // (after: the process IDs come in a known order).
   void configureNotesAndEditor(const std::string& appKeys = "") {
     configure(desktop,
               std::string(R"({"entries":[{"name":"Notes","app":")") + kNotes +
                   R"(","action":"hide")" + appKeys +
-                  R"(},{"name":"Editor","path":"C:/e/editor.exe"}]})",
+                  R"(},{"name":"Editor","path":"C:/e/editor.exe","after":["Notes"]}]})",
               {"C:/e/editor.exe"});
   }
 };

@@ -53,6 +53,11 @@ TEST(DriverTest, EveryDriverFailureWritesOneErrorLineAndExitsThree) {
          configure(d, R"({"entries":[{"path":"C:/Tools/../app.exe","disabled":true}]})");
        },
        "Error checking path: stat C:/app.exe: The system cannot find the file specified."},
+      {"a missing document",
+       [](FakeDesktop& d) {
+         configure(d, R"({"entries":[{"path":"https://example.org"},{"path":"C:/d/gone.txt"}]})");
+       },
+       "Error checking path: stat C:/d/gone.txt: The system cannot find the file specified."},
       {"a bare name that only PATH holds: the check looks in the current directory",
        [](FakeDesktop& d) {
          configure(d, R"({"entries":[{"path":"tool.exe"}]})", {"C:\\bin\\tool.exe"});

@@ -507,3 +507,106 @@ TEST_F(RunnerTest, DisabledEntryIsReportedWithEveryFieldAndNotRun) {
 
 }  // namespace
 }  // namespace startlets::testing
+
+namespace startlets::testing {
+namespace {
+
+// Documents and URLs: the shell opens them, and the process it starts, or
+// the running processes of the program it handed the request to, are the
+// entry's.
+class ShellOpenTest : public ::testing::Test {
+ protected:
+  FakeDesktop desktop;
+  void SetUp() override {
+    desktop.processes = {processEntry(4, 0, u"System"), processEntry(600, 4, u"browser.exe")};
+    desktop.windows = {{6001, 600, true, {0, 0, 400, 300}}, {7001, 5000, true, {0, 0, 50, 50}}};
+    desktop.env = {"SystemRoot=C:\\Windows"};
+    desktop.associations = {{".txt", "C:\\Tools\\notes.exe"}, {"https", "C:\\Apps\\browser.exe"}};
+    desktop.startedProcessName = u"notes.exe";
+  }
+};
+
+TEST_F(ShellOpenTest, ADocumentOpensWithItsProgramWhoseStartedProcessGetsTheAction) {
+  configure(desktop, R"({"entries":[{"name":"Notes","path":"C:/d/notes.txt","flags":["a b"],
+      "workdir":"C:/d","action":"hide","actiondelay":1000}]})",
+            {"C:/d/notes.txt"});
+  desktop.files["C:/d"] = FileKind::directory;
+  RunOutput run = runStartlets(desktop);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(entryLines(run, "Notes"),
+            (std::vector<std::string>{
+                "Processing startlet",
+                kY + "Not running, opening the document 'C:/d/notes.txt' with notes.exe" + kR,
+                "Changing workdir to: C:/d",
+                "Workdir changed to: C:/d",
+                kY + "Process started with pid: 5000" + kR,
+                "Waiting for 1.00 seconds before post startlet for Notes",
+                "Post startlet",
+                kG + "Hiding windows for process: 5000" + kR,
+                "Windows for process 5000: [7001]",
+            }));
+  ASSERT_EQ(desktop.shellOpened.size(), 1u);
+  EXPECT_EQ(desktop.shellOpened[0].file, "C:/d/notes.txt");
+  EXPECT_EQ(desktop.shellOpened[0].parameters, "\"a b\"");
+  EXPECT_EQ(desktop.shellOpened[0].workdir, "C:/d");
+  EXPECT_TRUE(desktop.launches().empty());
+  EXPECT_EQ(desktop.calls(), (std::vector<std::string>{"ShellExecuteEx C:/d/notes.txt -> 5000",
+                                                       "Sleep 1000", "ShowWindow 7001 6"}));
+}
+
+// A URL passes the path check without being looked for as a file; the
+// browser that runs takes it, and its processes, found by name after the
+// delay, get the action.
+TEST_F(ShellOpenTest, AUrlHandedToARunningProgramFollowsThatProgramsProcessesByName) {
+  desktop.shellHandsOver = true;
+  configure(desktop, R"({"entries":[{"name":"Web","path":"https://intranet/start",
+      "adopt":false,"action":"hide","actiondelay":2000}]})");
+  RunOutput run = runStartlets(desktop);
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(entryLines(run, "Web"),
+            (std::vector<std::string>{
+                "Processing startlet",
+                kY + "Not adopting, opening 'https://intranet/start' with browser.exe" + kR,
+                kY +
+                    "The shell handed 'https://intranet/start' to a program that runs already: "
+                    "no process of its own to follow" +
+                    kR,
+                "Waiting for 2.00 seconds before post startlet for Web",
+                "Following the running processes of browser.exe: 600",
+                "Post startlet",
+                kG + "Hiding windows for process: 600" + kR,
+                "Windows for process 600: [6001]",
+            }));
+  EXPECT_EQ(desktop.calls(),
+            (std::vector<std::string>{"ShellExecuteEx https://intranet/start -> none", "Sleep 2000",
+                                      "ShowWindow 6001 6"}));
+}
+
+// With an empty procname the program of the document or URL is what is
+// adopted; "adopt": false opens it all the same.
+TEST_F(ShellOpenTest, TheRunningProgramOfAUrlIsAdoptedUnlessAdoptIsFalse) {
+  configure(desktop, R"({"entries":[
+      {"name":"Adopted","path":"https://a.example"},
+      {"name":"Opened","path":"https://b.example","adopt":false}]})");
+  RunOutput run = runStartlets(desktop);
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_TRUE(
+      contains(entryLines(run, "Adopted"), kG + "Already running" + kR + " with pids: 600"));
+  EXPECT_TRUE(contains(entryLines(run, "Opened"), kY + "Process started with pid: 5000" + kR));
+  ASSERT_EQ(desktop.shellOpened.size(), 1u);
+  EXPECT_EQ(desktop.shellOpened[0].file, "https://b.example");
+}
+
+TEST_F(ShellOpenTest, AShellFailureIsTheEntrysStartFailure) {
+  desktop.shellOpenFailure = "Access is denied.";
+  configure(desktop, R"({"entries":[{"name":"Notes","path":"C:/d/notes.txt"}]})",
+            {"C:/d/notes.txt"});
+  RunOutput run = runStartlets(desktop);
+  EXPECT_EQ(run.status, kExitRunnerErrors);
+  EXPECT_EQ(run.errLines(),
+            std::vector<std::string>{
+                kError + "Error opening the document 'C:/d/notes.txt': Access is denied."});
+}
+
+}  // namespace
+}  // namespace startlets::testing
