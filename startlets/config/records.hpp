@@ -108,6 +108,11 @@ struct Entry {
   OptionalList Days;
   // "ac" or "battery": the power the entry runs on; empty: either.
   std::string Power;
+  // Conditions that must all hold before the entry adopts or starts its
+  // program ("path:D:\\", "host:mail.example.com:993", "process:vpn.exe"),
+  // and how long it waits for them, in milliseconds.
+  OptionalList WaitFor;
+  std::int64_t WaitForTimeout = 60000;
 
   bool operator==(const Entry&) const = default;
 };
@@ -166,6 +171,8 @@ inline constexpr EntryField kEntryFields[] = {
     {"computers", "Computers", &Entry::Computers, FieldPrinting::kWhenSet},
     {"days", "Days", &Entry::Days, FieldPrinting::kWhenSet},
     {"power", "Power", &Entry::Power, FieldPrinting::kWhenSet},
+    {"waitfor", "WaitFor", &Entry::WaitFor, FieldPrinting::kWhenSet},
+    {"waitfortimeout", "WaitForTimeout", &Entry::WaitForTimeout, FieldPrinting::kWhenSet},
 };
 
 // The whole configuration file.

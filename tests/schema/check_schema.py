@@ -66,6 +66,8 @@ ENTRY_KEYS = {
     "computers": "text list",
     "days": "days",
     "power": "power",
+    "waitfor": "wait conditions",
+    "waitfortimeout": "wait time-out",
 }
 
 # The top-level keys besides "entries", and the keys of a layout.
@@ -90,6 +92,9 @@ GOOD_VALUE = {
                 {"primary": "1366X768", "windowstate": ""}, None],
     "days": ["Mon", "sun"],
     "power": "Battery",
+    "wait conditions": ["path:\\\\nas\\share", "HOST:mail.example.com:993", "host:[::1]:65535",
+                        "Process:vpn*.exe"],
+    "wait time-out": 86400000,
 }
 WRONG_VALUES = {
     "text": [5, True, ["x"], {}],
@@ -106,6 +111,8 @@ WRONG_VALUES = {
                 [{"primary": 1920, "monitor": 1}], [{"monitors": 1, "position": "0"}]],
     "days": ["mon", 5, {}, [5], [True]],
     "power": [5, True, ["ac"]],
+    "wait conditions": ["path:D:\\", 5, {}, [5], [True], [None]],
+    "wait time-out": ["60000", 1.5, True, [1]],
 }
 
 # Whole documents beyond the per-key table.
@@ -128,6 +135,8 @@ ACCEPTED_DOCUMENTS = {
                                                   "hotkey": "Win+Shift+Alt+Ctrl+0"},
     "null settle and hot key": {"settle": None, "hotkey": None},
     "notify in any case": {"notify": "Always", "entries": []},
+    "waitfor with a zero time-out": {"entries": [{"waitfor": ["host:10.0.0.1:1"],
+                                                  "waitfortimeout": 0}]},
     "layout with notes": {"entries": [{"layouts": [{"comment": "docked", "_x": 1, "monitors": 1,
                                                     "monitor": 0}]}]},
 }
@@ -183,6 +192,16 @@ REJECTED_DOCUMENTS = {
     "zero width size": {"entries": [{"layouts": [{"primary": "0x1080", "monitor": 1}]}]},
     "bad position in a layout": {"entries": [{"layouts": [{"monitors": 1,
                                                            "position": ["0", "0", "0", "1"]}]}]},
+    "empty waitfor": {"entries": [{"waitfor": []}]},
+    "waitfor of an unknown kind": {"entries": [{"waitfor": ["disk:D:\\"]}]},
+    "waitfor path without a path": {"entries": [{"waitfor": ["path:"]}]},
+    "waitfor host without a port": {"entries": [{"waitfor": ["host:mail.example.com"]}]},
+    "waitfor host without a name": {"entries": [{"waitfor": ["host::993"]}]},
+    "waitfor IPv6 address without brackets": {"entries": [{"waitfor": ["host:::1:8080"]}]},
+    "waitfor port 0": {"entries": [{"waitfor": ["host:x:0"]}]},
+    "waitfor port above 65535": {"entries": [{"waitfor": ["host:x:65536"]}]},
+    "negative waitfortimeout": {"entries": [{"waitfortimeout": -1}]},
+    "waitfortimeout above one day": {"entries": [{"waitfortimeout": 86400001}]},
     "windowstate with capital in a layout": {"entries": [{"layouts": [{"monitors": 1,
                                                                        "windowstate": "Normal"}]}]},
 }
