@@ -103,7 +103,8 @@ Result<WaitCondition> parseWaitCondition(std::string_view text) {
   }
   WaitCondition condition;
   condition.kind = kind->kind;
-  condition.text = std::string(text);
+  // Shown in log lines: a control character in it must not break a line.
+  condition.text = visibleControls(text);
   const std::string_view rest = text.substr(colon + 1);
   if (condition.kind == WaitKind::host) {
     if (Status host = parseHost(rest, text, condition); !host) return host.error();
