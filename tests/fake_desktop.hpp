@@ -290,6 +290,21 @@ class FakeDesktop : public Desktop {
     processes.push_back(processEntry(pid, 1, startedProcessName));
     return std::optional<std::uint32_t>(pid);
   }
+  // Hosts that take TCP connections, as "name:port", and the fake time
+  // from which they do; any other refuses with `kRefused`. Each attempt is
+  // recorded as "connect <name>:<port>" and takes no time.
+  std::map<std::string, std::int64_t> hostsUpAt;
+  static constexpr const char* kRefused =
+      "No connection could be made because the target "
+      "machine actively refused it.";
+  Status tcpConnects(const std::string& host, std::uint16_t port, std::int64_t) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    const std::string address = concat(host, ":", port);
+    calls_.push_back("connect " + address);
+    const auto up = hostsUpAt.find(address);
+    if (up == hostsUpAt.end() || up->second > nowLocked()) return Error{kRefused};
+    return Ok();
+  }
 
   // ---- shortcuts ----
   // Shortcut files by exact path; a path not listed fails with `kNotFound`,

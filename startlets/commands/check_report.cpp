@@ -253,6 +253,24 @@ void appendShellOpen(TextBuilder& out, const Entry& entry, const ShellOpenReques
   }
 }
 
+// The conditions the entry waits for before it adopts or starts its
+// program, each with whether it holds now.
+void appendWaitFor(TextBuilder& out, const WaitPlan& plan, Desktop& desktop) {
+  if (plan.conditions.empty()) return;
+  out << "    waits up to " << delaySecondsText(plan.timeoutMs)
+      << " seconds, before it adopts or starts, for:\n";
+  const std::vector<ConditionState> states = checkConditions(plan.conditions, plan.expand, desktop);
+  for (std::size_t i = 0; i < states.size(); ++i) {
+    out << "        " << plan.conditions[i].text;
+    if (states[i].holds) {
+      out << ": holds now\n";
+    } else {
+      out << ": does not hold now"
+          << (states[i].why.empty() ? "" : concat(" (", states[i].why, ")")) << "\n";
+    }
+  }
+}
+
 // The program a start would run, or why the start would fail.
 void appendLaunch(TextBuilder& out, const PreparedRun& prepared, std::size_t index,
                   const LaunchPlan& plan) {
@@ -374,6 +392,7 @@ CheckReport checkReport(const std::string& configPath, const PreparedRun& prepar
       // "the start would fail" said why.
       startFails = launch.failure.has_value();
     }
+    appendWaitFor(out, plan.waitFor, desktop);
     for (const std::string& fault : faults) out << "    would fail: " << fault << "\n";
     appendUnknownKeys(out, prepared.unknownKeys, index, "    ");
     if (startFails || !faults.empty()) ++report.failingEntries;

@@ -114,6 +114,11 @@ struct Entry {
   // A packaged app's Application User Model ID ("Family_hash!App"): the
   // entry starts that app instead of a path; empty: none.
   std::string App;
+  // Conditions that must all hold before the entry adopts or starts its
+  // program ("path:D:\\", "host:mail.example.com:993", "process:vpn.exe"),
+  // and how long it waits for them, in milliseconds.
+  OptionalList WaitFor;
+  std::int64_t WaitForTimeout = 60000;
 
   bool operator==(const Entry&) const = default;
 };
@@ -174,6 +179,8 @@ inline constexpr EntryField kEntryFields[] = {
     {"days", "Days", &Entry::Days, FieldPrinting::kWhenSet},
     {"power", "Power", &Entry::Power, FieldPrinting::kWhenSet},
     {"app", "App", &Entry::App, FieldPrinting::kWhenSet},
+    {"waitfor", "WaitFor", &Entry::WaitFor, FieldPrinting::kWhenSet},
+    {"waitfortimeout", "WaitForTimeout", &Entry::WaitForTimeout, FieldPrinting::kWhenSet},
 };
 
 // The whole configuration file.

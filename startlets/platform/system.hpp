@@ -5,6 +5,7 @@
 // Everything here is a thin call: the decisions live in the callers.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,6 +56,12 @@ class System {
   // type (".txt") or a URL scheme ("https"), as the program file of its
   // open command. The error is the system's message.
   virtual Result<std::string> associatedProgram(const std::string& key) = 0;
+  // Whether a TCP connection to `host` (a name, resolved by the system, or
+  // an address) and `port` succeeds within `timeoutMs` milliseconds in all,
+  // trying each address the name resolves to. The connection is closed at
+  // once. The error is the system's message (or says that the time ran out).
+  virtual Status tcpConnects(const std::string& host, std::uint16_t port,
+                             std::int64_t timeoutMs) = 0;
 
   // ---- shortcuts ----
   // Reads the shortcut file at `path` (relative paths are taken from the

@@ -128,6 +128,9 @@ Result<EntryPlan> planEntry(const Entry& entry, std::vector<std::size_t> after,
   auto conditions = conditionsOf(entry);
   if (!conditions) return conditions.error();
   plan.conditions = conditions.value();
+  auto waitFor = waitPlanOf(entry);
+  if (!waitFor) return waitFor.error();
+  plan.waitFor = std::move(waitFor.value());
   if (auto contradicts = contradiction(plan, plan.placement)) return *contradicts;
   const std::vector<Layout> layouts = entry.Layouts.value_or(std::vector<Layout>{});
   for (std::size_t index = 0; index < layouts.size(); ++index) {

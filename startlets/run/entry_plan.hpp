@@ -18,6 +18,7 @@
 #include "startlets/desktop/click_offset.hpp"
 #include "startlets/run/entry_conditions.hpp"
 #include "startlets/run/start_order.hpp"
+#include "startlets/run/wait_conditions.hpp"
 #include "startlets/desktop/window_actions.hpp"
 
 namespace startlets {
@@ -64,6 +65,8 @@ struct EntryPlan {
   std::vector<LayoutPlan> layouts;
   // "days" and "power".
   EntryConditions conditions;
+  // "waitfor" and "waitfortimeout".
+  WaitPlan waitFor;
 
   // The action that applies to a process listed with the record action
   // `recordAction` (empty: the entry's own).

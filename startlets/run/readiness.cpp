@@ -107,6 +107,10 @@ std::shared_ptr<const ProcessMap> waitForTurn(const StartTurn& turn, std::int64_
     log.print("Start delay over");
   }
 
+  return freshSnapshot(desktop, errors);
+}
+
+std::shared_ptr<const ProcessMap> freshSnapshot(Desktop& desktop, LogChannel& errors) {
   auto fresh = BuildProcessMap(desktop);
   if (!fresh) {
     errors.print(concat("Error building process map: ", fresh.error().message));

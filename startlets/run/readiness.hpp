@@ -94,4 +94,8 @@ std::shared_ptr<const ProcessMap> waitForTurn(const StartTurn& turn, std::int64_
                                               Desktop& desktop, LogChannel& log,
                                               LogChannel& errors);
 
+// A new snapshot of the process list, for a runner that waited; null, after
+// a line in `errors`, when it cannot be taken.
+std::shared_ptr<const ProcessMap> freshSnapshot(Desktop& desktop, LogChannel& errors);
+
 }  // namespace startlets

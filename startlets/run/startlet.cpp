@@ -34,10 +34,23 @@ Startlet::Startlet(const EntryPlan& plan, std::shared_ptr<const ProcessMap> snap
       windows_(plan, family_, services.desktop, log_, services.logs) {}
 
 void Startlet::Run() {
-  if (auto fresh =
-          waitForTurn(turn, entry_.StartDelay, services_.desktop, log_, services_.logs.error)) {
-    family_.useSnapshot(std::move(fresh));
+  auto fresh = waitForTurn(turn, entry_.StartDelay, services_.desktop, log_, services_.logs.error);
+  switch (waitForConditions(plan_.waitFor, services_.desktop, log_, services_.logs.error)) {
+    case WaitOutcome::nothingToWaitFor:
+      break;
+    case WaitOutcome::met:
+      // A program started during the wait is adopted, not started twice.
+      fresh = freshSnapshot(services_.desktop, services_.logs.error);
+      break;
+    case WaitOutcome::gaveUp:
+      // The entry neither starts nor adopts its program; the entries that
+      // wait for it go on as after a failed start.
+      outcome = RunnerOutcome::startFailed;
+      turn.markReady(true);
+      completion_.done();
+      return;
   }
+  if (fresh) family_.useSnapshot(std::move(fresh));
   adoptOrLaunch();
   postStartlet();
   turn.markReady(outcome == RunnerOutcome::startFailed);  // if postStartlet stopped early

@@ -24,6 +24,7 @@
 #include "startlets/run/entry_plan.hpp"
 #include "startlets/run/process_family.hpp"
 #include "startlets/run/readiness.hpp"
+#include "startlets/run/wait_conditions.hpp"
 #include "startlets/run/window_watch.hpp"
 
 namespace startlets {
@@ -54,10 +55,12 @@ class Startlet {
   Startlet(const EntryPlan& plan, std::shared_ptr<const ProcessMap> snapshot,
            CompletionCounter& counter, RunnerServices& services);
 
-  // The runner's whole life: its turn (the entries it waits for and its
-  // start delay), launch or adoption, delay, post-launch actions, then
-  // completion on the counter. Whatever happens on the way, the post-launch
-  // phase runs, the entry is marked ready and the counter is told.
+  // The runner's whole life: its turn (the entries it waits for, its start
+  // delay and its "waitfor" conditions), launch or adoption, delay,
+  // post-launch actions, then completion on the counter. Unless the
+  // conditions' wait gives up (then the runner stops there), the post-launch
+  // phase runs whatever happens on the way; the entry is always marked ready
+  // and the counter told.
   void Run();
 
   // How far the runner got; the driver reads it once the runner is done.

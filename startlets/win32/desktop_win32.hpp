@@ -33,6 +33,8 @@ class Win32Desktop : public Desktop {
   Result<ShortcutTarget> resolveShortcut(const std::string& path) override;
   Status openDocument(const std::string& path) override;
   Result<std::string> associatedProgram(const std::string& key) override;
+  // In tcp_connect_win32.cpp.
+  Status tcpConnects(const std::string& host, std::uint16_t port, std::int64_t timeoutMs) override;
 
   Result<std::vector<ProcessEntry32W>> processList() override;
   std::vector<TopLevelWindow> topLevelWindows() override;

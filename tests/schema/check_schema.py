@@ -68,6 +68,8 @@ ENTRY_KEYS = {
     "days": "days",
     "power": "power",
     "app": "app",
+    "waitfor": "wait conditions",
+    "waitfortimeout": "wait time-out",
 }
 
 # The top-level keys besides "entries", and the keys of a layout.
@@ -93,6 +95,9 @@ GOOD_VALUE = {
     "days": ["Mon", "sun"],
     "power": "Battery",
     "app": "Contoso.Notes_8wekyb3d8bbwe!App",
+    "wait conditions": ["path:\\\\nas\\share", "HOST:mail.example.com:993", "host:[::1]:65535",
+                        "Process:vpn*.exe"],
+    "wait time-out": 86400000,
 }
 WRONG_VALUES = {
     "text": [5, True, ["x"], {}],
@@ -110,6 +115,8 @@ WRONG_VALUES = {
     "days": ["mon", 5, {}, [5], [True]],
     "power": [5, True, ["ac"]],
     "app": [5, True, ["Contoso.Notes_8wekyb3d8bbwe!App"]],
+    "wait conditions": ["path:D:\\", 5, {}, [5], [True], [None]],
+    "wait time-out": ["60000", 1.5, True, [1]],
 }
 
 # Whole documents beyond the per-key table.
@@ -132,6 +139,8 @@ ACCEPTED_DOCUMENTS = {
                                                   "hotkey": "Win+Shift+Alt+Ctrl+0"},
     "null settle and hot key": {"settle": None, "hotkey": None},
     "notify in any case": {"notify": "Always", "entries": []},
+    "waitfor with a zero time-out": {"entries": [{"waitfor": ["host:10.0.0.1:1"],
+                                                  "waitfortimeout": 0}]},
     "layout with notes": {"entries": [{"layouts": [{"comment": "docked", "_x": 1, "monitors": 1,
                                                     "monitor": 0}]}]},
 }
@@ -187,6 +196,16 @@ REJECTED_DOCUMENTS = {
     "zero width size": {"entries": [{"layouts": [{"primary": "0x1080", "monitor": 1}]}]},
     "bad position in a layout": {"entries": [{"layouts": [{"monitors": 1,
                                                            "position": ["0", "0", "0", "1"]}]}]},
+    "empty waitfor": {"entries": [{"waitfor": []}]},
+    "waitfor of an unknown kind": {"entries": [{"waitfor": ["disk:D:\\"]}]},
+    "waitfor path without a path": {"entries": [{"waitfor": ["path:"]}]},
+    "waitfor host without a port": {"entries": [{"waitfor": ["host:mail.example.com"]}]},
+    "waitfor host without a name": {"entries": [{"waitfor": ["host::993"]}]},
+    "waitfor IPv6 address without brackets": {"entries": [{"waitfor": ["host:::1:8080"]}]},
+    "waitfor port 0": {"entries": [{"waitfor": ["host:x:0"]}]},
+    "waitfor port above 65535": {"entries": [{"waitfor": ["host:x:65536"]}]},
+    "negative waitfortimeout": {"entries": [{"waitfortimeout": -1}]},
+    "waitfortimeout above one day": {"entries": [{"waitfortimeout": 86400001}]},
     "windowstate with capital in a layout": {"entries": [{"layouts": [{"monitors": 1,
                                                                        "windowstate": "Normal"}]}]},
 }

@@ -1,0 +1,98 @@
+// Whether a host takes TCP connections: name resolution, then a
+// non-blocking connect to each of its addresses in turn, all within one time
+// budget. The connection is closed as soon as it is made; nothing is sent.
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <memory>
+#include <string>
+
+#include "startlets/text/format.hpp"
+#include "startlets/win32/desktop_win32.hpp"
+#include "startlets/win32/win32_text.hpp"
+#include "startlets/win32/windows_api.hpp"
+
+namespace startlets::win32 {
+namespace {
+
+// Winsock is started once for the process and left started: the program
+// may check hosts until it ends.
+int winsockStarted() {
+  static const int code = [] {
+    WSADATA data{};
+    return WSAStartup(MAKEWORD(2, 2), &data);
+  }();
+  return code;
+}
+
+struct SocketCloser {
+  void operator()(SOCKET* socket) const {
+    closesocket(*socket);
+    delete socket;
+  }
+};
+
+// Connects `address` without blocking past `deadline` (GetTickCount64
+// time). Ok when the connection was made; otherwise the system's message, or
+// that the time ran out.
+Status connectBefore(const ADDRINFOW& address, ULONGLONG deadline) {
+  const SOCKET made = socket(address.ai_family, address.ai_socktype, address.ai_protocol);
+  if (made == INVALID_SOCKET) return Error{systemMessage(WSAGetLastError())};
+  const std::unique_ptr<SOCKET, SocketCloser> owned(new SOCKET(made));
+  u_long nonBlocking = 1;
+  if (ioctlsocket(made, FIONBIO, &nonBlocking) != 0) return Error{systemMessage(WSAGetLastError())};
+  if (connect(made, address.ai_addr, static_cast<int>(address.ai_addrlen)) == 0) return Ok();
+  if (const int code = WSAGetLastError(); code != WSAEWOULDBLOCK) {
+    return Error{systemMessage(code)};
+  }
+  const ULONGLONG now = GetTickCount64();
+  const ULONGLONG left = deadline > now ? deadline - now : 0;
+  // select, not WSAPoll: older systems' WSAPoll does not report a refused
+  // connection and would wait out the whole budget. A refused connection
+  // shows in the exception set.
+  fd_set writable, failed;
+  FD_ZERO(&writable);
+  FD_ZERO(&failed);
+  FD_SET(made, &writable);
+  FD_SET(made, &failed);
+  timeval wait{static_cast<long>(left / 1000), static_cast<long>((left % 1000) * 1000)};
+  const int ready = select(0, nullptr, &writable, &failed, &wait);
+  if (ready == SOCKET_ERROR) return Error{systemMessage(WSAGetLastError())};
+  if (ready == 0) return Error{"no answer in time"};
+  if (FD_ISSET(made, &writable)) return Ok();
+  int code = 0;
+  int size = sizeof code;
+  getsockopt(made, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&code), &size);
+  return Error{code != 0 ? systemMessage(static_cast<DWORD>(code)) : "the connection failed"};
+}
+
+}  // namespace
+
+Status Win32Desktop::tcpConnects(const std::string& host, std::uint16_t port,
+                                 std::int64_t timeoutMs) {
+  if (const int code = winsockStarted(); code != 0) {
+    return Error{concat("WSAStartup: ", systemMessage(static_cast<DWORD>(code)))};
+  }
+  const ULONGLONG deadline =
+      GetTickCount64() + static_cast<ULONGLONG>(timeoutMs > 0 ? timeoutMs : 0);
+  ADDRINFOW hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_protocol = IPPROTO_TCP;
+  ADDRINFOW* found = nullptr;
+  const std::wstring service = std::to_wstring(port);
+  if (const int code = GetAddrInfoW(widen(host).c_str(), service.c_str(), &hints, &found);
+      code != 0) {
+    return Error{concat("cannot resolve ", host, ": ", systemMessage(static_cast<DWORD>(code)))};
+  }
+  const std::unique_ptr<ADDRINFOW, decltype(&FreeAddrInfoW)> addresses(found, FreeAddrInfoW);
+  Status last = Error{"no address"};
+  for (const ADDRINFOW* address = found; address; address = address->ai_next) {
+    if (GetTickCount64() >= deadline) return Error{"no answer in time"};
+    last = connectBefore(*address, deadline);
+    if (last) return last;
+  }
+  return last;
+}
+
+}  // namespace startlets::win32
