@@ -114,6 +114,9 @@ class FakeDesktop : public Desktop {
   bool lateMoves = false;
   std::map<std::uint32_t, std::string> imagePaths, commandLines;
   std::vector<WindowHandle> shellWindowList;
+  // The folders that the shell's file-manager windows show.
+  std::map<WindowHandle, std::string> folderWindows;
+  std::map<WindowHandle, std::string> shellFolderWindows() override { return folderWindows; }
   std::uint32_t ownPid = 1;
 
   // ---- journal ----

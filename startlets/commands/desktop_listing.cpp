@@ -83,6 +83,25 @@ void placeLike(Entry& entry, const WindowFacts& facts) {
   entry.WindowState = std::string(windowShowName(facts.show));
 }
 
+// An entry that opens `folder` in the file manager and places its window:
+// named after the folder's last element, and limited to windows of its
+// title (the file manager's windows are all one program's), unless the
+// title holds a wildcard character that would make it another pattern.
+Entry folderEntry(const std::string& folder, const std::string& title, const WindowFacts& facts) {
+  Entry entry;
+  std::string_view name = folder;
+  while (name.size() > 3 && (name.back() == '\\' || name.back() == '/')) name.remove_suffix(1);
+  const std::size_t slash = name.find_last_of("\\/");
+  entry.Name = std::string(
+      slash == std::string_view::npos || slash + 1 == name.size() ? name : name.substr(slash + 1));
+  entry.Path = forwardSlashes(folder);
+  if (title.find_first_of("*?") == std::string::npos) entry.WindowTitle = title;
+  // A folder's name may hold a %: it is no variable of the configuration.
+  entry.Expand = !holdsVariableNames(entry);
+  placeLike(entry, facts);
+  return entry;
+}
+
 }  // namespace
 
 Result<std::string> windowsListing(Desktop& desktop, const std::optional<std::string>& pattern) {
@@ -132,11 +151,17 @@ Result<Capture> captureConfiguration(Desktop& desktop) {
   const std::vector<WindowHandle> shell = desktop.shellWindows();
   const std::uint32_t self = desktop.currentProcessId();
 
+  // The folder windows of the shell's file manager, where the system tells
+  // which folder each shows: each becomes an entry that opens its folder.
+  const std::map<WindowHandle, std::string> folders = desktop.shellFolderWindows();
+
   Capture capture;
   // The largest window of each program, programs in the order their first
-  // window comes in the enumeration (the topmost first).
+  // window comes in the enumeration (the topmost first); a folder window
+  // stands for itself, under a key that no executable name has.
   std::vector<std::string> order;
   std::map<std::string, WindowFacts> largest;
+  std::map<std::string, std::string> folderOfKey;
   for (const TopLevelWindow& window : desktop.topLevelWindows()) {
     if (window.ownerPid == self || !desktop.isWindowVisible(window.handle) ||
         desktop.ownerWindow(window.handle) != 0 || desktop.windowTitle(window.handle).empty() ||
@@ -147,6 +172,13 @@ Result<Capture> captureConfiguration(Desktop& desktop) {
     // A window without area cannot be placed again.
     if (facts.exe.empty() || facts.monitor == 0 || facts.position[2] <= 0 ||
         facts.position[3] <= 0) {
+      continue;
+    }
+    if (const auto folder = folders.find(window.handle); folder != folders.end()) {
+      const std::string key = concat("\n", window.handle);
+      order.push_back(key);
+      largest.emplace(key, facts);
+      folderOfKey.emplace(key, folder->second);
       continue;
     }
     const auto area = [](const WindowFacts& f) { return f.position[2] * f.position[3]; };
@@ -163,6 +195,11 @@ Result<Capture> captureConfiguration(Desktop& desktop) {
   for (const std::string& exe : order) {
     const WindowFacts& facts = largest.at(exe);
     Entry entry;
+    if (const auto folder = folderOfKey.find(exe); folder != folderOfKey.end()) {
+      entries.push_back(CommentedEntry{
+          folderEntry(folder->second, desktop.windowTitle(facts.handle), facts), ""});
+      continue;
+    }
     entry.Name = programName(exe);
     // A packaged app is started again by its app ID: its path changes with
     // each update of the app.

@@ -34,8 +34,10 @@ struct Capture {
 // nor this program's), with name, path, procname, flags (when the system
 // tells the command line), and the monitor, position and state of its
 // largest window. A packaged app's entry names the app by its app ID
-// ("app") instead of a path, procname and flags. A program whose path the
-// system does not tell is left out with a note.
+// ("app") instead of a path, procname and flags. A folder window of the
+// file manager whose folder the shell tells is an entry of its own that
+// opens that folder, with the window's title as "windowtitle". A program
+// whose path the system does not tell is left out with a note.
 Result<Capture> captureConfiguration(Desktop& desktop);
 
 }  // namespace startlets

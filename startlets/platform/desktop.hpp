@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -152,6 +153,10 @@ class Desktop : public System {
   // The windows that a listing of the user's programs leaves out: the
   // shell's desktop and taskbars, and this program's own console window.
   virtual std::vector<WindowHandle> shellWindows() = 0;
+  // The folders that the shell's file-manager windows show, by window, as
+  // the shell's window list tells them; empty where the system keeps no
+  // such list. Windows that show no folder of the file system are left out.
+  virtual std::map<WindowHandle, std::string> shellFolderWindows() = 0;
   virtual std::uint32_t currentProcessId() = 0;
   // ---- end of window placement and desktop listings ----
 };

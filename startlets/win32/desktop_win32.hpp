@@ -78,6 +78,8 @@ class Win32Desktop : public Desktop {
   std::optional<std::string> processImagePath(std::uint32_t pid) override;
   std::optional<std::string> processCommandLine(std::uint32_t pid) override;
   std::vector<WindowHandle> shellWindows() override;
+  // In shell_folders_win32.cpp.
+  std::map<WindowHandle, std::string> shellFolderWindows() override;
   std::uint32_t currentProcessId() override;
 
  private:

@@ -48,6 +48,7 @@ class ComPointer {
   }
   void** out() { return reinterpret_cast<void**>(&pointer_); }
   Interface* operator->() const { return pointer_; }
+  Interface* get() const { return pointer_; }
 
  private:
   Interface* pointer_ = nullptr;

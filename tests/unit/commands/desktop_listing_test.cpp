@@ -135,6 +135,48 @@ TEST_F(DesktopListing, CaptureWritesOneEntryPerProgramWithItsLargestWindow) {
             (OptionalList{{"--restore", "my notes\\", "x\"y"}}));
 }
 
+// A window of the file manager whose folder the shell tells becomes an
+// entry that opens that folder, with the window's title and place; one whose
+// folder is not told is captured as any program's window.
+TEST_F(DesktopListing, CaptureWritesAFolderWindowAsAnEntryForItsFolder) {
+  desktop.imagePaths[10] = "C:\\Windows\\explorer.exe";
+  desktop.windows = {{110, 10, true, {100, 100, 900, 700}, "Projects", "CabinetWClass"},
+                     {111, 10, true, {200, 200, 500, 500}, "Q*", "CabinetWClass"},
+                     {112, 10, true, {0, 0, 300, 200}, "This PC", "CabinetWClass"}};
+  desktop.folderWindows = {{110, "C:\\Users\\me\\Projects\\"}, {111, "D:\\"}};
+  auto capture = captureConfiguration(desktop);
+  ASSERT_TRUE(capture.ok()) << capture.error().message;
+  EXPECT_EQ(capture.value().configuration,
+            "{\n"
+            "  \"$schema\": \"./startlets.schema.json\",\n"
+            "  \"entries\": [\n"
+            "    {\n"
+            "      \"name\": \"Projects\",\n"
+            "      \"path\": \"C:/Users/me/Projects/\",\n"
+            "      \"windowtitle\": \"Projects\",\n"
+            "      \"monitor\": 1,\n"
+            "      \"position\": [\"100\", \"100\", \"800\", \"600\"],\n"
+            "      \"windowstate\": \"normal\"\n"
+            "    },\n"
+            "    {\n"
+            "      \"name\": \"D:\\\\\",\n"
+            "      \"path\": \"D:/\",\n"
+            "      \"monitor\": 1,\n"
+            "      \"position\": [\"200\", \"200\", \"300\", \"300\"],\n"
+            "      \"windowstate\": \"normal\"\n"
+            "    },\n"
+            "    {\n"
+            "      \"name\": \"explorer\",\n"
+            "      \"path\": \"C:/Windows/explorer.exe\",\n"
+            "      \"procname\": \"explorer.exe\",\n"
+            "      \"monitor\": 1,\n"
+            "      \"position\": [\"0\", \"0\", \"300\", \"200\"],\n"
+            "      \"windowstate\": \"normal\"\n"
+            "    }\n"
+            "  ]\n"
+            "}\n");
+}
+
 TEST_F(DesktopListing, CaptureLeavesOutAProgramWhosePathIsUnknownWithANote) {
   desktop.imagePaths.erase(30);
   desktop.windows = {{300, 30, true, {2000, 100, 2400, 700}, "Chat", "ChatWindow"}};
