@@ -386,7 +386,7 @@ CheckReport checkReport(const std::string& configPath, const PreparedRun& prepar
       startFails = appendAppLaunch(out, prepared, index, desktop);
       appendActions(out, plan, !startFails, monitors);
     } else {
-      const LaunchPlan launch = planLaunch(desktop, entry, plan.startShow);
+      const LaunchPlan launch = planLaunch(desktop, entry, plan.startShow, shellTarget);
       appendLaunch(out, prepared, index, launch);
       appendActions(out, plan, !launch.failure, monitors);
       // "the start would fail" said why.

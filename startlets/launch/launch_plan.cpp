@@ -87,8 +87,13 @@ Result<std::optional<std::uint16_t>> startShowCommand(std::string_view startStat
       concat("startstate: '", startState, R"(' is not "normal", "minimized" or "maximized")")};
 }
 
+LaunchPlan planLaunch(System& system, const Entry& entry, std::optional<std::uint16_t> startShow) {
+  return planLaunch(system, entry, startShow, shellTargetOf(system, entry));
+}
+
 LaunchPlan planLaunch(System& system, const Entry& configured,
-                      std::optional<std::uint16_t> startShow) {
+                      std::optional<std::uint16_t> startShow,
+                      std::optional<ShellTarget> shellTarget) {
   // Everything below, the lines that show the plan included, works with the
   // values as expanded.
   const Entry entry = withVariablesExpanded(configured, system);
@@ -148,9 +153,6 @@ LaunchPlan planLaunch(System& system, const Entry& configured,
   } else if (plan.shortcut && plan.shortcut->showCommandApplies) {
     plan.launch.showWindow = static_cast<std::uint16_t>(plan.shortcut->resolved.showCommand);
   }
-
-  std::optional<ShellTarget> shellTarget;
-  if (!plan.shortcut) shellTarget = shellTargetOf(system, configured);
 
   std::string appliedWorkdir;
   if (!workdirText.empty()) {

@@ -86,6 +86,11 @@ Result<std::optional<std::uint16_t>> startShowCommand(std::string_view startStat
 // working directory and start state apply as for a program.
 // `startShow` is the entry's "startstate" as startShowCommand read it.
 LaunchPlan planLaunch(System& system, const Entry& entry, std::optional<std::uint16_t> startShow);
+// The same with the entry's shell target as shellTargetOf worked it out
+// (nullopt: a program or a shortcut), for a caller that looked it up already
+// to adopt by the associated program: the association is asked once.
+LaunchPlan planLaunch(System& system, const Entry& entry, std::optional<std::uint16_t> startShow,
+                      std::optional<ShellTarget> shellTarget);
 
 // `text` with every NUL character written as "\u0000", for messages about a
 // value that holds one.

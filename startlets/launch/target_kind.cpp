@@ -97,11 +97,15 @@ std::optional<ShellTarget> shellTargetOf(System& system, const Entry& entry) {
   return target;
 }
 
+std::string executableNameOf(const Entry& entry, const std::optional<ShellTarget>& target) {
+  if (!entry.Procname.empty() || !target || !target->handler) return entry.Procname;
+  return std::string(fileNameOf(target->handler.value()));
+}
+
 std::string adoptionName(const Entry& entry, const std::optional<ShellTarget>& target) {
   if (!entry.Adopt) return "";
-  if (!entry.Procname.empty() || !target) return entry.Procname;
-  if (target->kind == TargetKind::folder || !target->handler) return "";
-  return std::string(fileNameOf(target->handler.value()));
+  if (entry.Procname.empty() && target && target->kind == TargetKind::folder) return "";
+  return executableNameOf(entry, target);
 }
 
 std::string shownTarget(const ShellTarget& target) {

@@ -53,11 +53,15 @@ struct ShellTarget {
 // "expand" is false), or nullopt when it names a program or a shortcut.
 std::optional<ShellTarget> shellTargetOf(System& system, const Entry& entry);
 
+// The executable name of the processes whose windows are the entry's: its
+// "procname"; else, for a document, folder or URL, the file name of the
+// program that opens it ("explorer.exe" for a folder); else empty.
+std::string executableNameOf(const Entry& entry, const std::optional<ShellTarget>& target);
+
 // The executable name whose running processes the entry adopts, or empty
-// when it adopts none: nothing with "adopt": false; else its "procname";
-// else, for a document or a URL, the file name of the associated program.
-// A folder adopts nothing through its program: that is the shell itself,
-// which always runs.
+// when it adopts none: nothing with "adopt": false; else executableNameOf,
+// but for a folder without "procname": its program is the shell itself,
+// which always runs, so a folder is always opened.
 std::string adoptionName(const Entry& entry, const std::optional<ShellTarget>& target);
 
 // What is opened, for the lines that say so: "the document '<path>'",

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "startlets/desktop/process_snapshot.hpp"
+#include "startlets/launch/target_kind.hpp"
 #include "startlets/log/colors.hpp"
 #include "startlets/text/format.hpp"
 
@@ -31,10 +32,16 @@ LayoutKeeper::LayoutKeeper(const PreparedRun& prepared, RunnerServices& services
                                                  Logs{*kept.log, services.logs.error});
     const auto runner = std::find_if(runners.begin(), runners.end(),
                                      [&plan](const auto& run) { return &run->plan() == &plan; });
-    // Without its runner, the entry's processes are the ones that run now.
+    // Without its runner, the entry's processes are the ones that run now,
+    // a document's found by the name of the program that opens it, as its
+    // runner would have found them.
     if (runner != runners.end()) {
       kept.family->continueFrom((*runner)->family());
     } else {
+      if (plan.entry.Procname.empty() && plan.entry.App.empty()) {
+        kept.family->useExecutableName(
+            executableNameOf(plan.entry, shellTargetOf(services.desktop, plan.entry)));
+      }
       kept.family->refreshFrom(prepared.snapshot, false);
     }
     kept_.push_back(std::move(kept));

@@ -27,7 +27,8 @@ ProcessFamily::ProcessFamily(const EntryPlan& plan, std::shared_ptr<const Proces
       desktop_(desktop),
       log_(log),
       errors_(errors),
-      processes_(std::move(snapshot)) {}
+      processes_(std::move(snapshot)),
+      executableName_(entry_.Procname) {}
 
 std::optional<std::vector<std::uint32_t>> ProcessFamily::adoptRunning(const std::string& procname) {
   const ProcessMap::NodeList* running = processes_->findByName(procname);
@@ -90,6 +91,7 @@ bool ProcessFamily::rescan(bool quiet) {
 }
 
 void ProcessFamily::continueFrom(const ProcessFamily& finished) {
+  executableName_ = finished.executableName_;
   pidActions_ = finished.pidActions_;
   family_ = finished.family_;
   otherPids_ = finished.otherPids_;
@@ -105,7 +107,7 @@ void ProcessFamily::refreshFrom(std::shared_ptr<const ProcessMap> list, bool ann
                 [this](const auto& known) { return !processes_->Map->count(known.first); });
   // The entry's own processes: by executable name, and those of its app.
   std::vector<const ProcessMapNode*> own = appProcesses();
-  if (const ProcessMap::NodeList* running = processes_->findByName(entry_.Procname)) {
+  if (const ProcessMap::NodeList* running = processes_->findByName(executableName_)) {
     own.insert(own.begin(), running->begin(), running->end());
   }
   for (const ProcessMapNode* node : own) {

@@ -46,6 +46,10 @@ class ProcessFamily {
   std::optional<std::vector<std::uint32_t>> adoptRunningApp();
   // Lists the started process for the entry's action and joins it.
   void addStarted(std::uint32_t pid);
+  // The executable name of the entry's own processes, by which refreshFrom
+  // finds new ones: "procname" unless this names another (a document's
+  // associated program, launch/target_kind.hpp executableNameOf).
+  void useExecutableName(std::string name) { executableName_ = std::move(name); }
 
   // Adds a fresh process list's processes of the further names (and, with
   // `Children`, the descendants of the family) to the action list: a process
@@ -54,11 +58,12 @@ class ProcessFamily {
   // False when the list could not be taken (an error line says why).
   bool rescan(bool quiet);
   // Carries on where `finished` (a runner's family of the same entry, done)
-  // left off: its action list, its family and the processes it judged.
+  // left off: its executable name, its action list, its family and the
+  // processes it judged.
   void continueFrom(const ProcessFamily& finished);
   // Brings the family up to date with a process list that the caller took
   // (one list shared among entries): forgets the processes that ended, and
-  // lists the new processes of the executable name ("procname"), of the
+  // lists the new processes of the executable name (useExecutableName), of the
   // further names and, with "children", the new descendants, each with a
   // "Found new process" line when `announce`. The list is the family's
   // latest from now on.
@@ -138,6 +143,7 @@ class ProcessFamily {
   LogChannel& log_;
   LogChannel& errors_;
   std::shared_ptr<const ProcessMap> processes_;
+  std::string executableName_;
   std::vector<ProcAction> pidActions_;
   // Processes whose app ID was read and is not the entry's "app".
   std::set<std::uint32_t> notTheApp_;

@@ -65,6 +65,7 @@ void Startlet::adoptOrLaunch() {
   const bool app = !entry_.App.empty();
   const std::optional<ShellTarget> shellTarget =
       app ? std::nullopt : shellTargetOf(services_.desktop, entry_);
+  family_.useExecutableName(executableNameOf(entry_, shellTarget));
   const auto running = !app           ? family_.adoptRunning(adoptionName(entry_, shellTarget))
                        : entry_.Adopt ? family_.adoptRunningApp()
                                       : std::nullopt;
@@ -85,7 +86,7 @@ void Startlet::adoptOrLaunch() {
     return;
   }
 
-  const LaunchPlan plan = planLaunch(services_.desktop, entry_, plan_.startShow);
+  const LaunchPlan plan = planLaunch(services_.desktop, entry_, plan_.startShow, shellTarget);
   if (plan.shellTarget) {
     openThroughShell(plan);
     return;
@@ -170,9 +171,7 @@ void Startlet::openThroughShell(const LaunchPlan& plan) {
   outcome = RunnerOutcome::started;
   // The program that took the request runs already: its processes, found
   // by name once the delay is over, are the entry's.
-  const std::string name = entry_.Procname.empty() && target.handler
-                               ? std::string(fileNameOf(target.handler.value()))
-                               : entry_.Procname;
+  const std::string name = executableNameOf(entry_, target);
   log_.print(concat(kYellow, "The shell handed ", shown,
                     " to a program that runs already: no process of its own to follow", kReset));
   waitActionDelay();

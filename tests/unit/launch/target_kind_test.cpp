@@ -89,43 +89,46 @@ class ShellTargetTest : public ::testing::Test {
     e.Adopt = adopt;
     return e;
   }
-  // "<shown> | <key> | <handler or its error> | <adoption name>", or
-  // "none" for a program.
+  // "<shown> | <key> | <handler or its error> | <adoption name> | <name of
+  // the processes whose windows are the entry's>", or "none" for a program.
   std::string described(const Entry& e) {
     const std::optional<ShellTarget> target = shellTargetOf(system, e);
-    if (!target) return "none | " + adoptionName(e, target);
+    const std::string names = adoptionName(e, target) + " | " + executableNameOf(e, target);
+    if (!target) return "none | " + names;
     return shownTarget(*target) + " | " + target->associationKey + " | " +
            (target->handler ? target->handler.value()
                             : "error: " + target->handler.error().message) +
-           " | " + adoptionName(e, target);
+           " | " + names;
   }
 };
 
 TEST_F(ShellTargetTest, NamesTheTargetItsProgramAndWhatTheEntryAdopts) {
   const std::pair<Entry, std::string> cases[] = {
       {entry("%DOCS%\\notes.txt"),
-       R"(the document 'C:\d\notes.txt' | .txt | C:\Tools\editor.exe | editor.exe)"},
+       R"(the document 'C:\d\notes.txt' | .txt | C:\Tools\editor.exe | editor.exe | editor.exe)"},
       // A relative document is shown with its full path.
       {entry("notes.txt"),
-       R"(the document 'C:\here\notes.txt' | .txt | C:\Tools\editor.exe | editor.exe)"},
+       R"(the document 'C:\here\notes.txt' | .txt | C:\Tools\editor.exe | editor.exe | editor.exe)"},
       {entry("C:\\d\\notes.txt", "notes.exe"),
-       R"(the document 'C:\d\notes.txt' | .txt | C:\Tools\editor.exe | notes.exe)"},
+       R"(the document 'C:\d\notes.txt' | .txt | C:\Tools\editor.exe | notes.exe | notes.exe)"},
       {entry("C:\\d\\notes.txt", "notes.exe", false),
-       R"(the document 'C:\d\notes.txt' | .txt | C:\Tools\editor.exe | )"},
+       R"(the document 'C:\d\notes.txt' | .txt | C:\Tools\editor.exe |  | notes.exe)"},
       {entry("C:\\d\\notes.txt", "", false),
-       R"(the document 'C:\d\notes.txt' | .txt | C:\Tools\editor.exe | )"},
+       R"(the document 'C:\d\notes.txt' | .txt | C:\Tools\editor.exe |  | editor.exe)"},
       {entry("HTTPS://example.org/x"),
-       "'HTTPS://example.org/x' | https | C:\\Apps\\browser.exe | browser.exe"},
-      {entry("chat:room/42"), "'chat:room/42' | chat | C:\\Apps\\chat.exe | chat.exe"},
-      // The shell itself opens a folder; it always runs, so it is never adopted.
-      {entry("C:\\d\\projects"), R"(the folder 'C:\d\projects' |  | explorer.exe | )"},
+       "'HTTPS://example.org/x' | https | C:\\Apps\\browser.exe | browser.exe | browser.exe"},
+      {entry("chat:room/42"), "'chat:room/42' | chat | C:\\Apps\\chat.exe | chat.exe | chat.exe"},
+      // The shell itself opens a folder; it always runs, so it is never
+      // adopted, but the folder's window is one of its windows.
+      {entry("C:\\d\\projects"),
+       R"(the folder 'C:\d\projects' |  | explorer.exe |  | explorer.exe)"},
       {entry("C:\\d\\projects", "explorer.exe"),
-       R"(the folder 'C:\d\projects' |  | explorer.exe | explorer.exe)"},
+       R"(the folder 'C:\d\projects' |  | explorer.exe | explorer.exe | explorer.exe)"},
       {entry("C:\\d\\odd.xyz"),
        "the document 'C:\\d\\odd.xyz' | .xyz | error: No application is associated with the "
-       "specified file for this operation. | "},
-      {entry("C:\\d\\tool.exe", "tool.exe"), "none | tool.exe"},
-      {entry("C:\\d\\tool.exe", "tool.exe", false), "none | "},
+       "specified file for this operation. |  | "},
+      {entry("C:\\d\\tool.exe", "tool.exe"), "none | tool.exe | tool.exe"},
+      {entry("C:\\d\\tool.exe", "tool.exe", false), "none |  | tool.exe"},
   };
   for (const auto& [e, expected] : cases) EXPECT_EQ(described(e), expected) << e.Path;
 }

@@ -256,6 +256,34 @@ TEST_F(ResidentTest, AWindowShownLaterIsPlacedOnceAndOthersCostOneProcessList) {
   }
 }
 
+// A document entry without "procname": its windows are those of the
+// program that opens it, both for a re-apply and for a window shown later.
+TEST_F(ResidentTest, ADocumentEntrysWindowsAreThoseOfTheProgramThatOpensIt) {
+  desktop.files["C:/docs/plan.txt"] = FileKind::file;
+  desktop.associations[".txt"] = "C:\\Windows\\editor.exe";
+  Entry document = leftHalf("Plan", "");
+  document.Path = "C:/docs/plan.txt";
+  plan({document});
+  ScriptedHost host(
+      desktop, {
+                   {100, ResidentEvent{Kind::hotKey}},
+                   {200, ResidentEvent{Kind::windowShown, 6001},
+                    [&] {
+                      desktop.processes.push_back(processEntry(6000, 4, u"editor.exe"));
+                      desktop.windows.push_back({6001, 6000, true, {700, 700, 800, 800}, "Late"});
+                    }},
+               });
+  const auto lines = live(host);
+  EXPECT_EQ(putBackLines(lines),
+            std::vector<std::string>{
+                "Put back 1 window of 1 entry after the hot key (0 entries not running)"});
+  EXPECT_EQ(rectOf(1001), (Rect{0, 0, 960, 1040}));
+  EXPECT_EQ(rectOf(6001), (Rect{0, 0, 960, 1040}));
+  // Another program's window stays where it was.
+  EXPECT_EQ(rectOf(2001), (Rect{0, 0, 300, 300}));
+  EXPECT_TRUE(err.text().empty()) << err.text();
+}
+
 // The whole of --stay after a run: the runner's processes carry on (a
 // started program that no name finds again), the hot key is registered, and
 // the instance's last line ends the log.
