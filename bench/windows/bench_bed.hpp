@@ -3,6 +3,7 @@
 // size of the system, and waiting for a window fixture to be ready.
 #pragma once
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <utility>
@@ -89,5 +90,28 @@ class IdleProcesses {
   std::vector<win32::OwnedHandle> processes_;
   std::vector<unsigned long> pids_;
 };
+
+// The start that the benchmarks on a bed share, as their `main`: run as `--idle KIND`, this
+// program is one of the idle processes (runIdle). Otherwise `parse` reads the arguments (nullopt:
+// `usage` on standard error, status 2), the folder `name` is made (benchFolders) and the
+// options' idle processes are started (a failure on standard error, status 1); then
+// `body(options, folders)` runs, its status the program's, and the idle processes are ended.
+template <class Options, class Body>
+int runOnBed(int argc, char** argv, const std::string& name, const char* usage,
+             std::optional<Options> (*parse)(int, char**), Body body) {
+  if (argc == 3 && std::string(argv[1]) == "--idle") return runIdle(argv[2]);
+  const std::optional<Options> options = parse(argc, argv);
+  if (!options) {
+    std::fprintf(stderr, "%s\n", usage);
+    return 2;
+  }
+  const BenchFolders folders = benchFolders(options->startlets, name);
+  IdleProcesses busy;
+  if (const Status started = busy.start(options->busy, options->busyKind, folders.work); !started) {
+    std::fprintf(stderr, "%s\n", started.error().message.c_str());
+    return 1;
+  }
+  return body(*options, folders);
+}
 
 }  // namespace startlets::bench

@@ -750,46 +750,40 @@ int lookPart(const Bed& bed) {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc >= 3 && std::string(argv[1]) == "--idle") return startlets::bench::runIdle(argv[2]);
-  const std::optional<Options> options = parseOptions(argc, argv);
-  if (!options) {
-    std::fprintf(stderr,
-                 "usage: resident_bench [--parts idle,reapply,look] [--runs N] [--idle MS] "
-                 "[--entries N] [--applies N] [--times process|threads] [--wineserver-stat PATH] "
-                 "[--clock-ticks N] [--busy N] [--busy-kind plain|window] [--startlets PATH]\n");
-    return 2;
-  }
-  const auto [dir, startlets, work] =
-      startlets::bench::benchFolders(options->startlets, "resident-bench");
-
-  // Both are ended by their destructors on every way out.
-  startlets::bench::IdleProcesses busy;
-  if (Status started = busy.start(options->busy, options->busyKind, work); !started) {
-    std::fprintf(stderr, "%s\n", started.error().message.c_str());
-    return 1;
-  }
+// The benchmark on its bed: the fixtures, then each part asked for.
+int measure(const Options& options, const startlets::bench::BenchFolders& folders) {
+  const auto& [dir, startlets, work] = folders;
+  // Ended by its destructor on every way out.
   Fixtures fixtures;
-  if (Status started = fixtures.start(options->entries,
+  if (Status started = fixtures.start(options.entries,
                                       dir + "\\..\\..\\tests\\fixtures\\window_fixture.exe", work);
       !started) {
     std::fprintf(stderr, "%s\n", started.error().message.c_str());
     return 1;
   }
-  const Bed bed{*options, startlets, work, configuration(fixtures.list())};
+  const Bed bed{options, startlets, work, configuration(fixtures.list())};
   const auto [windowCount, processCount] = startlets::bench::systemCounts();
   std::printf(
       "%s, %d entries (one window fixture each); %d idle processes (%s) started: %d processes, "
       "%d top-level windows\n",
-      startlets.c_str(), options->entries, options->busy, options->busyKind.c_str(), processCount,
+      startlets.c_str(), options.entries, options.busy, options.busyKind.c_str(), processCount,
       windowCount);
-  for (const std::string& part : options->parts) {
+  for (const std::string& part : options.parts) {
     const int status = part == "idle"   ? idlePart(bed)
                        : part == "look" ? lookPart(bed)
                                         : reapplyPart(bed, fixtures.list());
     if (status != 0) return status;
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return startlets::bench::runOnBed<Options>(
+      argc, argv, "resident-bench",
+      "usage: resident_bench [--parts idle,reapply,look] [--runs N] [--idle MS] [--entries N] "
+      "[--applies N] [--times process|threads] [--wineserver-stat PATH] [--clock-ticks N] "
+      "[--busy N] [--busy-kind plain|window] [--startlets PATH]",
+      parseOptions, measure);
 }

@@ -138,30 +138,9 @@ std::string configuration(const std::string& scenario, const Options& options,
   return R"({"entries":[)" + entry + "}]}";
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc == 3 && std::string(argv[1]) == "--idle") return startlets::bench::runIdle(argv[2]);
-  const std::optional<Options> options = parseOptions(argc, argv);
-  if (!options) {
-    std::fprintf(stderr,
-                 "usage: wait_bench [--runs N] [--wait MS] [--scenarios "
-                 "baseline,baselinechildren,waitwindow,waitchildren,watch,watchchildren] [--action "
-                 "ACTION] [--times "
-                 "process|threads] [--wineserver-stat PATH] [--clock-ticks N] [--busy N] "
-                 "[--busy-kind plain|window] [--startlets PATH]\n");
-    return 2;
-  }
-  const auto [dir, startlets, work] =
-      startlets::bench::benchFolders(options->startlets, "wait-bench");
-
-  // Ended by their destructor on every way out.
-  startlets::bench::IdleProcesses idle;
-  if (const startlets::Status started = idle.start(options->busy, options->busyKind, work);
-      !started) {
-    std::fprintf(stderr, "%s\n", started.error().message.c_str());
-    return 1;
-  }
+// The benchmark on its bed: the adopted program, then each scenario's runs.
+int measure(const Options& options, const startlets::bench::BenchFolders& folders) {
+  const auto& [dir, startlets, work] = folders;
   auto endAll = [](HANDLE target) {
     if (target) TerminateProcess(target, 0);
   };
@@ -191,18 +170,18 @@ int main(int argc, char** argv) {
   std::printf(
       "%s, medians of %d runs; processor time from %s; %d idle processes (%s) started: %d "
       "processes, %d top-level windows\n",
-      startlets.c_str(), options->runs,
-      options->times == TimesSource::process ? "GetProcessTimes"
-                                             : "the sum of GetThreadTimes of its threads",
-      options->busy, options->busyKind.c_str(), processCount, windowCount);
-  const bool server = !options->wineserverStat.empty();
+      startlets.c_str(), options.runs,
+      options.times == TimesSource::process ? "GetProcessTimes"
+                                            : "the sum of GetThreadTimes of its threads",
+      options.busy, options.busyKind.c_str(), processCount, windowCount);
+  const bool server = !options.wineserverStat.empty();
   double backgroundPerMs = 0;  // wineserver milliseconds per millisecond without startlets
-  if (server && options->waitMs > 0) {
+  if (server && options.waitMs > 0) {
     std::vector<double> rates;
-    for (int run = 0; run < options->runs; ++run) {
-      const double before = wineserverMs(*options);
-      Sleep(static_cast<DWORD>(options->waitMs));
-      rates.push_back((wineserverMs(*options) - before) / static_cast<double>(options->waitMs));
+    for (int run = 0; run < options.runs; ++run) {
+      const double before = wineserverMs(options);
+      Sleep(static_cast<DWORD>(options.waitMs));
+      rates.push_back((wineserverMs(options) - before) / static_cast<double>(options.waitMs));
     }
     backgroundPerMs = median(rates);
     std::printf("background: the wineserver uses %.2f ms per second with startlets not running\n",
@@ -217,13 +196,13 @@ int main(int argc, char** argv) {
     double totalMs = 0;
   };
   std::map<std::string, Reference> references;  // the baselines measured so far
-  for (const std::string& scenario : options->scenarios) {
+  for (const std::string& scenario : options.scenarios) {
     const std::string scenarioDir = work + "\\" + scenario;
     CreateDirectoryW(widen(scenarioDir).c_str(), nullptr);
     std::ofstream(widen(scenarioDir + "\\startlets.json").c_str(), std::ios::binary)
-        << configuration(scenario, *options, fixture);
+        << configuration(scenario, options, fixture);
     const bool baseline = scenario.rfind("baseline", 0) == 0;
-    const long long waitMs = baseline ? 0 : options->waitMs;
+    const long long waitMs = baseline ? 0 : options.waitMs;
     const DWORD limitMs = static_cast<DWORD>(waitMs) + kRunLimitOverWaitMs;
     const auto own = references.find(withChildren(scenario) ? "baselinechildren" : "baseline");
     const auto plain = references.find("baseline");
@@ -237,10 +216,10 @@ int main(int argc, char** argv) {
                      extraWall);
     };
     std::string exitCodes;
-    for (int run = 0; run < options->runs; ++run) {
-      const double serverBefore = wineserverMs(*options);
-      const auto measured = measureRun(startlets, scenarioDir, options->times, limitMs);
-      const double serverMs = wineserverMs(*options) - serverBefore;
+    for (int run = 0; run < options.runs; ++run) {
+      const double serverBefore = wineserverMs(options);
+      const auto measured = measureRun(startlets, scenarioDir, options.times, limitMs);
+      const double serverMs = wineserverMs(options) - serverBefore;
       if (!measured) {
         std::fprintf(stderr, "%s: %s\n", scenario.c_str(), measured.error().message.c_str());
         endAll(targetProcess);
@@ -273,4 +252,16 @@ int main(int argc, char** argv) {
   }
   endAll(targetProcess);
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return startlets::bench::runOnBed<Options>(
+      argc, argv, "wait-bench",
+      "usage: wait_bench [--runs N] [--wait MS] [--scenarios "
+      "baseline,baselinechildren,waitwindow,waitchildren,watch,watchchildren] [--action ACTION] "
+      "[--times process|threads] [--wineserver-stat PATH] [--clock-ticks N] [--busy N] "
+      "[--busy-kind plain|window] [--startlets PATH]",
+      parseOptions, measure);
 }
