@@ -48,6 +48,12 @@ ResidentDay::ResidentDay(std::unique_ptr<PreparedRun> prepared,
   LogChannel& general = services_.logs.general;
   keeper_ = std::make_unique<LayoutKeeper>(*prepared_, services_, runners);
   useHotKey();
+  // Watched before the line that says the instance stays, so that a save
+  // made as soon as that line shows is noticed.
+  if (Status watched = host_.watchFile(files_.configPath); !watched) {
+    general.print(concat(kYellow, "Changes to ", files_.configPath,
+                         " are not reloaded: ", watched.error().message, kReset));
+  }
   const NewWindows newWindows =
       host_.windowEventsDelivered() ? NewWindows::byEvents : NewWindows::byLooking;
   general.print(
@@ -55,10 +61,6 @@ ResidentDay::ResidentDay(std::unique_ptr<PreparedRun> prepared,
              newWindows == NewWindows::byEvents ? "window events" : "a look once a second"));
   resident_ = std::make_unique<Resident>(*keeper_, services_, prepared_->settleMs,
                                          hotKeyRegistered_ ? hotKeyText_ : "", newWindows);
-  if (Status watched = host_.watchFile(files_.configPath); !watched) {
-    general.print(concat(kYellow, "Changes to ", files_.configPath,
-                         " are not reloaded: ", watched.error().message, kReset));
-  }
   icon_.show(toolTip(), services_.desktop.steadyMilliseconds());
   noticeOf(firstRun);
 }
