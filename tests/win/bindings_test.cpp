@@ -1,7 +1,7 @@
-// The windowing functions, the component and shell functions, and those of
-// the notification-area icon are bound by name: each slot of a table holds
-// the function of its own name, and a missing library or function is
-// reported with its name.
+// The windowing functions, the component and shell functions, those of the
+// shell's light-weight library and of the notification-area icon are bound
+// by name: each slot of a table holds the function of its own name, and a
+// missing library or function is reported with its name.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -9,6 +9,7 @@
 
 #include "e2e_harness.hpp"
 #include "startlets/win32/shell_bindings.hpp"
+#include "startlets/win32/shlwapi_bindings.hpp"
 #include "startlets/win32/tray_bindings.hpp"
 #include "startlets/win32/user32_bindings.hpp"
 
@@ -177,6 +178,41 @@ TEST(TrayBindings, EachSlotHoldsTheFunctionOfItsNameAndOneTableServesEveryCall) 
   auto again = trayFunctions();
   ASSERT_TRUE(again.ok());
   EXPECT_EQ(again.value(), bound.value());
+}
+
+TEST(ShlwapiBindings, EachSlotHoldsTheFunctionOfItsNameAndOneTableServesEveryCall) {
+  auto bound = shlwapiFunctions();
+  ASSERT_TRUE(bound.ok()) << bound.error().message;
+  const ShlwapiFunctions& f = *bound.value();
+  const HMODULE shlwapi = GetModuleHandleW(L"shlwapi.dll");
+  ASSERT_NE(shlwapi, nullptr);
+  const std::pair<const char*, FARPROC> slots[] = {
+      {"AssocQueryStringW", address(f.AssocQueryStringW)},
+      {"PathCreateFromUrlW", address(f.PathCreateFromUrlW)},
+  };
+  for (const auto& [name, slot] : slots) {
+    const FARPROC expected = GetProcAddress(shlwapi, name);
+    ASSERT_NE(expected, nullptr) << name;
+    EXPECT_EQ(slot, expected) << name;
+  }
+  auto again = shlwapiFunctions();
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(again.value(), bound.value());
+}
+
+TEST(ShlwapiBindings, NameTheLibraryThatFailsToLoadOrTheFirstMissingFunction) {
+  const struct {
+    const char* library;
+    const char* expectedStart;
+  } cases[] = {
+      {"no-such-library.dll", "failed to load no-such-library.dll: "},
+      {"kernel32.dll", "failed to find AssocQueryStringW in kernel32.dll: "},
+  };
+  for (const auto& c : cases) {
+    auto bound = bindShlwapiFunctions(c.library);
+    ASSERT_FALSE(bound.ok()) << c.library;
+    EXPECT_EQ(bound.error().message.rfind(c.expectedStart, 0), 0u) << bound.error().message;
+  }
 }
 
 TEST(ShellBindings, LoadOnlyFromTheSystemFolder) {
