@@ -1,7 +1,8 @@
 // The windowing functions, the component and shell functions, those of the
-// shell's light-weight library and of the notification-area icon are bound
-// by name: each slot of a table holds the function of its own name, and a
-// missing library or function is reported with its name.
+// shell's light-weight library, of the sockets library and of the
+// notification-area icon are bound by name: each slot of a table holds the
+// function of its own name, and a missing library or function is reported
+// with its name.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -12,6 +13,7 @@
 #include "startlets/win32/shlwapi_bindings.hpp"
 #include "startlets/win32/tray_bindings.hpp"
 #include "startlets/win32/user32_bindings.hpp"
+#include "startlets/win32/winsock_bindings.hpp"
 
 namespace startlets::win32 {
 namespace {
@@ -210,6 +212,49 @@ TEST(ShlwapiBindings, NameTheLibraryThatFailsToLoadOrTheFirstMissingFunction) {
   };
   for (const auto& c : cases) {
     auto bound = bindShlwapiFunctions(c.library);
+    ASSERT_FALSE(bound.ok()) << c.library;
+    EXPECT_EQ(bound.error().message.rfind(c.expectedStart, 0), 0u) << bound.error().message;
+  }
+}
+
+TEST(WinsockBindings, EachSlotHoldsTheFunctionOfItsNameAndOneTableServesEveryCall) {
+  auto bound = winsockFunctions();
+  ASSERT_TRUE(bound.ok()) << bound.error().message;
+  const WinsockFunctions& f = *bound.value();
+  const HMODULE ws2_32 = GetModuleHandleW(L"ws2_32.dll");
+  ASSERT_NE(ws2_32, nullptr);
+  const std::pair<const char*, FARPROC> slots[] = {
+      {"WSAStartup", address(f.WSAStartup)},
+      {"WSAGetLastError", address(f.WSAGetLastError)},
+      {"GetAddrInfoW", address(f.GetAddrInfoW)},
+      {"FreeAddrInfoW", address(f.FreeAddrInfoW)},
+      {"socket", address(f.socket)},
+      {"ioctlsocket", address(f.ioctlsocket)},
+      {"connect", address(f.connect)},
+      {"select", address(f.select)},
+      {"getsockopt", address(f.getsockopt)},
+      {"closesocket", address(f.closesocket)},
+  };
+  for (const auto& [name, slot] : slots) {
+    const FARPROC expected = GetProcAddress(ws2_32, name);
+    ASSERT_NE(expected, nullptr) << name;
+    EXPECT_EQ(slot, expected) << name;
+  }
+  auto again = winsockFunctions();
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(again.value(), bound.value());
+}
+
+TEST(WinsockBindings, NameTheLibraryThatFailsToLoadOrTheFirstMissingFunction) {
+  const struct {
+    const char* library;
+    const char* expectedStart;
+  } cases[] = {
+      {"no-such-library.dll", "failed to load no-such-library.dll: "},
+      {"kernel32.dll", "failed to find WSAStartup in kernel32.dll: "},
+  };
+  for (const auto& c : cases) {
+    auto bound = bindWinsockFunctions(c.library);
     ASSERT_FALSE(bound.ok()) << c.library;
     EXPECT_EQ(bound.error().message.rfind(c.expectedStart, 0), 0u) << bound.error().message;
   }
