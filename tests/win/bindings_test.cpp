@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <initializer_list>
+#include <string>
 #include <tuple>
 
 #include "e2e_harness.hpp"
@@ -182,81 +184,76 @@ TEST(TrayBindings, EachSlotHoldsTheFunctionOfItsNameAndOneTableServesEveryCall) 
   EXPECT_EQ(again.value(), bound.value());
 }
 
+// Each slot holds the function of its name in `module`.
+void expectSlotsHoldTheirFunctions(HMODULE module,
+                                   std::initializer_list<std::pair<const char*, FARPROC>> slots) {
+  ASSERT_NE(module, nullptr);
+  for (const auto& [name, slot] : slots) {
+    const FARPROC expected = GetProcAddress(module, name);
+    ASSERT_NE(expected, nullptr) << name;
+    EXPECT_EQ(slot, expected) << name;
+  }
+}
+
 TEST(ShlwapiBindings, EachSlotHoldsTheFunctionOfItsNameAndOneTableServesEveryCall) {
   auto bound = shlwapiFunctions();
   ASSERT_TRUE(bound.ok()) << bound.error().message;
   const ShlwapiFunctions& f = *bound.value();
-  const HMODULE shlwapi = GetModuleHandleW(L"shlwapi.dll");
-  ASSERT_NE(shlwapi, nullptr);
-  const std::pair<const char*, FARPROC> slots[] = {
-      {"AssocQueryStringW", address(f.AssocQueryStringW)},
-      {"PathCreateFromUrlW", address(f.PathCreateFromUrlW)},
-  };
-  for (const auto& [name, slot] : slots) {
-    const FARPROC expected = GetProcAddress(shlwapi, name);
-    ASSERT_NE(expected, nullptr) << name;
-    EXPECT_EQ(slot, expected) << name;
-  }
+  expectSlotsHoldTheirFunctions(GetModuleHandleW(L"shlwapi.dll"),
+                                {
+                                    {"AssocQueryStringW", address(f.AssocQueryStringW)},
+                                    {"PathCreateFromUrlW", address(f.PathCreateFromUrlW)},
+                                });
   auto again = shlwapiFunctions();
   ASSERT_TRUE(again.ok());
   EXPECT_EQ(again.value(), bound.value());
-}
-
-TEST(ShlwapiBindings, NameTheLibraryThatFailsToLoadOrTheFirstMissingFunction) {
-  const struct {
-    const char* library;
-    const char* expectedStart;
-  } cases[] = {
-      {"no-such-library.dll", "failed to load no-such-library.dll: "},
-      {"kernel32.dll", "failed to find AssocQueryStringW in kernel32.dll: "},
-  };
-  for (const auto& c : cases) {
-    auto bound = bindShlwapiFunctions(c.library);
-    ASSERT_FALSE(bound.ok()) << c.library;
-    EXPECT_EQ(bound.error().message.rfind(c.expectedStart, 0), 0u) << bound.error().message;
-  }
 }
 
 TEST(WinsockBindings, EachSlotHoldsTheFunctionOfItsNameAndOneTableServesEveryCall) {
   auto bound = winsockFunctions();
   ASSERT_TRUE(bound.ok()) << bound.error().message;
   const WinsockFunctions& f = *bound.value();
-  const HMODULE ws2_32 = GetModuleHandleW(L"ws2_32.dll");
-  ASSERT_NE(ws2_32, nullptr);
-  const std::pair<const char*, FARPROC> slots[] = {
-      {"WSAStartup", address(f.WSAStartup)},
-      {"WSAGetLastError", address(f.WSAGetLastError)},
-      {"GetAddrInfoW", address(f.GetAddrInfoW)},
-      {"FreeAddrInfoW", address(f.FreeAddrInfoW)},
-      {"socket", address(f.socket)},
-      {"ioctlsocket", address(f.ioctlsocket)},
-      {"connect", address(f.connect)},
-      {"select", address(f.select)},
-      {"getsockopt", address(f.getsockopt)},
-      {"closesocket", address(f.closesocket)},
-  };
-  for (const auto& [name, slot] : slots) {
-    const FARPROC expected = GetProcAddress(ws2_32, name);
-    ASSERT_NE(expected, nullptr) << name;
-    EXPECT_EQ(slot, expected) << name;
-  }
+  expectSlotsHoldTheirFunctions(GetModuleHandleW(L"ws2_32.dll"),
+                                {
+                                    {"WSAStartup", address(f.WSAStartup)},
+                                    {"WSAGetLastError", address(f.WSAGetLastError)},
+                                    {"GetAddrInfoW", address(f.GetAddrInfoW)},
+                                    {"FreeAddrInfoW", address(f.FreeAddrInfoW)},
+                                    {"socket", address(f.socket)},
+                                    {"ioctlsocket", address(f.ioctlsocket)},
+                                    {"connect", address(f.connect)},
+                                    {"select", address(f.select)},
+                                    {"getsockopt", address(f.getsockopt)},
+                                    {"closesocket", address(f.closesocket)},
+                                });
   auto again = winsockFunctions();
   ASSERT_TRUE(again.ok());
   EXPECT_EQ(again.value(), bound.value());
 }
 
-TEST(WinsockBindings, NameTheLibraryThatFailsToLoadOrTheFirstMissingFunction) {
+// The binding's error, or nothing when it bound.
+template <class Table>
+std::string failureOf(const Result<Table>& bound) {
+  return bound ? std::string() : bound.error().message;
+}
+
+TEST(OneLibraryBindings, NameTheLibraryThatFailsToLoadOrTheFirstMissingFunction) {
+  using Bind = std::string (*)(const char*);
+  const Bind shlwapi = [](const char* library) { return failureOf(bindShlwapiFunctions(library)); };
+  const Bind winsock = [](const char* library) { return failureOf(bindWinsockFunctions(library)); };
   const struct {
+    Bind bind;
     const char* library;
     const char* expectedStart;
   } cases[] = {
-      {"no-such-library.dll", "failed to load no-such-library.dll: "},
-      {"kernel32.dll", "failed to find WSAStartup in kernel32.dll: "},
+      {shlwapi, "no-such-library.dll", "failed to load no-such-library.dll: "},
+      {shlwapi, "kernel32.dll", "failed to find AssocQueryStringW in kernel32.dll: "},
+      {winsock, "no-such-library.dll", "failed to load no-such-library.dll: "},
+      {winsock, "kernel32.dll", "failed to find WSAStartup in kernel32.dll: "},
   };
   for (const auto& c : cases) {
-    auto bound = bindWinsockFunctions(c.library);
-    ASSERT_FALSE(bound.ok()) << c.library;
-    EXPECT_EQ(bound.error().message.rfind(c.expectedStart, 0), 0u) << bound.error().message;
+    const std::string failure = c.bind(c.library);
+    EXPECT_EQ(failure.rfind(c.expectedStart, 0), 0u) << c.library << ": " << failure;
   }
 }
 
