@@ -4,9 +4,11 @@
 #include "startlets/win32/tcp_connect_win32.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 
+#include "startlets/platform/deadline_call.hpp"
 #include "startlets/text/format.hpp"
 #include "startlets/win32/desktop_win32.hpp"
 #include "startlets/win32/win32_text.hpp"
@@ -81,6 +83,36 @@ Status connectBefore(const WinsockFunctions& f, const ADDRINFOW& address, ULONGL
   return Error{code != 0 ? systemMessage(static_cast<DWORD>(code)) : "the connection failed"};
 }
 
+// The list of addresses that the lookup hands over, freed by the library's
+// own function.
+struct AddressFreer {
+  void(WINAPI* FreeAddrInfoW)(PADDRINFOW) = nullptr;
+  void operator()(ADDRINFOW* list) const { FreeAddrInfoW(list); }
+};
+using AddressList = std::unique_ptr<ADDRINFOW, AddressFreer>;
+
+struct Lookup {
+  int code = 0;  // GetAddrInfoW's: 0 when `addresses` holds the list
+  AddressList addresses;
+};
+
+// Resolves `host` for TCP to `port`, waiting for the resolver no longer than
+// `deadline`: the lookup itself cannot be told to give up, so it runs on a
+// thread of its own with copies of what it needs, and a lookup that answers
+// late frees its list itself.
+Result<Lookup> lookUpBefore(const WinsockFunctions& f, const std::string& host, std::uint16_t port,
+                            std::chrono::steady_clock::time_point deadline) {
+  return callBefore(deadline, [f, node = widen(host), service = std::to_wstring(port)] {
+    ADDRINFOW hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    ADDRINFOW* found = nullptr;
+    const int code = f.GetAddrInfoW(node.c_str(), service.c_str(), &hints, &found);
+    return Lookup{code, AddressList(code == 0 ? found : nullptr, AddressFreer{f.FreeAddrInfoW})};
+  });
+}
+
 }  // namespace
 
 Status tcpConnectsThrough(const WinsockFunctions& f, const std::string& host, std::uint16_t port,
@@ -88,21 +120,17 @@ Status tcpConnectsThrough(const WinsockFunctions& f, const std::string& host, st
   if (const int code = winsockStarted(f); code != 0) {
     return Error{concat("WSAStartup: ", systemMessage(static_cast<DWORD>(code)))};
   }
-  const ULONGLONG deadline =
-      GetTickCount64() + static_cast<ULONGLONG>(timeoutMs > 0 ? timeoutMs : 0);
-  ADDRINFOW hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_protocol = IPPROTO_TCP;
-  ADDRINFOW* found = nullptr;
-  const std::wstring service = std::to_wstring(port);
-  if (const int code = f.GetAddrInfoW(widen(host).c_str(), service.c_str(), &hints, &found);
-      code != 0) {
+  const std::int64_t budgetMs = timeoutMs > 0 ? timeoutMs : 0;
+  const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(budgetMs);
+  auto lookup = lookUpBefore(
+      f, host, port, std::chrono::steady_clock::now() + std::chrono::milliseconds(budgetMs));
+  if (!lookup) return Error{concat("cannot resolve ", host, ": ", lookup.error().message)};
+  if (const int code = lookup.value().code; code != 0) {
     return Error{concat("cannot resolve ", host, ": ", systemMessage(static_cast<DWORD>(code)))};
   }
-  const std::unique_ptr<ADDRINFOW, decltype(f.FreeAddrInfoW)> addresses(found, f.FreeAddrInfoW);
   Status last = Error{"no address"};
-  for (const ADDRINFOW* address = found; address; address = address->ai_next) {
+  for (const ADDRINFOW* address = lookup.value().addresses.get(); address;
+       address = address->ai_next) {
     if (GetTickCount64() >= deadline) return Error{"no answer in time"};
     last = connectBefore(f, *address, deadline);
     if (last) return last;
