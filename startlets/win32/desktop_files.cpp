@@ -10,13 +10,11 @@
 #include "startlets/launch/command_line.hpp"
 #include "startlets/text/format.hpp"
 #include "startlets/win32/handle.hpp"
-#include "startlets/win32/library_binding.hpp"
 #include "startlets/win32/shell_bindings.hpp"
+#include "startlets/win32/shlwapi_bindings.hpp"
 #include "startlets/win32/shortcut_win32.hpp"
 #include "startlets/win32/win32_text.hpp"
 #include "startlets/win32/windows_api.hpp"
-// The association types need <windows.h> first.
-#include <shlwapi.h>
 
 namespace startlets::win32 {
 namespace {
@@ -232,41 +230,19 @@ PowerSource Win32Desktop::powerSource() {
 }  // namespace startlets::win32
 
 namespace startlets::win32 {
-namespace {
-
-using AssocQueryStringFunction = HRESULT(WINAPI*)(ASSOCF, ASSOCSTR, LPCWSTR, LPCWSTR, LPWSTR,
-                                                  DWORD*);
-
-// The association query of the shell's light-weight library, bound by name
-// once: only entries that open documents or URLs need it.
-Result<AssocQueryStringFunction> assocQueryString() {
-  static const Result<AssocQueryStringFunction> bound = []() -> Result<AssocQueryStringFunction> {
-    auto library = loadSystemLibrary("shlwapi.dll");
-    if (!library) return library.error();
-    AssocQueryStringFunction function = nullptr;
-    std::string failure;
-    if (!lookUp(library.value(), "shlwapi.dll", "AssocQueryStringW", function, failure)) {
-      return Error{failure};
-    }
-    return function;
-  }();
-  return bound;
-}
-
-}  // namespace
 
 Result<std::string> Win32Desktop::associatedProgram(const std::string& key) {
-  auto query = assocQueryString();
-  if (!query) return query.error();
+  auto functions = shlwapiFunctions();
+  if (!functions) return functions.error();
   const std::wstring wideKey = widen(key);
   std::wstring program(MAX_PATH, L'\0');
   for (;;) {
     DWORD length = static_cast<DWORD>(program.size());
     // Unknown types fail rather than name the program that asks the user
     // which program to take.
-    const HRESULT result =
-        query.value()(ASSOCF_INIT_IGNOREUNKNOWN | ASSOCF_NOTRUNCATE, ASSOCSTR_EXECUTABLE,
-                      wideKey.c_str(), nullptr, program.data(), &length);
+    const HRESULT result = functions.value()->AssocQueryStringW(
+        ASSOCF_INIT_IGNOREUNKNOWN | ASSOCF_NOTRUNCATE, ASSOCSTR_EXECUTABLE, wideKey.c_str(),
+        nullptr, program.data(), &length);
     if (result == E_POINTER && length > program.size()) {
       program.resize(length);
       continue;

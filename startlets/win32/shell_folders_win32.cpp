@@ -10,6 +10,7 @@
 
 #include "startlets/win32/library_binding.hpp"
 #include "startlets/win32/shell_bindings.hpp"
+#include "startlets/win32/shlwapi_bindings.hpp"
 #include "startlets/win32/win32_text.hpp"
 #include "startlets/win32/windows_api.hpp"
 // The shell's window list needs <windows.h> and the component types first.
@@ -20,23 +21,18 @@ namespace startlets::win32 {
 namespace {
 
 // What reading the list needs besides the component library: freeing the
-// texts it hands over (oleaut32.dll) and turning a "file:" URL into a path
-// by the system's own rules (shlwapi.dll). Bound by name on first use.
+// texts it hands over (oleaut32.dll). Bound by name on first use.
 struct FolderFunctions {
   void(WINAPI* SysFreeString)(BSTR) = nullptr;
-  HRESULT(WINAPI* PathCreateFromUrlW)(PCWSTR, PWSTR, DWORD*, DWORD) = nullptr;
 };
 
 const FolderFunctions* folderFunctions() {
   static const std::optional<FolderFunctions> bound = []() -> std::optional<FolderFunctions> {
     auto automation = loadSystemLibrary("oleaut32.dll");
-    auto paths = loadSystemLibrary("shlwapi.dll");
-    if (!automation || !paths) return std::nullopt;
+    if (!automation) return std::nullopt;
     FolderFunctions f;
     std::string failure;
-    if (!lookUp(automation.value(), "oleaut32.dll", "SysFreeString", f.SysFreeString, failure) ||
-        !lookUp(paths.value(), "shlwapi.dll", "PathCreateFromUrlW", f.PathCreateFromUrlW,
-                failure)) {
+    if (!lookUp(automation.value(), "oleaut32.dll", "SysFreeString", f.SysFreeString, failure)) {
       return std::nullopt;
     }
     return f;
@@ -46,12 +42,13 @@ const FolderFunctions* folderFunctions() {
 
 // The folder of a window of the list; nullopt for one that shows no folder
 // of the file system (a web page, "This PC").
-std::optional<std::string> folderOf(const FolderFunctions& f, IWebBrowserApp& browser) {
+std::optional<std::string> folderOf(const FolderFunctions& f, const ShlwapiFunctions& paths,
+                                    IWebBrowserApp& browser) {
   BSTR url = nullptr;
   if (FAILED(browser.get_LocationURL(&url)) || url == nullptr) return std::nullopt;
   std::wstring path(32768, L'\0');
   DWORD length = static_cast<DWORD>(path.size());
-  const HRESULT converted = f.PathCreateFromUrlW(url, path.data(), &length, 0);
+  const HRESULT converted = paths.PathCreateFromUrlW(url, path.data(), &length, 0);
   f.SysFreeString(url);
   if (FAILED(converted) || length == 0) return std::nullopt;
   path.resize(length);
@@ -63,8 +60,10 @@ std::optional<std::string> folderOf(const FolderFunctions& f, IWebBrowserApp& br
 std::map<WindowHandle, std::string> Win32Desktop::shellFolderWindows() {
   std::map<WindowHandle, std::string> folders;
   const FolderFunctions* f = folderFunctions();
+  // The URL of each window becomes a path by the system's own rules.
+  auto paths = shlwapiFunctions();
   auto functions = shellFunctions();
-  if (!f || !functions) return folders;
+  if (!f || !paths || !functions) return folders;
   const ShellFunctions& shell = *functions.value();
   const ComScope com(shell);
   if (!com.usable()) return folders;
@@ -87,7 +86,7 @@ std::map<WindowHandle, std::string> Win32Desktop::shellFolderWindows() {
     if (FAILED(item->QueryInterface(IID_IWebBrowserApp, browser.out()))) continue;
     SHANDLE_PTR handle = 0;
     if (FAILED(browser->get_HWND(&handle)) || handle == 0) continue;
-    if (auto folder = folderOf(*f, *browser.get())) {
+    if (auto folder = folderOf(*f, *paths.value(), *browser.get())) {
       folders.emplace(static_cast<WindowHandle>(handle), std::move(*folder));
     }
   }

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The libraries that the programs import at load time, read from their import
-tables: none of the windowing, component or shell libraries, which the
-programs bind by name when (and only when) they need them.
+tables: none of the windowing, component, shell or sockets libraries, which
+the programs bind by name when (and only when) they need them.
 
 Usage: check_imports.py PROGRAM.exe...
 """
@@ -10,8 +10,9 @@ import sys
 
 # Bound by name instead: the windowing library at start, the component and
 # shell libraries with the first shortcut or Startup folder, the shell's
-# light-weight library with the first document or URL.
-NOT_IMPORTED = {"user32.dll", "ole32.dll", "shell32.dll", "shlwapi.dll"}
+# light-weight library with the first document or URL, the sockets library
+# with the first "waitfor" host.
+NOT_IMPORTED = {"user32.dll", "ole32.dll", "shell32.dll", "shlwapi.dll", "ws2_32.dll"}
 
 
 def imported_libraries(path):

@@ -1,16 +1,21 @@
-// The windowing functions, the component and shell functions, and those of
-// the notification-area icon are bound by name: each slot of a table holds
-// the function of its own name, and a missing library or function is
-// reported with its name.
+// The windowing functions, the component and shell functions, those of the
+// shell's light-weight library, of the sockets library and of the
+// notification-area icon are bound by name: each slot of a table holds the
+// function of its own name, and a missing library or function is reported
+// with its name.
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <initializer_list>
+#include <string>
 #include <tuple>
 
 #include "e2e_harness.hpp"
 #include "startlets/win32/shell_bindings.hpp"
+#include "startlets/win32/shlwapi_bindings.hpp"
 #include "startlets/win32/tray_bindings.hpp"
 #include "startlets/win32/user32_bindings.hpp"
+#include "startlets/win32/winsock_bindings.hpp"
 
 namespace startlets::win32 {
 namespace {
@@ -177,6 +182,79 @@ TEST(TrayBindings, EachSlotHoldsTheFunctionOfItsNameAndOneTableServesEveryCall) 
   auto again = trayFunctions();
   ASSERT_TRUE(again.ok());
   EXPECT_EQ(again.value(), bound.value());
+}
+
+// Each slot holds the function of its name in `module`.
+void expectSlotsHoldTheirFunctions(HMODULE module,
+                                   std::initializer_list<std::pair<const char*, FARPROC>> slots) {
+  ASSERT_NE(module, nullptr);
+  for (const auto& [name, slot] : slots) {
+    const FARPROC expected = GetProcAddress(module, name);
+    ASSERT_NE(expected, nullptr) << name;
+    EXPECT_EQ(slot, expected) << name;
+  }
+}
+
+TEST(ShlwapiBindings, EachSlotHoldsTheFunctionOfItsNameAndOneTableServesEveryCall) {
+  auto bound = shlwapiFunctions();
+  ASSERT_TRUE(bound.ok()) << bound.error().message;
+  const ShlwapiFunctions& f = *bound.value();
+  expectSlotsHoldTheirFunctions(GetModuleHandleW(L"shlwapi.dll"),
+                                {
+                                    {"AssocQueryStringW", address(f.AssocQueryStringW)},
+                                    {"PathCreateFromUrlW", address(f.PathCreateFromUrlW)},
+                                });
+  auto again = shlwapiFunctions();
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(again.value(), bound.value());
+}
+
+TEST(WinsockBindings, EachSlotHoldsTheFunctionOfItsNameAndOneTableServesEveryCall) {
+  auto bound = winsockFunctions();
+  ASSERT_TRUE(bound.ok()) << bound.error().message;
+  const WinsockFunctions& f = *bound.value();
+  expectSlotsHoldTheirFunctions(GetModuleHandleW(L"ws2_32.dll"),
+                                {
+                                    {"WSAStartup", address(f.WSAStartup)},
+                                    {"WSAGetLastError", address(f.WSAGetLastError)},
+                                    {"GetAddrInfoW", address(f.GetAddrInfoW)},
+                                    {"FreeAddrInfoW", address(f.FreeAddrInfoW)},
+                                    {"socket", address(f.socket)},
+                                    {"ioctlsocket", address(f.ioctlsocket)},
+                                    {"connect", address(f.connect)},
+                                    {"select", address(f.select)},
+                                    {"getsockopt", address(f.getsockopt)},
+                                    {"closesocket", address(f.closesocket)},
+                                });
+  auto again = winsockFunctions();
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(again.value(), bound.value());
+}
+
+// The binding's error, or nothing when it bound.
+template <class Table>
+std::string failureOf(const Result<Table>& bound) {
+  return bound ? std::string() : bound.error().message;
+}
+
+TEST(OneLibraryBindings, NameTheLibraryThatFailsToLoadOrTheFirstMissingFunction) {
+  using Bind = std::string (*)(const char*);
+  const Bind shlwapi = [](const char* library) { return failureOf(bindShlwapiFunctions(library)); };
+  const Bind winsock = [](const char* library) { return failureOf(bindWinsockFunctions(library)); };
+  const struct {
+    Bind bind;
+    const char* library;
+    const char* expectedStart;
+  } cases[] = {
+      {shlwapi, "no-such-library.dll", "failed to load no-such-library.dll: "},
+      {shlwapi, "kernel32.dll", "failed to find AssocQueryStringW in kernel32.dll: "},
+      {winsock, "no-such-library.dll", "failed to load no-such-library.dll: "},
+      {winsock, "kernel32.dll", "failed to find WSAStartup in kernel32.dll: "},
+  };
+  for (const auto& c : cases) {
+    const std::string failure = c.bind(c.library);
+    EXPECT_EQ(failure.rfind(c.expectedStart, 0), 0u) << c.library << ": " << failure;
+  }
 }
 
 TEST(ShellBindings, LoadOnlyFromTheSystemFolder) {
