@@ -208,8 +208,7 @@ ProcessMap::NodeList runningProcesses(const Entry& entry, const std::string& nam
   if (!entry.Adopt) return {};
   ProcessMap::NodeList found;
   for (const auto& [pid, node] : *processes.Map) {
-    const std::optional<std::string> id = desktop.processAppId(pid);
-    if (id && sameAppId(*id, entry.App)) found.push_back(node);
+    if (runsApp(desktop, pid, entry.App)) found.push_back(node);
   }
   return found;
 }

@@ -57,4 +57,9 @@ bool sameAppId(std::string_view a, std::string_view b) {
          });
 }
 
+bool runsApp(Desktop& desktop, std::uint32_t pid, std::string_view appId) {
+  const std::optional<std::string> id = desktop.processAppId(pid);
+  return id && sameAppId(*id, appId);
+}
+
 }  // namespace startlets

@@ -3,11 +3,13 @@
 // not go with one, and the argument text the app is given.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "startlets/config/records.hpp"
+#include "startlets/platform/desktop.hpp"
 #include "startlets/result.hpp"
 
 namespace startlets {
@@ -32,5 +34,9 @@ std::string appArguments(const Entry& expanded);
 // Whether two app IDs name the same app: the system compares them without
 // regard to the case of ASCII letters.
 bool sameAppId(std::string_view a, std::string_view b);
+
+// Whether process `pid` runs the packaged app `appId`: the app ID that the
+// system tells for it is that one. False for a process of no app.
+bool runsApp(Desktop& desktop, std::uint32_t pid, std::string_view appId);
 
 }  // namespace startlets

@@ -59,8 +59,7 @@ std::vector<const ProcessMapNode*> ProcessFamily::appProcesses() {
   std::erase_if(notTheApp_, [this](std::uint32_t pid) { return !processes_->Map->count(pid); });
   for (const auto& [pid, node] : *processes_->Map) {
     if (notTheApp_.count(pid)) continue;
-    const std::optional<std::string> id = desktop_.processAppId(pid);
-    if (id && sameAppId(*id, entry_.App)) {
+    if (runsApp(desktop_, pid, entry_.App)) {
       found.push_back(node);
     } else {
       notTheApp_.insert(pid);

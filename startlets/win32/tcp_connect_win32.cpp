@@ -47,10 +47,12 @@ bool inSet(const fd_set& set, SOCKET socket) {
   return std::find(set.fd_array, end, socket) != end;
 }
 
-// Connects `address` without blocking past `deadline` (GetTickCount64
-// time). Ok when the connection was made; otherwise the system's message, or
-// that the time ran out.
-Status connectBefore(const WinsockFunctions& f, const ADDRINFOW& address, ULONGLONG deadline) {
+using Deadline = std::chrono::steady_clock::time_point;
+
+// Connects `address` without blocking past `deadline`. Ok when the
+// connection was made; otherwise the system's message, or that the time ran
+// out.
+Status connectBefore(const WinsockFunctions& f, const ADDRINFOW& address, Deadline deadline) {
   const SOCKET made = f.socket(address.ai_family, address.ai_socktype, address.ai_protocol);
   if (made == INVALID_SOCKET) return Error{systemMessage(f.WSAGetLastError())};
   const OwnedSocket owned(f, made);
@@ -62,8 +64,10 @@ Status connectBefore(const WinsockFunctions& f, const ADDRINFOW& address, ULONGL
   if (const int code = f.WSAGetLastError(); code != WSAEWOULDBLOCK) {
     return Error{systemMessage(code)};
   }
-  const ULONGLONG now = GetTickCount64();
-  const ULONGLONG left = deadline > now ? deadline - now : 0;
+  const long long left = std::max<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                 deadline - std::chrono::steady_clock::now())
+                                                 .count(),
+                                             0);
   // select, not WSAPoll: older systems' WSAPoll does not report a refused
   // connection and would wait out the whole budget. A refused connection
   // shows in the exception set.
@@ -101,7 +105,7 @@ struct Lookup {
 // thread of its own with copies of what it needs, and a lookup that answers
 // late frees its list itself.
 Result<Lookup> lookUpBefore(const WinsockFunctions& f, const std::string& host, std::uint16_t port,
-                            std::chrono::steady_clock::time_point deadline) {
+                            Deadline deadline) {
   return callBefore(deadline, [f, node = widen(host), service = std::to_wstring(port)] {
     ADDRINFOW hints{};
     hints.ai_family = AF_UNSPEC;
@@ -120,10 +124,10 @@ Status tcpConnectsThrough(const WinsockFunctions& f, const std::string& host, st
   if (const int code = winsockStarted(f); code != 0) {
     return Error{concat("WSAStartup: ", systemMessage(static_cast<DWORD>(code)))};
   }
-  const std::int64_t budgetMs = timeoutMs > 0 ? timeoutMs : 0;
-  const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(budgetMs);
-  auto lookup = lookUpBefore(
-      f, host, port, std::chrono::steady_clock::now() + std::chrono::milliseconds(budgetMs));
+  // One deadline for the lookup and every connect.
+  const Deadline deadline = std::chrono::steady_clock::now() +
+                            std::chrono::milliseconds(std::max<std::int64_t>(timeoutMs, 0));
+  auto lookup = lookUpBefore(f, host, port, deadline);
   if (!lookup) return Error{concat("cannot resolve ", host, ": ", lookup.error().message)};
   if (const int code = lookup.value().code; code != 0) {
     return Error{concat("cannot resolve ", host, ": ", systemMessage(static_cast<DWORD>(code)))};
@@ -131,7 +135,7 @@ Status tcpConnectsThrough(const WinsockFunctions& f, const std::string& host, st
   Status last = Error{"no address"};
   for (const ADDRINFOW* address = lookup.value().addresses.get(); address;
        address = address->ai_next) {
-    if (GetTickCount64() >= deadline) return Error{"no answer in time"};
+    if (std::chrono::steady_clock::now() >= deadline) return Error{"no answer in time"};
     last = connectBefore(f, *address, deadline);
     if (last) return last;
   }
